@@ -1,0 +1,112 @@
+// The editing session of one table file: what the editor window does,
+// without the window. It opens and lists the file, selects a row (reading
+// its record into the boxes), and adds, saves and deletes records straight
+// in the file, keeping the list rows in step with the file's records.
+// Box texts are UTF-8; a memo's line breaks are "\r\n".
+//
+// The window and the command-line tool both drive this class; every
+// editing rule lives here or below it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/RowList.h"
+#include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl {
+
+// What add, save or delete reports.
+struct Outcome {
+  bool ok = false;
+  std::string sentence;  // "增加成功", "增加失败", ...: the message box text
+  std::string reason;    // on failure, the second line: why; empty on success
+  // Fields (indices into schema.fields) whose text was not an accepted
+  // number and were stored as their parse default (add and save only).
+  std::vector<size_t> defaulted;
+};
+
+// How the list rows change, for a view that mirrors them. Begin events come
+// before the rows change, End events after.
+enum class RowEvent {
+  BeginReset, EndReset,        // every row replaced (row is -1)
+  BeginAppend, EndAppend,      // row `row` added at the end
+  BeginRemove, EndRemove,      // row `row` removed
+  Changed,                     // row `row` shows new values
+};
+
+class EditSession {
+ public:
+  // Opens the file at `path` for `schema`, lists every whole record and
+  // selects row 0 if there is one. ReadWrite holds the file against other
+  // writers until Close; ReadOnly (for readers) takes no lock and refuses
+  // add, save and delete. Fails with a reason naming the file when it
+  // cannot be opened or read.
+  static Status Open(const TableSchema& schema, const std::string& path, Access access,
+                     std::unique_ptr<EditSession>* session);
+
+  // Same, over an already open table file (tests inject failures this way).
+  static Status Open(const TableSchema& schema, std::unique_ptr<TableFile> file,
+                     std::unique_ptr<EditSession>* session);
+
+  ~EditSession();
+
+  const TableSchema& schema() const { return schema_; }
+
+  // Called on every change of the rows (see RowEvent).
+  void SetRowObserver(std::function<void(RowEvent, int64_t row)> observer);
+
+  // The listed rows: row i is record i of the file.
+  const RowList& rows() const { return rows_; }
+  int64_t rowCount() const { return rows_.size(); }
+
+  // The selected row, if any.
+  std::optional<int64_t> selectedRow() const { return selected_; }
+
+  // Selects `row` and shows its record: the boxes take the record's texts,
+  // discarding anything typed. On failure the selection and boxes stay.
+  Status Select(int64_t row);
+  // Leaves no row selected; the boxes keep their texts.
+  void ClearSelection() { selected_.reset(); }
+
+  // The texts of the boxes, one per schema field, as the user sees them.
+  const std::vector<std::string>& boxes() const { return boxes_; }
+  void SetBox(size_t field, std::string text);
+  // Every box empty (the command-line add starts from this).
+  void ClearBoxes();
+
+  // Appends a record built from the boxes; needs no selection. The new row
+  // is not selected; selection and boxes stay as they were.
+  Outcome Add();
+  // Writes a record built from the boxes over the selected one. Without a
+  // selected row nothing happens and nullopt is returned.
+  std::optional<Outcome> Save();
+  // Deletes the selected record. Without a selected row nothing happens and
+  // nullopt is returned. Afterwards no row is selected; boxes stay.
+  std::optional<Outcome> Delete();
+
+  // Releases the file. Add, save and delete then fail.
+  Status Close();
+
+ private:
+  EditSession(const TableSchema& schema, std::unique_ptr<TableFile> file);
+  Status Relist();
+  Outcome Fail(std::string_view sentence, std::string reason);
+  void Notify(RowEvent event, int64_t row);
+
+  const TableSchema& schema_;
+  std::unique_ptr<TableFile> file_;
+  RowList rows_;
+  std::optional<int64_t> selected_;
+  std::vector<std::string> boxes_;
+  std::vector<uint8_t> buffer_;  // the record buffer
+  std::function<void(RowEvent, int64_t)> observer_;
+};
+
+}  // namespace tbl

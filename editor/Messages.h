@@ -1,0 +1,35 @@
+// The editor's outcome sentences and the common help text, shared by the
+// window and the command-line tool.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tbl {
+
+inline constexpr std::string_view kAddSucceeded = "增加成功";
+inline constexpr std::string_view kAddFailed = "增加失败";
+inline constexpr std::string_view kDeleteSucceeded = "删除成功";
+inline constexpr std::string_view kDeleteFailed = "删除失败";
+inline constexpr std::string_view kSaveSucceeded = "保存成功";
+inline constexpr std::string_view kSaveFailed = "保存失败";
+
+// The 14 lines of the help memo every editor shows.
+inline constexpr std::array<std::string_view, 14> kHelpLines = {
+    "问：如何修改",
+    "答：在相应的属性框内修改为",
+    "你要的内容，再点击保存即可",
+    "",
+    "问：如何添加",
+    "答：在编号属性框中输入新记",
+    "录的编号，编号不能与其它记",
+    "录重复，然后在其余属性框中",
+    "输入相关内容，点击添加记录",
+    "即可",
+    "",
+    "问：如何删除",
+    "答：在“列表框”中选中要删",
+    "除的记录，点击删除记录即可",
+};
+
+}  // namespace tbl

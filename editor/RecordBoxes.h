@@ -1,0 +1,31 @@
+// A whole record and the texts of its boxes, one per schema field: what
+// select shows and what add and save build. The editing session, the export
+// and the import of the command-line tool all go through these two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+// The box texts of `record` (schema.recordSize bytes), in field order.
+// Fixed fields are not shown.
+std::vector<std::string> RecordToBoxes(const TableSchema& schema, const uint8_t* record);
+
+// Builds `record` (schema.recordSize bytes) as add and save do: all zero,
+// then every field from its box text and every fixed field from its
+// constant, in record order. `boxes` holds one text per field. The indices
+// of numeric boxes whose text was not a number (their parse default was
+// stored) go to *defaulted, if given. Fails on the first text that does not
+// fit or cannot be encoded, naming the field; the record is then unusable.
+Status BoxesToRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
+                     uint8_t* record, std::vector<size_t>* defaulted = nullptr);
+
+// The display text of list column 0 or 1 of `record`.
+std::string ColumnText(const TableSchema& schema, int column, const uint8_t* record);
+
+}  // namespace tbl

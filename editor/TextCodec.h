@@ -1,0 +1,31 @@
+// Code page 936 (GBK) text, the encoding of every text field in a table
+// file, converted to and from UTF-8 for the boxes. The conversion itself is
+// the platform's (iconv "CP936" on POSIX, the Win32 code-page calls on
+// Windows); this module only makes it lossless for what tables really hold.
+//
+// Placeholders: a byte that does not start a valid character is shown as
+// the private-use code point U+F700 + byte, and encodes back to that byte.
+// In a single-line box CR (0x0D) and LF (0x0A) are placeholders too
+// (U+F70D, U+F70A), since an edit box has no lines. In a multi-line memo a
+// CR LF pair is a line break ("\r\n") and a lone CR or LF is a placeholder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+enum class LineMode { SingleLine, MultiLine };
+
+// Decodes code page 936 bytes to UTF-8 as described above. Never fails;
+// Encode(Decode(b)) == b for every byte string b without a zero byte.
+std::string DecodeGbk(std::string_view bytes, LineMode mode);
+
+// Encodes UTF-8 text to code page 936, placeholders back to their bytes.
+// Fails, naming the first offending character, on a character that code
+// page 936 cannot encode or on malformed UTF-8; nothing is replaced by "?".
+Status EncodeGbk(std::string_view utf8, std::string* bytes);
+
+}  // namespace tbl

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need, from Debian's packages.
+# As root it installs what is missing; otherwise it lists what to install.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config          # build
+  qt6-base-dev libgl-dev             # the editor window
+  libcli11-dev nlohmann-json3-dev    # tbltool
+  libgtest-dev                       # tests
+  fonts-wqy-microhei                 # a CJK font for the Chinese texts
+  xvfb xauth                         # running the editor without a display
+)
+if [ "${TBL_WINDOWS_CHECK:-0}" = 1 ]; then
+  packages+=(g++-mingw-w64-x86-64)   # compiling the core for Windows
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

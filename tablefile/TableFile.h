@@ -1,0 +1,71 @@
+// A table file: a signed 32-bit little-endian record count at offset 0, then
+// packed records of a fixed size R (record i at 4 + i*R). The number of
+// records is always taken from the file's length, (size - 4) / R, never from
+// the count field; add and delete rewrite the count from the listed count.
+//
+// Every operation checks every system call and returns a Status. A change is
+// reported as done only after its bytes were written and flushed. A failed
+// append or overwrite puts back what it had changed where it can; delete
+// never shortens the file before the later records were moved down.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tablefile/RawFile.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+class TableFile {
+ public:
+  // The count field is a signed 32-bit integer, so a table holds at most this many records.
+  static constexpr int64_t kMaxRecords = 2147483647;
+
+  // Opens the file at `path` (UTF-8) for a table of `recordSize` bytes per record.
+  static Status Open(const std::string& path, uint32_t recordSize, Access access,
+                     std::unique_ptr<TableFile>* table);
+
+  // Wraps an already open file (tests use this to inject failures).
+  TableFile(std::unique_ptr<RawFile> file, uint32_t recordSize);
+  ~TableFile();
+
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  uint32_t recordSize() const { return recordSize_; }
+
+  // Reads the file once, front to back, and hands every whole record to
+  // `visit` in file order. *count receives the number of whole records
+  // (0 for a file shorter than 4 bytes); a partial tail is not listed.
+  Status ListRecords(const std::function<void(int64_t index, const uint8_t* record)>& visit,
+                     int64_t* count);
+
+  // Copies record i (R bytes) into `buffer`. Fails if the record is not whole in the file.
+  Status ReadRecord(int64_t index, uint8_t* buffer);
+
+  // Makes record n the buffer and the file exactly 4 + (n+1)*R bytes long
+  // with count n+1 (a partial tail is cut off). n is the listed count.
+  // Refused when n is already kMaxRecords. On failure the previous length
+  // and bytes are restored where possible.
+  Status AppendRecord(int64_t listedCount, const uint8_t* buffer);
+
+  // Replaces record i in place; length and count stay as they were. On
+  // failure the previous record bytes are put back where possible.
+  Status OverwriteRecord(int64_t index, const uint8_t* buffer);
+
+  // Removes record i of the n listed: later records move down by R, the
+  // file becomes 4 + (n-1)*R bytes long with count n-1.
+  Status DeleteRecord(int64_t index, int64_t listedCount);
+
+  // Releases the file. Safe to call twice.
+  Status Close();
+
+ private:
+  std::unique_ptr<RawFile> file_;
+  uint32_t recordSize_;
+};
+
+}  // namespace tbl
