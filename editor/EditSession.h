@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/RowList.h"
@@ -97,7 +98,11 @@ class EditSession {
  private:
   EditSession(const TableSchema& schema, std::unique_ptr<TableFile> file);
   Status Relist();
-  Outcome Fail(std::string_view sentence, std::string reason);
+  // Why add, save and delete cannot write now (closed or read only); empty if they can.
+  std::string WriteRefusal() const;
+  // A failed outcome; after a failed write the rows are listed again from the
+  // file so that they keep matching its records.
+  Outcome Fail(std::string_view sentence, std::string reason, bool wroteToFile);
   void Notify(RowEvent event, int64_t row);
 
   const TableSchema& schema_;
@@ -107,6 +112,8 @@ class EditSession {
   std::vector<std::string> boxes_;
   std::vector<uint8_t> buffer_;  // the record buffer
   std::function<void(RowEvent, int64_t)> observer_;
+  bool readOnly_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace tbl

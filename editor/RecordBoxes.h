@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/FieldConversion.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
 
@@ -24,6 +25,10 @@ std::vector<std::string> RecordToBoxes(const TableSchema& schema, const uint8_t*
 // fit or cannot be encoded, naming the field; the record is then unusable.
 Status BoxesToRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
                      uint8_t* record, std::vector<size_t>* defaulted = nullptr);
+
+// Where list column 0 or 1 reads the record: the column's offset and kind,
+// and for a text column the width of the field at that offset.
+FieldPlace ColumnPlace(const TableSchema& schema, int column);
 
 // The display text of list column 0 or 1 of `record`.
 std::string ColumnText(const TableSchema& schema, int column, const uint8_t* record);

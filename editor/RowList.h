@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/FieldConversion.h"
 #include "schemas/TableSchema.h"
 
 namespace tbl {
@@ -34,8 +35,9 @@ class RowList {
 
  private:
   std::string_view RawText(int64_t row) const;
+  std::string_view RawTextOf(const uint8_t* record) const;
 
-  const TableSchema& schema_;
+  FieldPlace second_;               // where column 1 reads the record
   std::vector<int32_t> ids_;         // column 0: always the int32 at offset 0
   std::vector<int64_t> numbers_;     // column 1 when it is a number
   std::string texts_;                // column 1 when it is text: all rows' bytes back to back

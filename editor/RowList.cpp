@@ -1,0 +1,115 @@
+#include "editor/RowList.h"
+
+#include <cstring>
+#include <string>
+
+#include "editor/RecordBoxes.h"
+#include "editor/TextCodec.h"
+
+namespace tbl {
+namespace {
+
+int32_t LoadInt32(const uint8_t* p) {
+  uint32_t u = 0;
+  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+  return static_cast<int32_t>(u);
+}
+
+int64_t LoadInt64(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
+  return static_cast<int64_t>(u);
+}
+
+}  // namespace
+
+RowList::RowList(const TableSchema& schema) : second_(ColumnPlace(schema, 1)) {}
+
+void RowList::Clear() {
+  ids_.clear();
+  numbers_.clear();
+  texts_.clear();
+  textEnds_.clear();
+}
+
+void RowList::Reserve(int64_t rows) {
+  auto n = static_cast<size_t>(rows);
+  ids_.reserve(n);
+  if (second_.kind == FieldKind::Text) {
+    textEnds_.reserve(n);
+  } else {
+    numbers_.reserve(n);
+  }
+}
+
+std::string_view RowList::RawTextOf(const uint8_t* record) const {
+  const char* start = reinterpret_cast<const char*>(record + second_.offset);
+  const void* zero = std::memchr(start, 0, second_.width);
+  size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : second_.width;
+  return std::string_view(start, length);
+}
+
+void RowList::Append(const uint8_t* record) {
+  ids_.push_back(LoadInt32(record));
+  switch (second_.kind) {
+    case FieldKind::Int32:
+      numbers_.push_back(LoadInt32(record + second_.offset));
+      break;
+    case FieldKind::Int64:
+      numbers_.push_back(LoadInt64(record + second_.offset));
+      break;
+    case FieldKind::Text:
+      texts_.append(RawTextOf(record));
+      textEnds_.push_back(texts_.size());
+      break;
+  }
+}
+
+void RowList::Replace(int64_t row, const uint8_t* record) {
+  auto r = static_cast<size_t>(row);
+  ids_[r] = LoadInt32(record);
+  switch (second_.kind) {
+    case FieldKind::Int32:
+      numbers_[r] = LoadInt32(record + second_.offset);
+      break;
+    case FieldKind::Int64:
+      numbers_[r] = LoadInt64(record + second_.offset);
+      break;
+    case FieldKind::Text: {
+      uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
+      std::string_view text = RawTextOf(record);
+      int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(textEnds_[r] - begin);
+      texts_.replace(begin, textEnds_[r] - begin, text);
+      for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] += delta;
+      break;
+    }
+  }
+}
+
+void RowList::Remove(int64_t row) {
+  auto r = static_cast<size_t>(row);
+  ids_.erase(ids_.begin() + row);
+  if (second_.kind != FieldKind::Text) {
+    numbers_.erase(numbers_.begin() + row);
+    return;
+  }
+  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
+  uint64_t length = textEnds_[r] - begin;
+  texts_.erase(begin, length);
+  textEnds_.erase(textEnds_.begin() + row);
+  for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] -= length;
+}
+
+std::string_view RowList::RawText(int64_t row) const {
+  auto r = static_cast<size_t>(row);
+  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
+  return std::string_view(texts_).substr(begin, textEnds_[r] - begin);
+}
+
+std::string RowList::Text(int64_t row, int column) const {
+  if (column == 0) return std::to_string(ids_[static_cast<size_t>(row)]);
+  if (second_.kind == FieldKind::Text) return DecodeGbk(RawText(row), LineMode::SingleLine);
+  return std::to_string(numbers_[static_cast<size_t>(row)]);
+}
+
+}  // namespace tbl

@@ -1,0 +1,243 @@
+// The editing session over a small made-up table: open, select, add, save
+// and delete as the editor performs them, checked against the file's bytes.
+#include "editor/EditSession.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/support/TestFiles.h"
+
+namespace tbl {
+namespace {
+
+using test::Bytes;
+
+// 36-byte records: an ID, a name, a number whose parse default is -1, a
+// fixed -1, a memo and a 64-bit value.
+const TableSchema& MiniSchema() {
+  static const TableSchema schema = [] {
+    TableSchema s;
+    s.name = "Mini";
+    s.fileName = "Mini.tbl";
+    s.recordSize = 36;
+    s.columns = {ListColumn{"编号", 0, FieldKind::Int32, 60},
+                 ListColumn{"名称", 4, FieldKind::Text, 100}};
+    s.fields = {
+        {"Edit1", "编号", "Label1", 0, 4, FieldKind::Int32, 0, ControlKind::Edit},
+        {"Edit2", "名称", "Label2", 4, 8, FieldKind::Text, 0, ControlKind::Edit},
+        {"Edit3", "等级", "Label3", 12, 4, FieldKind::Int32, -1, ControlKind::Edit},
+        {"Memo1", "说明", "Label4", 20, 8, FieldKind::Text, 0, ControlKind::Memo},
+        {"Edit4", "经验", "Label5", 28, 8, FieldKind::Int64, 0, ControlKind::Edit},
+    };
+    s.fixed = {FixedField{16, 4, FieldKind::Int32, -1, ""}};
+    s.helpMemo = "Memo2";
+    return s;
+  }();
+  return schema;
+}
+
+constexpr size_t kR = 36;
+
+Bytes Record(int32_t id, const std::string& name, int32_t level, int32_t hidden,
+             const std::string& memo, int64_t exp) {
+  Bytes r(kR, 0);
+  test::PutInt32(r, 0, id);
+  test::PutText(r, 4, name);
+  test::PutInt32(r, 12, level);
+  test::PutInt32(r, 16, hidden);
+  test::PutText(r, 20, memo);
+  test::PutInt64(r, 28, exp);
+  return r;
+}
+
+Bytes TableBytes(int32_t count, const std::vector<Bytes>& records) {
+  Bytes file(4, 0);
+  test::PutInt32(file, 0, count);
+  for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
+  return file;
+}
+
+class EditSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("Mini.tbl");
+    // "剑" and "盾" in code page 936.
+    records_ = {Record(1, "\xBD\xA3", 5, 7, "ab\r\ncd", 100), Record(2, "\xB6\xDC", 6, 8, "", -1),
+                Record(3, "x", 7, 9, "z", 1)};
+    test::WriteFileBytes(path_, TableBytes(99, records_));
+  }
+
+  std::unique_ptr<EditSession> OpenSession(Access access = Access::ReadWrite) {
+    std::unique_ptr<EditSession> session;
+    Status s = EditSession::Open(MiniSchema(), path_, access, &session);
+    EXPECT_TRUE(s.ok()) << s.reason();
+    return session;
+  }
+
+  Bytes FileBytes() const { return test::ReadFileBytes(path_); }
+
+  test::TempDir dir_;
+  std::string path_;
+  std::vector<Bytes> records_;
+};
+
+TEST_F(EditSessionTest, OpenListsEveryRecordAndShowsTheFirst) {
+  auto session = OpenSession();
+  ASSERT_EQ(session->rowCount(), 3);
+  EXPECT_EQ(session->rows().Text(0, 0), "1");
+  EXPECT_EQ(session->rows().Text(0, 1), "剑");
+  EXPECT_EQ(session->rows().Text(1, 1), "盾");
+  ASSERT_EQ(session->selectedRow(), 0);
+  EXPECT_EQ(session->boxes(), (std::vector<std::string>{"1", "剑", "5", "ab\r\ncd", "100"}));
+}
+
+TEST_F(EditSessionTest, OpenFailsNamingTheFile) {
+  std::unique_ptr<EditSession> session;
+  std::string missing = dir_.File("NoSuch.tbl");
+  Status s = EditSession::Open(MiniSchema(), missing, Access::ReadWrite, &session);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.reason().find(missing), std::string::npos) << s.reason();
+  EXPECT_EQ(session, nullptr);
+}
+
+TEST_F(EditSessionTest, AddAppendsTheBoxesWithoutTouchingTheSelection) {
+  auto session = OpenSession();
+  ASSERT_TRUE(session->Select(1).ok());
+  session->ClearBoxes();
+  session->SetBox(0, "$10");
+  session->SetBox(1, "弓");
+  session->SetBox(3, "x\r\ny");
+  Outcome outcome = session->Add();
+  ASSERT_TRUE(outcome.ok) << outcome.reason;
+  EXPECT_EQ(outcome.sentence, "增加成功");
+  // The empty level box stores its parse default -1 and is reported as such;
+  // the empty 64-bit box stores 0.
+  EXPECT_EQ(outcome.defaulted, (std::vector<size_t>{2, 4}));
+
+  std::vector<Bytes> expected = records_;
+  expected.push_back(Record(16, "\xB9\xAD", -1, -1, "x\r\ny", 0));
+  EXPECT_EQ(FileBytes(), TableBytes(4, expected));
+  ASSERT_EQ(session->rowCount(), 4);
+  EXPECT_EQ(session->rows().Text(3, 0), "16");
+  EXPECT_EQ(session->rows().Text(3, 1), "弓");
+  EXPECT_EQ(session->selectedRow(), 1);
+  EXPECT_EQ(session->boxes()[0], "$10");
+}
+
+TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
+  auto session = OpenSession();
+  ASSERT_TRUE(session->Select(0).ok());
+  session->SetBox(0, "007");
+  auto outcome = session->Save();
+  ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
+  EXPECT_EQ(outcome->sentence, "保存成功");
+
+  // The fixed field gets its constant back; the row shows what was stored
+  // while the box keeps what was typed.
+  std::vector<Bytes> expected = records_;
+  expected[0] = Record(7, "\xBD\xA3", 5, -1, "ab\r\ncd", 100);
+  EXPECT_EQ(FileBytes(), TableBytes(99, expected));
+  EXPECT_EQ(session->rows().Text(0, 0), "7");
+  EXPECT_EQ(session->boxes()[0], "007");
+  EXPECT_EQ(session->selectedRow(), 0);
+}
+
+TEST_F(EditSessionTest, DeleteRemovesTheRowAndLeavesNoneSelected) {
+  auto session = OpenSession();
+  ASSERT_TRUE(session->Select(0).ok());
+  auto outcome = session->Delete();
+  ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
+  EXPECT_EQ(outcome->sentence, "删除成功");
+  EXPECT_EQ(FileBytes(), TableBytes(2, {records_[1], records_[2]}));
+  ASSERT_EQ(session->rowCount(), 2);
+  EXPECT_EQ(session->rows().Text(0, 1), "盾");
+  EXPECT_EQ(session->rows().Text(1, 1), "x");
+  EXPECT_FALSE(session->selectedRow());
+  EXPECT_EQ(session->boxes()[1], "剑");
+}
+
+TEST_F(EditSessionTest, SaveAndDeleteNeedASelectedRowAddDoesNot) {
+  auto session = OpenSession();
+  session->ClearSelection();
+  Bytes before = FileBytes();
+  EXPECT_FALSE(session->Save());
+  EXPECT_FALSE(session->Delete());
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_TRUE(session->Add().ok);
+  EXPECT_EQ(session->rowCount(), 4);
+}
+
+TEST_F(EditSessionTest, ReselectingDiscardsTyping) {
+  auto session = OpenSession();
+  session->SetBox(1, "改过的");
+  ASSERT_TRUE(session->Select(1).ok());
+  ASSERT_TRUE(session->Select(0).ok());
+  EXPECT_EQ(session->boxes()[1], "剑");
+}
+
+TEST_F(EditSessionTest, TextThatDoesNotFitIsRefusedAndNothingIsWritten) {
+  struct Case {
+    size_t box;
+    std::string text;
+  };
+  // 8 bytes in a field of width 8 leaves no room for the zero; an emoji has no code.
+  for (const Case& c : {Case{1, "12345678"}, Case{1, "\xF0\x9F\x98\x80"}, Case{3, "四个汉字"}}) {
+    auto session = OpenSession();
+    Bytes before = FileBytes();
+    session->SetBox(c.box, c.text);
+    Outcome added = session->Add();
+    EXPECT_FALSE(added.ok);
+    EXPECT_EQ(added.sentence, "增加失败");
+    EXPECT_NE(added.reason.find(MiniSchema().fields[c.box].label), std::string::npos)
+        << added.reason;
+    auto saved = session->Save();
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->ok);
+    EXPECT_EQ(saved->sentence, "保存失败");
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(session->rowCount(), 3);
+  }
+}
+
+TEST_F(EditSessionTest, RowEventsBracketEveryChange) {
+  auto session = OpenSession();
+  std::vector<std::pair<RowEvent, int64_t>> events;
+  session->SetRowObserver([&](RowEvent e, int64_t row) { events.emplace_back(e, row); });
+  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Delete()->ok);
+  using E = RowEvent;
+  EXPECT_EQ(events, (std::vector<std::pair<RowEvent, int64_t>>{
+                        {E::BeginAppend, 3}, {E::EndAppend, 3}, {E::Changed, 0},
+                        {E::BeginRemove, 0}, {E::EndRemove, 0}}));
+}
+
+TEST_F(EditSessionTest, ReadersShareTheFileButCannotWrite) {
+  auto writer = OpenSession();
+  std::unique_ptr<EditSession> second;
+  EXPECT_FALSE(EditSession::Open(MiniSchema(), path_, Access::ReadWrite, &second).ok());
+  auto reader = OpenSession(Access::ReadOnly);
+  ASSERT_EQ(reader->rowCount(), 3);
+  Bytes before = FileBytes();
+  Outcome added = reader->Add();
+  EXPECT_FALSE(added.ok);
+  EXPECT_EQ(added.sentence, "增加失败");
+  EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(EditSessionTest, ClosedSessionRefusesToWrite) {
+  auto session = OpenSession();
+  ASSERT_TRUE(session->Close().ok());
+  Outcome added = session->Add();
+  EXPECT_FALSE(added.ok);
+  EXPECT_FALSE(added.reason.empty());
+  // The file is free again for the next writer.
+  auto next = OpenSession();
+  EXPECT_EQ(next->rowCount(), 3);
+}
+
+}  // namespace
+}  // namespace tbl
