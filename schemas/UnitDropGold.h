@@ -1,0 +1,10 @@
+// DropGoldObjectBase: dropped gold equipment attributes, in the equipment attribute layout.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& DropGoldObjectBaseSchema();
+
+}  // namespace tbl

@@ -1,0 +1,10 @@
+// GoldObjectBase: gold equipment attributes, in the equipment attribute layout.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& GoldObjectBaseSchema();
+
+}  // namespace tbl

@@ -1,0 +1,10 @@
+// ZhuanGoldObjectBase: zhuan gold equipment attributes, in the equipment attribute layout.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& ZhuanGoldObjectBaseSchema();
+
+}  // namespace tbl
