@@ -1,0 +1,10 @@
+// Knight: knight titles and the honour each requires.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& KnightSchema();
+
+}  // namespace tbl
