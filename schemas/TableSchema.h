@@ -63,6 +63,9 @@ struct WindowSpec {
   int leftColumnFields = 0;
   // The button panel stands under the help memo at the right edge instead of under the boxes.
   bool panelUnderHelpMemo = false;
+  // Width in pixels of the boxes of text fields, where a table sets it apart
+  // from its number boxes (SetObjectBase); 0 keeps every box the same width.
+  int textBoxWidth = 0;
 };
 
 struct TableSchema {

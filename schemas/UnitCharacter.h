@@ -1,4 +1,5 @@
-// CharacterStateBase: the states a character can be put in, with a multi-line description and two fixed fields.
+// CharacterStateBase: the states a character can be put in, with a multi-line description and two
+// fixed fields.
 #pragma once
 
 #include "schemas/TableSchema.h"

@@ -1,0 +1,10 @@
+// SkillBase: the skills.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& SkillBaseSchema();
+
+}  // namespace tbl

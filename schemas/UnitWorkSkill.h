@@ -1,0 +1,10 @@
+// WorkSkillBase: the work skills.
+#pragma once
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+const TableSchema& WorkSkillBaseSchema();
+
+}  // namespace tbl
