@@ -1,0 +1,108 @@
+#include "app/UnitMain.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "editor/EditSession.h"
+#include "editor/window/RecordEditorWindow.h"
+#include "editor/window/WindowFont.h"
+#include "schemas/Catalogue.h"
+
+namespace tbl::gui {
+
+namespace {
+
+constexpr int kClientWidth = 650;
+constexpr int kClientHeight = 413;
+constexpr int kButtonWidth = 145;
+constexpr int kButtonHeight = 48;
+constexpr int kGridLeft = 10;
+constexpr int kGridTop = 14;
+constexpr int kColumnPitch = 160;
+constexpr int kRowPitch = 56;
+constexpr int kRows = 7;
+
+QPushButton* GridButton(QWidget* parent, int number, const QString& caption) {
+  const int index = number - 1;  // buttons run down the columns
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QStringLiteral("Button%1").arg(number));
+  button->setGeometry(kGridLeft + (index / kRows) * kColumnPitch,
+                      kGridTop + (index % kRows) * kRowPitch, kButtonWidth, kButtonHeight);
+  return button;
+}
+
+// Shows the main window again however the editor's run ends.
+class ShowWhenDone {
+ public:
+  explicit ShowWhenDone(QWidget* window) : window_(window) {}
+  ~ShowWhenDone() { window_->show(); }
+  ShowWhenDone(const ShowWhenDone&) = delete;
+  ShowWhenDone& operator=(const ShowWhenDone&) = delete;
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace
+
+QString AboutText() {
+  return QStringLiteral("CorvaneTBL文件编辑工具") + QStringLiteral("\r\n") +
+         QStringLiteral("使用中如有问题，请联系游戏数据维护组");
+}
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("TBL工具 - 游戏数据表编辑器"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFont(SongFont(13));
+  setFixedSize(kClientWidth, kClientHeight);
+
+  auto* dialog = new DialogFileChooser(this);
+  dialog->setObjectName(QStringLiteral("OpenDialog1"));
+  chooser_ = dialog;
+  auto* message = new BoxMessageSink(this);
+  message->setObjectName(QStringLiteral("Message1"));
+  messages_ = message;
+
+  int number = 1;
+  for (const TableSchema* schema : Catalogue()) {
+    QPushButton* button = GridButton(this, number++, QString::fromStdString(schema->fileName));
+    connect(button, &QPushButton::clicked, this, [this, schema] { OpenTable(*schema); });
+  }
+  QPushButton* about = GridButton(this, 27, QStringLiteral("关 于 我 们"));
+  connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void TMainForm::OpenTable(const TableSchema& schema) {
+  const QString fileName = QString::fromStdString(schema.fileName);
+  const std::optional<QString> path = chooser_->ChooseFile(
+      this, QStringLiteral("选择文件"), QStringLiteral("TBL格式文件 (%1)").arg(fileName));
+  if (!path) return;
+
+  std::unique_ptr<EditSession> session;
+  Status opened = EditSession::Open(schema, path->toStdString(), Access::ReadWrite, &session);
+  if (!opened.ok()) {
+    messages_->Show(this, MessageKind::Warning, AppTitle(),
+                    QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
+                    QString::fromStdString(opened.reason()));
+    return;
+  }
+
+  ShowWhenDone showAgain(this);  // declared before the editor: runs after it is destroyed
+  auto editor = std::make_unique<RecordEditorWindow>(std::move(session), messages_);
+  hide();
+  editor->exec();
+}
+
+void TMainForm::ShowAbout() {
+  messages_->Show(this, MessageKind::Plain, AppTitle(), AboutText(), QString());
+}
+
+}  // namespace tbl::gui

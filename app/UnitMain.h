@@ -1,0 +1,41 @@
+// The main window: one button per table of the catalogue (Button1 ...
+// Button26, captioned with the table's file name) and the About button
+// (Button27). A table button asks for that table's file, opens it for
+// editing and runs the table's editor window modally while the main window
+// is hidden.
+#pragma once
+
+#include <QWidget>
+
+#include "app/FileChooser.h"
+#include "editor/window/MessageSink.h"
+#include "schemas/TableSchema.h"
+
+namespace tbl::gui {
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+
+  // Replace the file dialog and the message boxes (tests script them). The
+  // replacements are not owned and must outlive the window.
+  void SetFileChooser(FileChooser* chooser) { chooser_ = chooser; }
+  void SetMessageSink(MessageSink* messages) { messages_ = messages; }
+
+  // The table button's sequence: choose the file; on a confirmed file open
+  // it and run the editor modally, the main window hidden meanwhile. A file
+  // that cannot be opened is reported and no editor is created.
+  void OpenTable(const TableSchema& schema);
+  // The About box.
+  void ShowAbout();
+
+ private:
+  FileChooser* chooser_;
+  MessageSink* messages_;
+};
+
+// The About box's text.
+QString AboutText();
+
+}  // namespace tbl::gui

@@ -1,0 +1,178 @@
+#include "editor/window/EditorLayout.h"
+
+#include <QString>
+#include <algorithm>
+
+#include "editor/Messages.h"
+
+namespace tbl::gui {
+
+namespace {
+
+constexpr int kMargin = 8;       // window edge to the controls
+constexpr int kListWidth = 161;  // the record list's width
+constexpr int kGap = 10;         // between list, columns of boxes, help memo and panel
+constexpr int kLabelGap = 6;     // between a label and its box
+constexpr int kPanelPadding = 6;
+constexpr int kMinRowGap = 2;  // vertical space between two boxes
+constexpr int kMaxRowGap = 10;
+constexpr int kMemoFieldHeight = 65;  // least height of an editable memo
+constexpr int kMinButtonWidth = 75;
+constexpr int kMinButtonHeight = 25;
+constexpr int kNumberBoxWidth = 100;  // number boxes where text boxes have a width of their own
+
+QString Qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int HelpMemoWidth(const QFontMetrics& metrics) {
+  int widest = 0;
+  for (std::string_view line : kHelpLines) {
+    widest = std::max(widest, metrics.horizontalAdvance(Qs(line)));
+  }
+  return widest + 16;  // frame and document margins on both sides
+}
+
+int FieldHeight(const FieldSpec& field, const QFontMetrics& metrics, int editHeight) {
+  if (field.controlKind == ControlKind::Memo) {
+    return std::max(kMemoFieldHeight, 3 * metrics.lineSpacing() + 10);
+  }
+  return editHeight;
+}
+
+// The fields of each column of boxes: [begin, end) into schema.fields.
+struct Column {
+  size_t begin = 0;
+  size_t end = 0;
+  int fieldsHeight = 0;  // sum of the boxes' heights
+  size_t rows() const { return end - begin; }
+};
+
+std::vector<Column> SplitColumns(const TableSchema& schema, const QFontMetrics& metrics,
+                                 int editHeight) {
+  const size_t count = schema.fields.size();
+  size_t left = count;
+  if (schema.window.leftColumnFields > 0) {
+    left = std::min(count, static_cast<size_t>(schema.window.leftColumnFields));
+  }
+  std::vector<Column> columns;
+  columns.push_back({0, left, 0});
+  if (left < count) columns.push_back({left, count, 0});
+  for (Column& column : columns) {
+    for (size_t i = column.begin; i < column.end; ++i) {
+      column.fieldsHeight += FieldHeight(schema.fields[i], metrics, editHeight);
+    }
+  }
+  return columns;
+}
+
+// The even gap between rows that lets every column fit `height`, within the
+// readable bounds.
+int RowGap(const std::vector<Column>& columns, int height) {
+  int gap = kMaxRowGap;
+  for (const Column& column : columns) {
+    if (column.rows() < 2) continue;
+    const int spare = height - column.fieldsHeight;
+    gap = std::min(gap, spare / static_cast<int>(column.rows() - 1));
+  }
+  return std::clamp(gap, kMinRowGap, kMaxRowGap);
+}
+
+int ContentHeight(const std::vector<Column>& columns, int gap) {
+  int height = 0;
+  for (const Column& column : columns) {
+    if (column.rows() == 0) continue;
+    height =
+        std::max(height, column.fieldsHeight + gap * static_cast<int>(column.rows() - 1));
+  }
+  return height;
+}
+
+}  // namespace
+
+EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics, int editHeight,
+                          int scrollBarWidth) {
+  EditorLayout layout;
+  const int width = schema.window.clientWidth;
+  const int height = schema.window.clientHeight;
+  layout.client = QSize(width, height);
+  layout.list = QRect(kMargin, kMargin, kListWidth, height - 2 * kMargin);
+
+  // The panel of four buttons, two rows of two.
+  const bool underHelp = schema.window.panelUnderHelpMemo;
+  int buttonWidth = std::max(kMinButtonWidth, metrics.horizontalAdvance(Qs("增加记录")) + 20);
+  const int buttonHeight = std::max(kMinButtonHeight, metrics.height() + 10);
+  int panelWidth = 2 * buttonWidth + 3 * kPanelPadding;
+  const int panelHeight = 2 * buttonHeight + 3 * kPanelPadding;
+
+  // The help memo at the right edge, the panel under it if so arranged.
+  int helpWidth = HelpMemoWidth(metrics);
+  if (underHelp) {
+    helpWidth = std::max(helpWidth, panelWidth);
+    panelWidth = helpWidth;
+    buttonWidth = (panelWidth - 3 * kPanelPadding) / 2;
+  }
+  const int helpLeft = width - kMargin - helpWidth;
+  const int helpHeight = underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
+  layout.helpMemo = QRect(helpLeft, kMargin, helpWidth, helpHeight);
+
+  // The boxes between list and help memo.
+  const int boxesLeft = kMargin + kListWidth + kGap;
+  const int boxesWidth = helpLeft - kGap - boxesLeft;
+  const int boxesBottom = underHelp ? height - kMargin : height - kMargin - panelHeight - kGap;
+  const int available = boxesBottom - kMargin;
+
+  std::vector<Column> columns = SplitColumns(schema, metrics, editHeight);
+  const int gap = RowGap(columns, available);
+  const int contentHeight = ContentHeight(columns, gap);
+  layout.boxesScroll = contentHeight > available;
+  const int contentWidth = layout.boxesScroll ? boxesWidth - scrollBarWidth : boxesWidth;
+  layout.boxesContent = QSize(contentWidth, contentHeight);
+  layout.boxesArea = layout.boxesScroll
+                         ? QRect(boxesLeft, kMargin, boxesWidth, available)
+                         : QRect(boxesLeft, kMargin, boxesWidth, contentHeight);
+
+  layout.labels.resize(schema.fields.size());
+  layout.boxes.resize(schema.fields.size());
+  const int columnCount = static_cast<int>(columns.size());
+  const int columnWidth = (contentWidth - kGap * (columnCount - 1)) / columnCount;
+  for (int c = 0; c < columnCount; ++c) {
+    const Column& column = columns[c];
+    int labelWidth = 0;
+    for (size_t i = column.begin; i < column.end; ++i) {
+      const QString label = QString::fromStdString(schema.fields[i].label);
+      if (!label.isEmpty()) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label) + 2);
+    }
+    const int left = c * (columnWidth + kGap);
+    const int boxLeft = labelWidth > 0 ? left + labelWidth + kLabelGap : left;
+    int y = 0;
+    for (size_t i = column.begin; i < column.end; ++i) {
+      const FieldSpec& field = schema.fields[i];
+      const int fieldHeight = FieldHeight(field, metrics, editHeight);
+      if (!field.labelControl.empty()) layout.labels[i] = QRect(left, y, labelWidth, editHeight);
+      int boxWidth = left + columnWidth - boxLeft;
+      if (schema.window.textBoxWidth > 0) {
+        boxWidth = std::min(boxWidth, field.kind == FieldKind::Text ? schema.window.textBoxWidth
+                                                                    : kNumberBoxWidth);
+      }
+      layout.boxes[i] = QRect(boxLeft, y, boxWidth, fieldHeight);
+      y += fieldHeight + gap;
+    }
+  }
+
+  // The panel under the help memo, or under the boxes.
+  const int panelTop = underHelp || layout.boxesScroll
+                           ? height - kMargin - panelHeight
+                           : layout.boxesArea.bottom() + 1 + kGap;
+  const int panelLeft = underHelp ? helpLeft : boxesLeft;
+  layout.panel = QRect(panelLeft, panelTop, panelWidth, panelHeight);
+  const int secondX = 2 * kPanelPadding + buttonWidth;
+  const int secondY = 2 * kPanelPadding + buttonHeight;
+  layout.buttons = {QRect(kPanelPadding, kPanelPadding, buttonWidth, buttonHeight),
+                    QRect(secondX, kPanelPadding, buttonWidth, buttonHeight),
+                    QRect(kPanelPadding, secondY, buttonWidth, buttonHeight),
+                    QRect(secondX, secondY, buttonWidth, buttonHeight)};
+  return layout;
+}
+
+}  // namespace tbl::gui

@@ -1,0 +1,36 @@
+#include "editor/window/MessageSink.h"
+
+#include <QMessageBox>
+
+namespace tbl::gui {
+
+QString AppTitle() { return QStringLiteral("TBL_工具"); }
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Information:
+      return QMessageBox::Information;
+    case MessageKind::Warning:
+      return QMessageBox::Warning;
+    case MessageKind::Plain:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A label breaks lines at "\n"; texts may carry Windows line breaks.
+QString ForLabel(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+}  // namespace
+
+void BoxMessageSink::Show(QWidget* parent, MessageKind kind, const QString& title,
+                          const QString& text, const QString& detail) {
+  QMessageBox box(IconOf(kind), title, ForLabel(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  if (!detail.isEmpty()) box.setInformativeText(ForLabel(detail));
+  box.exec();
+}
+
+}  // namespace tbl::gui

@@ -1,0 +1,40 @@
+// Where the windows send their message boxes. The program shows real boxes
+// (BoxMessageSink); tests put a recorder in its place.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace tbl::gui {
+
+// The caption of every message box: the application's title.
+QString AppTitle();
+
+enum class MessageKind {
+  Information,  // outcome of add, save, delete: information icon, OK
+  Warning,      // something could not be done: warning icon, OK
+  Plain,        // no icon, OK (the About box)
+};
+
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  // Shows `text` with `detail` (may be empty) as a second line, modally over
+  // `parent`, and returns when the user has dismissed it.
+  virtual void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                    const QString& detail) = 0;
+};
+
+// The program's message boxes (QMessageBox with one OK button). A QObject so
+// that a window can own it as a named component.
+class BoxMessageSink : public QObject, public MessageSink {
+  Q_OBJECT
+ public:
+  explicit BoxMessageSink(QObject* parent = nullptr) : QObject(parent) {}
+  void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+            const QString& detail) override;
+};
+
+}  // namespace tbl::gui

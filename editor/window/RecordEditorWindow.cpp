@@ -1,0 +1,293 @@
+#include "editor/window/RecordEditorWindow.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTreeView>
+#include <limits>
+
+#include "editor/Messages.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/window/RecordListModel.h"
+#include "editor/window/WindowFont.h"
+
+namespace tbl::gui {
+
+namespace {
+
+QString Qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A memo's text in the session separates lines with "\r\n", the widget with "\n".
+QString MemoToWidget(const std::string& text) {
+  return QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+std::string MemoFromWidget(const QPlainTextEdit& memo) {
+  return memo.toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
+}
+
+QString HelpText() {
+  QStringList lines;
+  for (std::string_view line : kHelpLines) lines << Qs(line);
+  return lines.join(QLatin1Char('\n'));
+}
+
+QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption,
+                        const QRect& geometry) {
+  auto* button = new QPushButton(caption, panel);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(geometry);
+  // Enter in a box must not press a button that writes to the file.
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session,
+                                       MessageSink* messages, QWidget* parent)
+    : QDialog(parent), session_(std::move(session)), messages_(messages) {
+  if (messages_ == nullptr) {
+    auto* own = new BoxMessageSink(this);
+    own->setObjectName(QStringLiteral("Message1"));
+    messages_ = own;
+  }
+  BuildControls();
+  ShowBoxes();
+  MirrorSelection();
+}
+
+RecordEditorWindow::~RecordEditorWindow() {
+  // The list must stop reading the session before the session goes.
+  if (model_ != nullptr) model_->Detach();
+}
+
+void RecordEditorWindow::BuildControls() {
+  const TableSchema& schema = session_->schema();
+  setObjectName(QString::fromStdString(schema.formName));
+  setWindowTitle(QString::fromStdString(schema.fileName));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setFont(SongFont(12));
+
+  QLineEdit probe;
+  probe.setFont(font());
+  const EditorLayout layout = LayOutEditor(schema, QFontMetrics(font()), probe.sizeHint().height(),
+                                           style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  setFixedSize(layout.client);
+
+  // The record list.
+  model_ = new RecordListModel(*session_, this);
+  list_ = new QTreeView(this);
+  list_->setObjectName(QStringLiteral("ListView1"));
+  list_->setGeometry(layout.list);
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setUniformRowHeights(true);
+  list_->setAllColumnsShowFocus(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->header()->setSectionsClickable(false);
+  list_->header()->setSectionsMovable(false);
+  list_->header()->setStretchLastSection(false);
+  list_->setModel(model_);
+  for (int c = 0; c < 2; ++c) list_->setColumnWidth(c, schema.columns[c].width);
+  QPalette palette = list_->palette();  // the selection stays visible without focus
+  for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  }
+  list_->setPalette(palette);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &RecordEditorWindow::SelectionChanged);
+
+  // The read-only help memo.
+  auto* help = new QPlainTextEdit(this);
+  help->setObjectName(QString::fromStdString(schema.helpMemo));
+  help->setGeometry(layout.helpMemo);
+  help->setReadOnly(true);
+  help->setFocusPolicy(Qt::ClickFocus);
+  help->setPlainText(HelpText());
+
+  // The labelled boxes, scrolled when the window is too small for them.
+  auto* fields = new QWidget;
+  fields->setObjectName(QStringLiteral("FieldsArea"));
+  fields->setFixedSize(layout.boxesContent);
+  if (layout.boxesScroll) {
+    auto* area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("FieldsScroll"));
+    area->setGeometry(layout.boxesArea);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(fields);
+  } else {
+    fields->setParent(this);
+    fields->move(layout.boxesArea.topLeft());
+  }
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    const FieldSpec& field = schema.fields[i];
+    if (!field.labelControl.empty()) {
+      auto* label = new QLabel(QString::fromStdString(field.label), fields);
+      label->setObjectName(QString::fromStdString(field.labelControl));
+      label->setGeometry(layout.labels[i]);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    QWidget* box = nullptr;
+    if (field.controlKind == ControlKind::Memo) {
+      auto* memo = new QPlainTextEdit(fields);
+      memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      memo->setTabChangesFocus(true);
+      box = memo;
+    } else {
+      auto* edit = new QLineEdit(fields);
+      edit->setMaxLength(std::numeric_limits<int>::max());
+      box = edit;
+    }
+    box->setObjectName(QString::fromStdString(field.control));
+    box->setGeometry(layout.boxes[i]);
+    boxes_.push_back(box);
+  }
+
+  // The panel of four buttons.
+  auto* panel = new QFrame(this);
+  panel->setObjectName(QStringLiteral("spSkinPanel1"));
+  panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  panel->setGeometry(layout.panel);
+  connect(MakeButton(panel, "spSkinXFormButton1", QStringLiteral("增加记录"), layout.buttons[0]),
+          &QPushButton::clicked, this, &RecordEditorWindow::AddClicked);
+  connect(MakeButton(panel, "spSkinXFormButton2", QStringLiteral("删除记录"), layout.buttons[1]),
+          &QPushButton::clicked, this, &RecordEditorWindow::DeleteClicked);
+  connect(MakeButton(panel, "spSkinXFormButton3", QStringLiteral("保  存"), layout.buttons[2]),
+          &QPushButton::clicked, this, &RecordEditorWindow::SaveClicked);
+  connect(MakeButton(panel, "spSkinXFormButton4", QStringLiteral("关  闭"), layout.buttons[3]),
+          &QPushButton::clicked, this, &QDialog::reject);
+
+  if (schema.window.centred) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+  } else {
+    move(schema.window.left, schema.window.top);
+  }
+  list_->setFocus();
+}
+
+void RecordEditorWindow::done(int result) {
+  if (session_ != nullptr) {
+    Status closed = session_->Close();
+    if (!closed.ok()) Warn(QStringLiteral("关闭文件时出错"), closed);
+  }
+  QDialog::done(result);
+}
+
+void RecordEditorWindow::SelectionChanged() {
+  if (mirroring_) return;
+  const QModelIndexList selected = list_->selectionModel()->selectedRows();
+  if (selected.isEmpty()) {
+    // A row lost its selection: nothing to show, and save and delete have no row.
+    session_->ClearSelection();
+    return;
+  }
+  const int row = selected.first().row();
+  Status shown = session_->Select(row);
+  if (!shown.ok()) {
+    MirrorSelection();
+    Warn(QStringLiteral("无法读取第 %1 行记录").arg(row + 1), shown);
+    return;
+  }
+  ShowBoxes();
+}
+
+void RecordEditorWindow::AddClicked() {
+  PushBoxes();
+  Outcome outcome;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    outcome = session_->Add();
+  }
+  MirrorSelection();
+  ShowOutcome(outcome);
+}
+
+void RecordEditorWindow::SaveClicked() {
+  PushBoxes();
+  std::optional<Outcome> outcome;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    outcome = session_->Save();
+  }
+  if (!outcome) return;  // no selected row: nothing to save
+  MirrorSelection();
+  ShowOutcome(*outcome);
+}
+
+void RecordEditorWindow::DeleteClicked() {
+  PushBoxes();
+  std::optional<Outcome> outcome;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    outcome = session_->Delete();
+  }
+  if (!outcome) return;  // no selected row: nothing to delete
+  MirrorSelection();
+  ShowOutcome(*outcome);
+}
+
+void RecordEditorWindow::PushBoxes() {
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(boxes_[i])) {
+      session_->SetBox(i, MemoFromWidget(*memo));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(boxes_[i])) {
+      session_->SetBox(i, edit->text().toStdString());
+    }
+  }
+}
+
+void RecordEditorWindow::ShowBoxes() {
+  const std::vector<std::string>& texts = session_->boxes();
+  for (size_t i = 0; i < boxes_.size() && i < texts.size(); ++i) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(boxes_[i])) {
+      memo->setPlainText(MemoToWidget(texts[i]));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(boxes_[i])) {
+      edit->setText(QString::fromStdString(texts[i]));
+      edit->setCursorPosition(0);
+    }
+  }
+}
+
+void RecordEditorWindow::MirrorSelection() {
+  QScopedValueRollback<bool> guard(mirroring_, true);
+  QItemSelectionModel* selection = list_->selectionModel();
+  if (std::optional<int64_t> row = session_->selectedRow()) {
+    const QModelIndex index = model_->index(static_cast<int>(*row), 0);
+    selection->setCurrentIndex(index,
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list_->scrollTo(index);
+  } else {
+    selection->clearSelection();
+    selection->clearCurrentIndex();
+  }
+}
+
+void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
+  messages_->Show(this, MessageKind::Information, AppTitle(), QString::fromStdString(outcome.sentence),
+                  QString::fromStdString(outcome.reason));
+}
+
+void RecordEditorWindow::Warn(const QString& text, const Status& status) {
+  messages_->Show(this, MessageKind::Warning, AppTitle(), text,
+                  QString::fromStdString(status.reason()));
+}
+
+}  // namespace tbl::gui

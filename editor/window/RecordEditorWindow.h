@@ -1,0 +1,63 @@
+// The record editor window, one class for every table: built from the
+// table's schema, it lists the records of an open editing session, shows the
+// selected record in labelled boxes and adds, deletes and saves records.
+// It is a thin view: every editing rule is the session's. The window hands
+// the boxes' texts to the session, calls it, shows the outcome sentence and
+// mirrors the session's rows and selection.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "editor/EditSession.h"
+#include "editor/window/MessageSink.h"
+
+class QItemSelection;
+class QPushButton;
+class QTreeView;
+class QWidget;
+
+namespace tbl::gui {
+
+class RecordListModel;
+
+class RecordEditorWindow : public QDialog {
+  Q_OBJECT
+ public:
+  // Shows `session` (opened, listed, row 0 selected if any). Messages go to
+  // `messages`, which must outlive the window; when null the window shows
+  // its own message boxes.
+  explicit RecordEditorWindow(std::unique_ptr<EditSession> session,
+                              MessageSink* messages = nullptr, QWidget* parent = nullptr);
+  ~RecordEditorWindow() override;
+
+  const EditSession& session() const { return *session_; }
+
+  // Closing the window by any way releases the file first.
+  void done(int result) override;
+
+ private:
+  void BuildControls();
+  void AddClicked();
+  void DeleteClicked();
+  void SaveClicked();
+  void SelectionChanged();
+
+  // The boxes' texts into the session, and back.
+  void PushBoxes();
+  void ShowBoxes();
+  // Makes the list's selection the session's.
+  void MirrorSelection();
+  void ShowOutcome(const Outcome& outcome);
+  void Warn(const QString& text, const Status& status);
+
+  std::unique_ptr<EditSession> session_;
+  MessageSink* messages_;
+  RecordListModel* model_ = nullptr;
+  QTreeView* list_ = nullptr;
+  std::vector<QWidget*> boxes_;  // one per schema field, in field order
+  bool mirroring_ = false;       // the list's selection is being set from the session
+};
+
+}  // namespace tbl::gui
