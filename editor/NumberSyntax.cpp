@@ -1,0 +1,83 @@
+#include "editor/NumberSyntax.h"
+
+#include <cstddef>
+
+namespace tbl {
+namespace {
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of an ASCII hexadecimal digit, or -1.
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Parses `text` for an integer of `bits` (32 or 64) bits and returns its bit
+// pattern in the low `bits` bits, or nothing when the text is not accepted.
+std::optional<uint64_t> ParseBits(std::string_view text, int bits) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+
+  std::string_view rest = text.substr(i);
+  size_t prefix = 0;
+  if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
+    prefix = 1;
+  } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
+    prefix = 2;
+  }
+
+  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+
+  if (prefix > 0) {
+    std::string_view digits = rest.substr(prefix);
+    if (digits.empty()) return std::nullopt;
+    uint64_t pattern = 0;
+    int significant = 0;
+    for (char c : digits) {
+      int value = HexDigitValue(c);
+      if (value < 0) return std::nullopt;
+      if (significant == 0 && value == 0) continue;  // leading zeros do not count
+      if (++significant > bits / 4) return std::nullopt;
+      pattern = (pattern << 4) | static_cast<uint64_t>(value);
+    }
+    if (negative) pattern = 0 - pattern;  // two's complement of the pattern
+    return pattern & mask;
+  }
+
+  if (rest.empty()) return std::nullopt;
+  // Largest magnitude the sign allows: 2^(bits-1) - 1, or 2^(bits-1) when negative.
+  const uint64_t limit = (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1);
+  uint64_t magnitude = 0;
+  for (char c : rest) {
+    if (!IsDecimalDigit(c)) return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return std::nullopt;  // would pass the limit
+    magnitude = magnitude * 10 + digit;
+  }
+  return (negative ? 0 - magnitude : magnitude) & mask;
+}
+
+}  // namespace
+
+std::optional<int32_t> ParseInt32(std::string_view text) {
+  std::optional<uint64_t> bits = ParseBits(text, 32);
+  if (!bits) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(*bits));
+}
+
+std::optional<int64_t> ParseInt64(std::string_view text) {
+  std::optional<uint64_t> bits = ParseBits(text, 64);
+  if (!bits) return std::nullopt;
+  return static_cast<int64_t>(*bits);
+}
+
+}  // namespace tbl
