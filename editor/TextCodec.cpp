@@ -1,0 +1,211 @@
+#include "editor/TextCodec.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "editor/TextCodecPlatform.h"
+
+namespace tbl {
+namespace {
+
+constexpr char32_t kPlaceholderBase = 0xF700;  // U+F700 + byte
+constexpr char32_t kPlaceholderLast = 0xF7FF;
+constexpr unsigned kLeadFirst = 0x81, kLeadLast = 0xFE;
+constexpr unsigned kTrailFirst = 0x40, kTrailLast = 0xFE;
+
+bool IsTrail(unsigned b) { return b >= kTrailFirst && b <= kTrailLast && b != 0x7F; }
+
+// Every code of code page 936 whose character goes back to exactly the same
+// bytes, in both directions. Built once from the platform converter.
+struct Tables {
+  bool available = false;
+  // Index (lead - 0x81) * 256 + trail; 0 where the code is not kept.
+  std::array<char16_t, (kLeadLast - kLeadFirst + 1) * 256> doubleByte{};
+  // Index byte - 0x80; 0 where the byte is no character on its own.
+  std::array<char16_t, 128> singleByte{};
+  // Index BMP code point; the code (a byte 0x80..0xFF, or lead << 8 | trail), 0 if none.
+  std::array<uint16_t, 0x10000> encode{};
+};
+
+// Whether `c` may stand in the tables: outside ASCII (kept as itself), a
+// BMP character that is no surrogate, and clear of the placeholder range, so
+// that a placeholder always means a byte and never a character.
+bool KeepableCharacter(char32_t c) {
+  if (c < 0x80 || c > 0xFFFF) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return c < kPlaceholderBase || c > kPlaceholderLast;
+}
+
+// Keeps `code` (its bytes `bytes`) when its character round-trips exactly.
+char16_t AcceptCode(cp936::PlatformConverter& platform, std::string_view bytes, uint16_t code,
+                    Tables& tables) {
+  std::optional<char32_t> c = platform.Decode(bytes);
+  if (!c || !KeepableCharacter(*c)) return 0;
+  std::optional<std::string> back = platform.Encode(*c);
+  if (!back || *back != bytes) return 0;
+  tables.encode[*c] = code;
+  return static_cast<char16_t>(*c);
+}
+
+std::unique_ptr<Tables> BuildTables() {
+  auto tables = std::make_unique<Tables>();
+  cp936::PlatformConverter platform;
+  tables->available = platform.available();
+  if (!tables->available) return tables;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) {
+    const char bytes[1] = {static_cast<char>(b)};
+    tables->singleByte[b - 0x80] =
+        AcceptCode(platform, std::string_view(bytes, 1), static_cast<uint16_t>(b), *tables);
+  }
+  for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+    for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+      if (!IsTrail(trail)) continue;
+      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      tables->doubleByte[(lead - kLeadFirst) * 256 + trail] = AcceptCode(
+          platform, std::string_view(bytes, 2), static_cast<uint16_t>(lead << 8 | trail), *tables);
+    }
+  }
+  return tables;
+}
+
+const Tables& GetTables() {
+  static const std::unique_ptr<Tables> tables = BuildTables();  // thread-safe, once
+  return *tables;
+}
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Reads the UTF-8 character at *pos and advances past it. Returns false on
+// malformed UTF-8 (stray or missing continuation bytes, overlong forms,
+// surrogates, values above U+10FFFF), leaving *pos at the offending byte.
+bool NextCharacter(std::string_view text, size_t* pos, char32_t* c) {
+  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned first = byteAt(*pos);
+  size_t length;
+  char32_t value;
+  char32_t smallest;
+  if (first < 0x80) {
+    *c = first;
+    ++*pos;
+    return true;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, value = first & 0x1F, smallest = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, value = first & 0x0F, smallest = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, value = first & 0x07, smallest = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - *pos < length) return false;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned next = byteAt(*pos + k);
+    if ((next & 0xC0) != 0x80) return false;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  *c = value;
+  *pos += length;
+  return true;
+}
+
+Status Unencodable(char32_t c) {
+  std::string shown;
+  AppendUtf8(c, &shown);
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  return Status::Error("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
+}
+
+Status Malformed(std::string_view text, size_t pos) {
+  char reason[96];
+  std::snprintf(reason, sizeof reason, "文本含有无效的 UTF-8 字节 0x%02X（第 %zu 字节）",
+                static_cast<unsigned>(static_cast<unsigned char>(text[pos])), pos + 1);
+  return Status::Error(reason);
+}
+
+}  // namespace
+
+std::string DecodeGbk(std::string_view bytes, LineMode mode) {
+  const Tables& tables = GetTables();
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned b = static_cast<unsigned char>(bytes[i]);
+    const unsigned next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (b == '\r' || b == '\n') {
+      if (mode == LineMode::MultiLine && b == '\r' && next == '\n') {
+        out += "\r\n";
+        i += 2;
+      } else {
+        AppendUtf8(kPlaceholderBase + b, &out);
+        ++i;
+      }
+    } else if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+    } else if (b >= kLeadFirst && b <= kLeadLast && IsTrail(next) &&
+               tables.doubleByte[(b - kLeadFirst) * 256 + next] != 0) {
+      AppendUtf8(tables.doubleByte[(b - kLeadFirst) * 256 + next], &out);
+      i += 2;
+    } else if (tables.singleByte[b - 0x80] != 0) {
+      AppendUtf8(tables.singleByte[b - 0x80], &out);
+      ++i;
+    } else {
+      AppendUtf8(kPlaceholderBase + b, &out);
+      ++i;
+    }
+  }
+  return out;
+}
+
+Status EncodeGbk(std::string_view utf8, std::string* bytes) {
+  const Tables& tables = GetTables();
+  std::string out;
+  out.reserve(utf8.size());
+  size_t pos = 0;
+  while (pos < utf8.size()) {
+    char32_t c;
+    const size_t start = pos;
+    if (!NextCharacter(utf8, &pos, &c)) return Malformed(utf8, start);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) ||
+               c == kPlaceholderBase + '\r' || c == kPlaceholderBase + '\n') {
+      out.push_back(static_cast<char>(c - kPlaceholderBase));
+    } else if (c <= 0xFFFF && tables.encode[c] != 0) {
+      const uint16_t code = tables.encode[c];
+      if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+    } else if (!tables.available) {
+      return Status::Error("系统不支持 GBK（代码页 936）转换，无法编码文本");
+    } else {
+      return Unencodable(c);
+    }
+  }
+  *bytes = std::move(out);
+  return Status::Ok();
+}
+
+}  // namespace tbl

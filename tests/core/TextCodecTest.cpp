@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "editor/TextCodec.h"
+
+namespace tbl {
+namespace {
+
+constexpr LineMode kBothModes[] = {LineMode::SingleLine, LineMode::MultiLine};
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
+// Decodes `bytes` and encodes the result again.
+std::string RoundTrip(std::string_view bytes, LineMode mode) {
+  std::string back;
+  Status status = EncodeGbk(DecodeGbk(bytes, mode), &back);
+  EXPECT_TRUE(status.ok()) << status.reason() << " for " << Hex(bytes);
+  return back;
+}
+
+// Whether `text` is the UTF-8 of exactly one character; gives it in *c.
+bool SingleCharacter(const std::string& text, char32_t* c) {
+  const auto b = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+  };
+  if (text.size() == 2 && (b(0) & 0xE0) == 0xC0) {
+    *c = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  } else if (text.size() == 3 && (b(0) & 0xF0) == 0xE0) {
+    *c = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+TEST(TextCodecTest, ChineseTextBothWays) {
+  struct Case {
+    std::string_view utf8;
+    std::string_view gbk;
+  };
+  const Case cases[] = {
+      {"名称", "\xC3\xFB\xB3\xC6"},
+      {"魂魄之石", "\xBB\xEA\xC6\xC7\xD6\xAE\xCA\xAF"},
+      {"Lv10魂魄之石+1", "Lv10\xBB\xEA\xC6\xC7\xD6\xAE\xCA\xAF+1"},
+      {"€", "\x80"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    for (LineMode mode : kBothModes) {
+      EXPECT_EQ(DecodeGbk(c.gbk, mode), c.utf8) << Hex(c.gbk);
+    }
+    std::string bytes;
+    ASSERT_TRUE(EncodeGbk(c.utf8, &bytes).ok()) << c.utf8;
+    EXPECT_EQ(bytes, c.gbk) << c.utf8;
+  }
+}
+
+TEST(TextCodecTest, LineBreaksByMode) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view singleLine;
+    std::string_view multiLine;
+  };
+  const Case cases[] = {
+      {"ab\r\ncd", "ab\uF70D\uF70Acd", "ab\r\ncd"},
+      {"ab\rcd", "ab\uF70Dcd", "ab\uF70Dcd"},
+      {"ab\ncd", "ab\uF70Acd", "ab\uF70Acd"},
+      {"\n\r", "\uF70A\uF70D", "\uF70A\uF70D"},
+      {"\r\r\n", "\uF70D\uF70D\uF70A", "\uF70D\r\n"},
+      {"\r\n\n", "\uF70D\uF70A\uF70A", "\r\n\uF70A"},
+      {"名\r\n称\r", "名\uF70D\uF70A称\uF70D", "名\r\n称\uF70D"},
+  };
+  for (const auto& c : cases) {
+    std::string gbk;
+    ASSERT_TRUE(EncodeGbk(c.bytes, &gbk).ok());
+    EXPECT_EQ(DecodeGbk(gbk, LineMode::SingleLine), c.singleLine) << Hex(gbk);
+    EXPECT_EQ(DecodeGbk(gbk, LineMode::MultiLine), c.multiLine) << Hex(gbk);
+    for (LineMode mode : kBothModes) EXPECT_EQ(RoundTrip(gbk, mode), gbk);
+  }
+}
+
+TEST(TextCodecTest, UndecodableBytesBecomePlaceholdersAndComeBack) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"\xFF", "\uF7FF"},
+      {"\x81", "\uF781"},                      // lead byte at the end
+      {"\x81\x7F", "\uF781\x7F"},              // 0x7F is no trail byte
+      {"\xC3\x30", "\uF7C3\x30"},              // nor is an ASCII digit
+      {"\xFE\xFF\xC3\xFB", "\uF7FE\uF7FF名"},  // resynchronises on the next code
+      {"a\xFF\xFFz", "a\uF7FF\uF7FFz"},
+  };
+  for (const auto& c : cases) {
+    for (LineMode mode : kBothModes) {
+      EXPECT_EQ(DecodeGbk(c.bytes, mode), c.shown) << Hex(c.bytes);
+      EXPECT_EQ(RoundTrip(c.bytes, mode), c.bytes);
+    }
+  }
+}
+
+TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
+  struct Case {
+    std::string_view utf8;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"😀", "字符“😀”(U+1F600)无法用 GBK 编码"},
+      {"魂魄한", "字符“한”(U+D55C)无法用 GBK 编码"},
+      {"\uF741", "字符“\uF741”(U+F741)无法用 GBK 编码"},  // no placeholder: 0x41 is ASCII
+      {"名\xC3", "文本含有无效的 UTF-8 字节 0xC3（第 4 字节）"},
+      {"\xC0\xAF", "文本含有无效的 UTF-8 字节 0xC0（第 1 字节）"},      // overlong "/"
+      {"\xED\xA0\x80", "文本含有无效的 UTF-8 字节 0xED（第 1 字节）"},  // surrogate
+      {"\xF4\x90\x80\x80", "文本含有无效的 UTF-8 字节 0xF4（第 1 字节）"},
+      {"a\x80", "文本含有无效的 UTF-8 字节 0x80（第 2 字节）"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = "untouched";
+    Status status = EncodeGbk(c.utf8, &bytes);
+    EXPECT_FALSE(status.ok()) << c.utf8;
+    EXPECT_EQ(status.reason(), c.reason);
+    EXPECT_EQ(bytes, "untouched");
+  }
+}
+
+// Every double-byte code the codec accepts decodes to one character outside
+// ASCII and the placeholders, and encodes back to exactly its bytes.
+TEST(TextCodecTest, EveryValidDoubleByteCodeRoundTrips) {
+  int valid = 0;
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string_view bytes(code, 2);
+      const std::string text = DecodeGbk(bytes, LineMode::SingleLine);
+      char32_t c = 0;
+      if (!SingleCharacter(text, &c)) continue;  // not a valid code: placeholders
+      ++valid;
+      EXPECT_FALSE(c >= 0xF700 && c <= 0xF7FF) << Hex(bytes) << " decodes into the placeholders";
+      std::string back;
+      ASSERT_TRUE(EncodeGbk(text, &back).ok()) << Hex(bytes);
+      EXPECT_EQ(back, bytes);
+    }
+  }
+  // Code page 936 holds well over 21000 double-byte characters; a converter
+  // that lost them would pass the loop above with placeholders alone.
+  EXPECT_GT(valid, 21000);
+}
+
+// Every two bytes with a lead byte come back byte for byte, valid or not,
+// and so does every single byte.
+TEST(TextCodecTest, EveryLeadByteCombinationRoundTrips) {
+  for (LineMode mode : kBothModes) {
+    for (unsigned b = 1; b <= 0xFF; ++b) {
+      const std::string single(1, static_cast<char>(b));
+      ASSERT_EQ(RoundTrip(single, mode), single) << Hex(single);
+    }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x00; trail <= 0xFF; ++trail) {
+        const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const std::string_view bytes(code, 2);
+        ASSERT_EQ(RoundTrip(bytes, mode), bytes) << Hex(bytes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tbl
