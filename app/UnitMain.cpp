@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <memory>
 
 #include "editor/EditSession.h"
@@ -24,6 +25,22 @@ constexpr int kGridTop = 14;
 constexpr int kColumnPitch = 160;
 constexpr int kRowPitch = 56;
 constexpr int kRows = 7;
+constexpr int kSmallestCaptionPixels = 10;
+
+// The longest file names are wider than a button in some fonts: such a
+// caption gets a slightly smaller font rather than being cut off.
+void FitCaption(QPushButton* button) {
+  const QStyle* style = button->style();
+  const int room = button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin) -
+                   2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  QFont font = button->font();
+  const int original = font.pixelSize();
+  while (font.pixelSize() > kSmallestCaptionPixels &&
+         QFontMetrics(font).horizontalAdvance(button->text()) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  if (font.pixelSize() != original) button->setFont(font);
+}
 
 QPushButton* GridButton(QWidget* parent, int number, const QString& caption) {
   const int index = number - 1;  // buttons run down the columns
@@ -31,6 +48,7 @@ QPushButton* GridButton(QWidget* parent, int number, const QString& caption) {
   button->setObjectName(QStringLiteral("Button%1").arg(number));
   button->setGeometry(kGridLeft + (index / kRows) * kColumnPitch,
                       kGridTop + (index % kRows) * kRowPitch, kButtonWidth, kButtonHeight);
+  FitCaption(button);
   return button;
 }
 

@@ -14,7 +14,7 @@ constexpr int kListWidth = 161;  // the record list's width
 constexpr int kGap = 10;         // between list, columns of boxes, help memo and panel
 constexpr int kLabelGap = 6;     // between a label and its box
 constexpr int kPanelPadding = 6;
-constexpr int kMinRowGap = 2;  // vertical space between two boxes
+constexpr int kMinRowGap = 1;  // vertical space between two boxes
 constexpr int kMaxRowGap = 10;
 constexpr int kMemoFieldHeight = 65;  // least height of an editable memo
 constexpr int kMinButtonWidth = 75;
@@ -25,12 +25,18 @@ QString Qs(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int HelpMemoWidth(const QFontMetrics& metrics) {
+constexpr int kMemoChrome = 16;  // a memo's frame and document margins, both sides together
+
+// Wide enough for the longest help line, and for a scroll bar beside it
+// when the 14 lines are taller than the memo.
+int HelpMemoWidth(const QFontMetrics& metrics, int memoHeight, int scrollBarWidth) {
   int widest = 0;
   for (std::string_view line : kHelpLines) {
     widest = std::max(widest, metrics.horizontalAdvance(Qs(line)));
   }
-  return widest + 16;  // frame and document margins on both sides
+  const int linesHeight = static_cast<int>(kHelpLines.size()) * metrics.lineSpacing();
+  const bool scrolls = linesHeight + kMemoChrome > memoHeight;
+  return widest + kMemoChrome + (scrolls ? scrollBarWidth : 0);
 }
 
 int FieldHeight(const FieldSpec& field, const QFontMetrics& metrics, int editHeight) {
@@ -106,14 +112,14 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   const int panelHeight = 2 * buttonHeight + 3 * kPanelPadding;
 
   // The help memo at the right edge, the panel under it if so arranged.
-  int helpWidth = HelpMemoWidth(metrics);
+  const int helpHeight = underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
+  int helpWidth = HelpMemoWidth(metrics, helpHeight, scrollBarWidth);
   if (underHelp) {
     helpWidth = std::max(helpWidth, panelWidth);
     panelWidth = helpWidth;
     buttonWidth = (panelWidth - 3 * kPanelPadding) / 2;
   }
   const int helpLeft = width - kMargin - helpWidth;
-  const int helpHeight = underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
   layout.helpMemo = QRect(helpLeft, kMargin, helpWidth, helpHeight);
 
   // The boxes between list and help memo.
@@ -122,6 +128,15 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   const int boxesBottom = underHelp ? height - kMargin : height - kMargin - panelHeight - kGap;
   const int available = boxesBottom - kMargin;
 
+  // Boxes a little lower than the style's own height still show their text
+  // whole; lower them before resorting to a scrolled area.
+  const int lowestEdit = std::min(editHeight, metrics.height() + 4);
+  for (int lower = editHeight; lower >= lowestEdit; --lower) {
+    if (ContentHeight(SplitColumns(schema, metrics, lower), kMinRowGap) <= available) {
+      editHeight = lower;
+      break;
+    }
+  }
   std::vector<Column> columns = SplitColumns(schema, metrics, editHeight);
   const int gap = RowGap(columns, available);
   const int contentHeight = ContentHeight(columns, gap);
@@ -134,23 +149,31 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
 
   layout.labels.resize(schema.fields.size());
   layout.boxes.resize(schema.fields.size());
+  // Each column as wide as its longest label needs; the boxes of all columns
+  // share the rest equally.
   const int columnCount = static_cast<int>(columns.size());
-  const int columnWidth = (contentWidth - kGap * (columnCount - 1)) / columnCount;
+  std::vector<int> labelWidths(columns.size(), 0);
+  int labelsTotal = 0;
+  for (int c = 0; c < columnCount; ++c) {
+    for (size_t i = columns[c].begin; i < columns[c].end; ++i) {
+      const QString label = QString::fromStdString(schema.fields[i].label);
+      if (label.isEmpty()) continue;
+      labelWidths[c] = std::max(labelWidths[c], metrics.horizontalAdvance(label) + 2);
+    }
+    if (labelWidths[c] > 0) labelsTotal += labelWidths[c] + kLabelGap;
+  }
+  const int sharedBoxWidth =
+      (contentWidth - kGap * (columnCount - 1) - labelsTotal) / columnCount;
+  int left = 0;
   for (int c = 0; c < columnCount; ++c) {
     const Column& column = columns[c];
-    int labelWidth = 0;
-    for (size_t i = column.begin; i < column.end; ++i) {
-      const QString label = QString::fromStdString(schema.fields[i].label);
-      if (!label.isEmpty()) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label) + 2);
-    }
-    const int left = c * (columnWidth + kGap);
-    const int boxLeft = labelWidth > 0 ? left + labelWidth + kLabelGap : left;
+    const int boxLeft = labelWidths[c] > 0 ? left + labelWidths[c] + kLabelGap : left;
     int y = 0;
     for (size_t i = column.begin; i < column.end; ++i) {
       const FieldSpec& field = schema.fields[i];
       const int fieldHeight = FieldHeight(field, metrics, editHeight);
-      if (!field.labelControl.empty()) layout.labels[i] = QRect(left, y, labelWidth, editHeight);
-      int boxWidth = left + columnWidth - boxLeft;
+      if (!field.labelControl.empty()) layout.labels[i] = QRect(left, y, labelWidths[c], editHeight);
+      int boxWidth = sharedBoxWidth;
       if (schema.window.textBoxWidth > 0) {
         boxWidth = std::min(boxWidth, field.kind == FieldKind::Text ? schema.window.textBoxWidth
                                                                     : kNumberBoxWidth);
@@ -158,6 +181,7 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
       layout.boxes[i] = QRect(boxLeft, y, boxWidth, fieldHeight);
       y += fieldHeight + gap;
     }
+    left = boxLeft + sharedBoxWidth + kGap;
   }
 
   // The panel under the help memo, or under the boxes.

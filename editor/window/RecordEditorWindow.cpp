@@ -100,6 +100,9 @@ void RecordEditorWindow::BuildControls() {
   list_->header()->setSectionsClickable(false);
   list_->header()->setSectionsMovable(false);
   list_->header()->setStretchLastSection(false);
+  // Column widths as the table gives them; the second column is cut rather
+  // than scrolled sideways.
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   for (int c = 0; c < 2; ++c) list_->setColumnWidth(c, schema.columns[c].width);
   QPalette palette = list_->palette();  // the selection stays visible without focus
@@ -115,6 +118,7 @@ void RecordEditorWindow::BuildControls() {
   help->setObjectName(QString::fromStdString(schema.helpMemo));
   help->setGeometry(layout.helpMemo);
   help->setReadOnly(true);
+  help->setLineWrapMode(QPlainTextEdit::NoWrap);  // the memo is as wide as its longest line
   help->setFocusPolicy(Qt::ClickFocus);
   help->setPlainText(HelpText());
 
