@@ -1,0 +1,35 @@
+// What writing a whole new file in place of an old one needs from the
+// system: create a file that does not exist yet, rename it over the old one
+// durably, remove it again. Used by TableWriter.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tablefile/RawFile.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+// *exists tells whether something is at `path` (UTF-8); fails only when
+// that cannot be found out (no access to the folder, ...).
+Status PathExists(const std::string& path, bool* exists);
+
+// Creates the file at `path` (UTF-8) and opens it for reading and writing.
+// Fails if a file of that name already exists.
+Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file);
+
+// Renames `from` over `to` (both UTF-8, in the same folder) and makes the
+// rename durable. `heldTarget` is the caller's ReadWrite open of `to`, or
+// null if `to` does not exist; it is closed by this call. POSIX renames while
+// still holding it. Windows cannot replace a file that is open without
+// delete sharing, so it is closed just before the rename; should another
+// program open `to` in that moment, the rename fails and nothing is replaced.
+// When `to` existed, `from` takes its permission bits first (POSIX).
+Status RenameFileOver(const std::string& from, const std::string& to,
+                      std::unique_ptr<RawFile> heldTarget);
+
+// Deletes the file at `path`.
+Status RemoveFile(const std::string& path);
+
+}  // namespace tbl

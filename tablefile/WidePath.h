@@ -1,0 +1,17 @@
+// UTF-8 paths to the UTF-16 paths the Windows file calls take.
+#pragma once
+
+#ifdef _WIN32
+
+#include <string>
+
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+// Converts `path` (UTF-8) to UTF-16. Fails if it is not valid UTF-8.
+Status WidePath(const std::string& path, std::wstring* wide);
+
+}  // namespace tbl
+
+#endif
