@@ -1,0 +1,412 @@
+// The table file container on real files: what listing sees and what add,
+// save and delete leave behind, byte for byte, also when a step fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/support/FaultyFile.h"
+#include "core/support/TestFiles.h"
+#include "tablefile/SystemError.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl::test {
+namespace {
+
+constexpr uint32_t kR = 6;
+
+// Record `seed`: six bytes that differ from every other record's.
+Bytes Rec(uint8_t seed) {
+  Bytes record(kR);
+  for (uint32_t i = 0; i < kR; ++i) record[i] = static_cast<uint8_t>(seed * 16 + i);
+  return record;
+}
+
+// A table file: the count field, the records, then any stray bytes.
+Bytes Table(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail = {}) {
+  Bytes file(4);
+  PutInt32(file, 0, countField);
+  for (const auto& record : records) file.insert(file.end(), record.begin(), record.end());
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+const Bytes kTail = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};  // a partial record (5 of 6 bytes)
+
+struct Listed {
+  Status status;
+  int64_t count = -1;
+  std::vector<Bytes> records;
+};
+
+Listed List(TableFile& table) {
+  Listed listed;
+  listed.status = table.ListRecords(
+      [&](int64_t index, const uint8_t* record) {
+        EXPECT_EQ(index, static_cast<int64_t>(listed.records.size()));
+        listed.records.emplace_back(record, record + table.recordSize());
+      },
+      &listed.count);
+  return listed;
+}
+
+class TableFileTest : public ::testing::Test {
+ protected:
+  // Writes `bytes` as the table file and opens it.
+  std::unique_ptr<TableFile> OpenWith(const Bytes& bytes) {
+    WriteFileBytes(path_, bytes);
+    std::unique_ptr<TableFile> table;
+    Status opened = TableFile::Open(path_, kR, Access::ReadWrite, &table);
+    EXPECT_TRUE(opened.ok()) << opened.reason();
+    return table;
+  }
+  // The same file behind a FaultyFile.
+  std::unique_ptr<TableFile> OpenFaultyWith(const Bytes& bytes, const Fault& fault,
+                                            FaultyFile** faulty) {
+    WriteFileBytes(path_, bytes);
+    auto file = OpenFaulty(path_, fault);
+    *faulty = file.get();
+    return std::make_unique<TableFile>(std::move(file), kR);
+  }
+  // The file's bytes once `table` has let go of it.
+  Bytes Contents(TableFile& table) {
+    EXPECT_TRUE(table.Close().ok());
+    return ReadFileBytes(path_);
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("ObjectBase.tbl");
+};
+
+TEST_F(TableFileTest, ListsWholeRecordsByLengthAndIgnoresCountField) {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<Bytes> records;
+  } cases[] = {
+      {"empty", {}, {}},
+      {"one byte", {0x01}, {}},
+      {"three bytes", {0x01, 0x02, 0x03}, {}},
+      {"count only", Table(5, {}), {}},
+      {"count too high", Table(99, {Rec(1), Rec(2), Rec(3)}), {Rec(1), Rec(2), Rec(3)}},
+      {"negative count", Table(-1, {Rec(1)}), {Rec(1)}},
+      {"partial tail", Table(2, {Rec(1), Rec(2)}, kTail), {Rec(1), Rec(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = OpenWith(c.file);
+    Listed listed = List(*table);
+    ASSERT_TRUE(listed.status.ok()) << listed.status.reason();
+    EXPECT_EQ(listed.count, static_cast<int64_t>(c.records.size()));
+    EXPECT_EQ(listed.records, c.records);
+    EXPECT_EQ(Contents(*table), c.file);  // listing changes nothing
+  }
+}
+
+TEST_F(TableFileTest, ReadRecordNeedsTheWholeRecord) {
+  auto table = OpenWith(Table(0, {Rec(1), Rec(2)}, kTail));
+  Bytes buffer(kR, 0x55);
+  ASSERT_TRUE(table->ReadRecord(1, buffer.data()).ok());
+  EXPECT_EQ(buffer, Rec(2));
+  for (int64_t index : {int64_t{2}, int64_t{3}, int64_t{-1}}) {
+    SCOPED_TRACE(index);
+    Bytes untouched(kR, 0x55);
+    EXPECT_FALSE(table->ReadRecord(index, untouched.data()).ok());
+    EXPECT_EQ(untouched, Bytes(kR, 0x55));
+  }
+}
+
+TEST_F(TableFileTest, AppendSetsLengthRecordAndCount) {
+  const struct {
+    const char* name;
+    Bytes before;
+    int64_t listed;
+    Bytes after;
+  } cases[] = {
+      {"empty file", {}, 0, Table(1, {Rec(9)})},
+      {"two byte file", {0xAB, 0xCD}, 0, Table(1, {Rec(9)})},
+      {"count field wrong", Table(42, {Rec(1), Rec(2)}), 2, Table(3, {Rec(1), Rec(2), Rec(9)})},
+      {"partial tail cut", Table(2, {Rec(1)}, kTail), 1, Table(2, {Rec(1), Rec(9)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = OpenWith(c.before);
+    Status appended = table->AppendRecord(c.listed, Rec(9).data());
+    EXPECT_TRUE(appended.ok()) << appended.reason();
+    EXPECT_EQ(Contents(*table), c.after);
+  }
+}
+
+TEST_F(TableFileTest, OverwriteKeepsLengthCountAndTail) {
+  auto table = OpenWith(Table(7, {Rec(1), Rec(2), Rec(3)}, kTail));
+  ASSERT_TRUE(table->OverwriteRecord(1, Rec(9).data()).ok());
+  EXPECT_EQ(Contents(*table), Table(7, {Rec(1), Rec(9), Rec(3)}, kTail));
+}
+
+TEST_F(TableFileTest, OverwriteRefusesRecordsThatAreNotWhole) {
+  const Bytes before = Table(1, {Rec(1)}, kTail);
+  auto table = OpenWith(before);
+  EXPECT_FALSE(table->OverwriteRecord(1, Rec(9).data()).ok());  // the partial tail
+  EXPECT_FALSE(table->OverwriteRecord(-1, Rec(9).data()).ok());
+  EXPECT_EQ(Contents(*table), before);
+}
+
+TEST_F(TableFileTest, DeleteClosesTheGapAndRewritesCount) {
+  const auto three = Table(77, {Rec(1), Rec(2), Rec(3)});
+  const struct {
+    const char* name;
+    Bytes before;
+    int64_t index;
+    int64_t listed;
+    Bytes after;
+  } cases[] = {
+      {"first of three", three, 0, 3, Table(2, {Rec(2), Rec(3)})},
+      {"middle of three", three, 1, 3, Table(2, {Rec(1), Rec(3)})},
+      {"last of three", three, 2, 3, Table(2, {Rec(1), Rec(2)})},
+      {"only record", Table(1, {Rec(1)}), 0, 1, Table(0, {})},
+      {"partial tail cut", Table(2, {Rec(1), Rec(2)}, kTail), 0, 2, Table(1, {Rec(2)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto table = OpenWith(c.before);
+    Status deleted = table->DeleteRecord(c.index, c.listed);
+    EXPECT_TRUE(deleted.ok()) << deleted.reason();
+    EXPECT_EQ(Contents(*table), c.after);
+  }
+}
+
+TEST_F(TableFileTest, AppendAfterDeleteFollowsTheRemainingRecords) {
+  auto table = OpenWith(Table(3, {Rec(1), Rec(2), Rec(3)}, kTail));
+  ASSERT_TRUE(table->DeleteRecord(1, 3).ok());
+  ASSERT_TRUE(table->AppendRecord(2, Rec(9).data()).ok());
+  Listed listed = List(*table);
+  EXPECT_EQ(listed.records, (std::vector<Bytes>{Rec(1), Rec(3), Rec(9)}));
+  EXPECT_EQ(Contents(*table), Table(3, {Rec(1), Rec(3), Rec(9)}));
+}
+
+// A listed count that is not the file's own would make append cut records
+// off or invent zero records, and delete shorten the wrong end: refused.
+TEST_F(TableFileTest, ChangesRefuseAListedCountThatDisagreesWithTheFile) {
+  const Bytes before = Table(2, {Rec(1), Rec(2)});
+  auto table = OpenWith(before);
+  EXPECT_FALSE(table->AppendRecord(1, Rec(9).data()).ok());
+  EXPECT_FALSE(table->AppendRecord(3, Rec(9).data()).ok());
+  EXPECT_FALSE(table->DeleteRecord(0, 1).ok());
+  EXPECT_FALSE(table->DeleteRecord(0, 3).ok());
+  EXPECT_FALSE(table->DeleteRecord(2, 2).ok());
+  EXPECT_EQ(Contents(*table), before);
+}
+
+TEST_F(TableFileTest, CloseTwiceIsFineAndLaterCallsFail) {
+  auto table = OpenWith(Table(1, {Rec(1)}));
+  EXPECT_TRUE(table->Close().ok());
+  EXPECT_TRUE(table->Close().ok());
+  Bytes buffer(kR);
+  int64_t count = 0;
+  EXPECT_FALSE(table->ListRecords([](int64_t, const uint8_t*) {}, &count).ok());
+  EXPECT_FALSE(table->ReadRecord(0, buffer.data()).ok());
+  EXPECT_FALSE(table->AppendRecord(1, buffer.data()).ok());
+  EXPECT_FALSE(table->OverwriteRecord(0, buffer.data()).ok());
+  EXPECT_FALSE(table->DeleteRecord(0, 1).ok());
+}
+
+TEST_F(TableFileTest, OpeningAMissingFileFailsAndCreatesNothing) {
+  for (Access access : {Access::ReadWrite, Access::ReadOnly}) {
+    std::unique_ptr<TableFile> table;
+    Status opened = TableFile::Open(path_, kR, access, &table);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.reason(), kReasonMissing);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+  }
+}
+
+TEST_F(TableFileTest, OneWriterAtATimeButReadersAreWelcome) {
+  auto writer = OpenWith(Table(1, {Rec(1)}));
+  std::unique_ptr<TableFile> second;
+  Status refused = TableFile::Open(path_, kR, Access::ReadWrite, &second);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.reason(), kReasonLocked);
+
+  std::unique_ptr<TableFile> reader;
+  ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadOnly, &reader).ok());
+  EXPECT_EQ(List(*reader).records, std::vector<Bytes>{Rec(1)});
+
+  ASSERT_TRUE(writer->Close().ok());  // the lock goes with the writer
+  EXPECT_TRUE(TableFile::Open(path_, kR, Access::ReadWrite, &second).ok());
+}
+
+// --- A step that fails part way ---------------------------------------------
+
+struct FailingStep {
+  const char* name;
+  Fault fault;
+};
+
+TEST_F(TableFileTest, FailedAppendLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    Bytes before;
+    int64_t listed;
+  } files[] = {
+      {"empty", {}, 0},
+      {"three bytes", {0x01, 0x02, 0x03}, 0},
+      {"records", Table(9, {Rec(1), Rec(2)}), 2},
+      {"partial tail", Table(9, {Rec(1)}, kTail), 1},
+  };
+  const FailingStep steps[] = {
+      {"size", {FileCall::Size, 1}},
+      {"saving", {FileCall::ReadAt, 1}},
+      {"length", {FileCall::Truncate, 1}},
+      {"record", {FileCall::WriteAt, 1}},
+      {"torn record", {FileCall::WriteAt, 1, true}},
+      {"count", {FileCall::WriteAt, 2}},
+      {"flush", {FileCall::Sync, 1}},
+  };
+  for (const auto& file : files) {
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(file.name) + ", failing " + step.name);
+      FaultyFile* faulty = nullptr;
+      auto table = OpenFaultyWith(file.before, step.fault, &faulty);
+      Status appended = table->AppendRecord(file.listed, Rec(9).data());
+      if (!faulty->struck()) continue;  // e.g. nothing to save from an empty file
+      EXPECT_FALSE(appended.ok());
+      EXPECT_EQ(appended.reason(), "磁盘已满");
+      EXPECT_EQ(Contents(*table), file.before);
+    }
+  }
+}
+
+TEST_F(TableFileTest, FailedOverwriteLeavesTheFileAsItWas) {
+  const Bytes before = Table(5, {Rec(1), Rec(2), Rec(3)}, kTail);
+  const FailingStep steps[] = {
+      {"reading the old record", {FileCall::ReadAt, 1}},
+      {"record", {FileCall::WriteAt, 1}},
+      {"torn record", {FileCall::WriteAt, 1, true}},
+      {"flush", {FileCall::Sync, 1}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    FaultyFile* faulty = nullptr;
+    auto table = OpenFaultyWith(before, step.fault, &faulty);
+    Status saved = table->OverwriteRecord(1, Rec(9).data());
+    ASSERT_TRUE(faulty->struck());
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(saved.reason(), "磁盘已满");
+    EXPECT_EQ(Contents(*table), before);
+  }
+}
+
+// Delete may end with the old file or the finished result, never with a
+// shortened file that lost a record.
+TEST_F(TableFileTest, FailedDeleteLeavesTheOldFileOrTheResult) {
+  const struct {
+    const char* name;
+    Bytes before;
+    int64_t index;
+    int64_t listed;
+    Bytes after;
+  } files[] = {
+      {"first", Table(9, {Rec(1), Rec(2), Rec(3)}, kTail), 0, 3, Table(2, {Rec(2), Rec(3)})},
+      {"last", Table(9, {Rec(1), Rec(2), Rec(3)}, kTail), 2, 3, Table(2, {Rec(1), Rec(2)})},
+      {"only", Table(1, {Rec(1)}), 0, 1, Table(0, {})},
+  };
+  const FailingStep steps[] = {
+      {"saving", {FileCall::ReadAt, 2}},        {"moving, reading", {FileCall::ReadAt, 4}},
+      {"first write", {FileCall::WriteAt, 1}},  {"torn first write", {FileCall::WriteAt, 1, true}},
+      {"second write", {FileCall::WriteAt, 2}}, {"length", {FileCall::Truncate, 1}},
+      {"flush", {FileCall::Sync, 1}},
+  };
+  for (const auto& file : files) {
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(file.name) + ", failing " + step.name);
+      FaultyFile* faulty = nullptr;
+      auto table = OpenFaultyWith(file.before, step.fault, &faulty);
+      Status deleted = table->DeleteRecord(file.index, file.listed);
+      if (!faulty->struck()) continue;  // no such step when nothing moves
+      EXPECT_FALSE(deleted.ok());
+      EXPECT_EQ(deleted.reason(), "磁盘已满");
+      Bytes left = Contents(*table);
+      EXPECT_TRUE(left == file.before || left == file.after) << "left " << left.size() << " bytes";
+    }
+  }
+}
+
+// --- Tables larger than one read ---------------------------------------------
+
+// 10,000 records of 1000 bytes (about 10 MB): listing and the delete move
+// take several pieces, and a piece does not end on a record boundary of
+// the file unless the code sees to it.
+class LargeTableTest : public TableFileTest {
+ protected:
+  static constexpr uint32_t kLargeR = 1000;
+  static constexpr int64_t kCount = 10000;
+
+  static Bytes LargeRec(int64_t index) {
+    Bytes record(kLargeR);
+    for (uint32_t i = 0; i < kLargeR; ++i) record[i] = static_cast<uint8_t>(index * 7 + i);
+    PutInt32(record, 0, static_cast<int32_t>(index));
+    return record;
+  }
+  static Bytes LargeTable(int64_t skip) {
+    std::vector<Bytes> records;
+    for (int64_t i = 0; i < kCount; ++i) {
+      if (i != skip) records.push_back(LargeRec(i));
+    }
+    return Table(static_cast<int32_t>(records.size()), records);
+  }
+  std::unique_ptr<TableFile> OpenLarge(const Fault& fault, FaultyFile** faulty) {
+    WriteFileBytes(path_, LargeTable(-1));
+    auto file = OpenFaulty(path_, fault);
+    *faulty = file.get();
+    return std::make_unique<TableFile>(std::move(file), kLargeR);
+  }
+};
+
+TEST_F(LargeTableTest, ListsEveryRecordInOrder) {
+  FaultyFile* faulty = nullptr;
+  auto table = OpenLarge({FileCall::Sync, 1}, &faulty);
+  int64_t count = 0;
+  int64_t mismatches = 0;
+  ASSERT_TRUE(table
+                  ->ListRecords(
+                      [&](int64_t index, const uint8_t* record) {
+                        if (!std::equal(record, record + kLargeR, LargeRec(index).begin())) {
+                          ++mismatches;
+                        }
+                      },
+                      &count)
+                  .ok());
+  EXPECT_EQ(count, kCount);
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(LargeTableTest, DeleteMovesEveryLaterRecord) {
+  FaultyFile* faulty = nullptr;
+  auto table = OpenLarge({FileCall::Sync, 2}, &faulty);
+  ASSERT_TRUE(table->DeleteRecord(3, kCount).ok());
+  EXPECT_EQ(Contents(*table), LargeTable(3));
+}
+
+TEST_F(LargeTableTest, DeleteFailingMidMoveIsUndone) {
+  const FailingStep steps[] = {
+      {"second piece, torn", {FileCall::WriteAt, 2, true}},
+      {"third piece, reading", {FileCall::ReadAt, 6}},
+      {"length, after the whole move", {FileCall::Truncate, 1}},
+      {"count", {FileCall::WriteAt, 4}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    FaultyFile* faulty = nullptr;
+    auto table = OpenLarge(step.fault, &faulty);
+    Status deleted = table->DeleteRecord(3, kCount);
+    ASSERT_TRUE(faulty->struck());
+    EXPECT_FALSE(deleted.ok());
+    Bytes left = Contents(*table);
+    EXPECT_TRUE(left == LargeTable(-1) || left == LargeTable(3));
+  }
+}
+
+}  // namespace
+}  // namespace tbl::test
