@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/support/FaultyFile.h"
 #include "core/support/TestFiles.h"
 
 namespace tbl {
@@ -237,6 +238,49 @@ TEST_F(EditSessionTest, ClosedSessionRefusesToWrite) {
   // The file is free again for the next writer.
   auto next = OpenSession();
   EXPECT_EQ(next->rowCount(), 3);
+}
+
+// A write that fails half way through add, save or delete: the operation
+// shows its failure sentence with the reason, and the rows are listed again
+// so that they match the file's records, whatever the file now holds.
+TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
+  enum class Op { Add, Save, Delete };
+  struct Case {
+    Op op;
+    test::Fault fault;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {Op::Add, {test::FileCall::WriteAt, 1, true}, "增加失败"},
+      {Op::Add, {test::FileCall::Sync, 1}, "增加失败"},
+      {Op::Save, {test::FileCall::WriteAt, 1, true}, "保存失败"},
+      {Op::Delete, {test::FileCall::Truncate, 1}, "删除失败"},
+      {Op::Delete, {test::FileCall::WriteAt, 1, true}, "删除失败"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    auto faulty = test::OpenFaulty(path_, c.fault);
+    std::unique_ptr<EditSession> session;
+    ASSERT_TRUE(EditSession::Open(MiniSchema(), std::make_unique<TableFile>(std::move(faulty), kR),
+                                  &session)
+                    .ok());
+    session->SetBox(1, "新");
+    Outcome outcome = c.op == Op::Add    ? session->Add()
+                      : c.op == Op::Save ? *session->Save()
+                                         : *session->Delete();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.sentence, c.sentence);
+    EXPECT_NE(outcome.reason.find("磁盘已满"), std::string::npos) << outcome.reason;
+    ASSERT_TRUE(session->Close().ok());
+
+    Bytes file = FileBytes();
+    int64_t whole = (static_cast<int64_t>(file.size()) - 4) / static_cast<int64_t>(kR);
+    ASSERT_EQ(session->rowCount(), whole);
+    for (int64_t row = 0; row < whole; ++row) {
+      EXPECT_EQ(session->rows().Text(row, 0),
+                std::to_string(test::GetInt32(file, 4 + static_cast<size_t>(row) * kR)));
+    }
+  }
 }
 
 }  // namespace
