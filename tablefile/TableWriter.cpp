@@ -1,0 +1,85 @@
+#include "tablefile/TableWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tablefile/FileReplace.h"
+#include "tablefile/RawFile.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl {
+namespace {
+
+constexpr size_t kBatchBytes = size_t{4} << 20;
+
+// "<path>.<16 hex digits>.tmp": beside the target, so the rename stays in one folder.
+std::string TemporaryName(const std::string& path) {
+  std::random_device random;
+  uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string suffix(16, '0');
+  for (int i = 0; i < 16; ++i) suffix[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
+  return path + "." + suffix + ".tmp";
+}
+
+// Writes the count field and every record into `file`, then flushes it.
+Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
+                  const RecordProducer& produce) {
+  std::array<uint8_t, 4> header;
+  auto value = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(value >> (8 * i));
+  if (Status written = file.WriteAt(0, header.data(), header.size()); !written.ok()) {
+    return written;
+  }
+  const int64_t perBatch = std::max<int64_t>(1, kBatchBytes / recordSize);
+  std::vector<uint8_t> batch(static_cast<size_t>(std::min(count, perBatch)) * recordSize);
+  uint64_t offset = header.size();
+  for (int64_t first = 0; first < count;) {
+    int64_t records = std::min(perBatch, count - first);
+    size_t bytes = static_cast<size_t>(records) * recordSize;
+    std::memset(batch.data(), 0, bytes);
+    for (int64_t i = 0; i < records; ++i) {
+      Status made = produce(first + i, batch.data() + static_cast<size_t>(i) * recordSize);
+      if (!made.ok()) return made;
+    }
+    if (Status written = file.WriteAt(offset, batch.data(), bytes); !written.ok()) return written;
+    offset += bytes;
+    first += records;
+  }
+  return file.Sync();
+}
+
+}  // namespace
+
+Status ReplaceTableFile(const std::string& path, uint32_t recordSize, int64_t count,
+                        const RecordProducer& produce) {
+  if (recordSize == 0) return Status::Error("记录大小无效");
+  if (count < 0 || count > TableFile::kMaxRecords) {
+    return Status::Error("记录数超出表的上限 2147483647 条");
+  }
+  bool exists = false;
+  if (Status checked = PathExists(path, &exists); !checked.ok()) return checked;
+  std::unique_ptr<RawFile> held;
+  if (exists) {
+    if (Status opened = OpenRawFile(path, Access::ReadWrite, &held); !opened.ok()) return opened;
+  }
+
+  const std::string temporary = TemporaryName(path);
+  std::unique_ptr<RawFile> file;
+  if (Status created = CreateNewRawFile(temporary, &file); !created.ok()) return created;
+  Status result = WriteTable(*file, recordSize, count, produce);
+  Status closed = file->Close();
+  if (result.ok()) result = closed;
+  if (result.ok()) result = RenameFileOver(temporary, path, std::move(held));
+  if (!result.ok()) {
+    // Gone already if only the flush after the rename failed.
+    RemoveFile(temporary);
+  }
+  return result;
+}
+
+}  // namespace tbl

@@ -1,0 +1,154 @@
+// Writing a whole table file beside the old one and renaming it over.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/support/TestFiles.h"
+#include "tablefile/RawFile.h"
+#include "tablefile/SystemError.h"
+#include "tablefile/TableWriter.h"
+
+namespace tbl::test {
+namespace {
+
+// Record i of `size` bytes: its index, then a pattern.
+void MakeRecord(int64_t index, uint8_t* record, uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) record[i] = static_cast<uint8_t>(index + i);
+  record[0] = static_cast<uint8_t>(index);
+}
+
+Bytes Expected(uint32_t size, int64_t count) {
+  Bytes file(4 + size * count);
+  PutInt32(file, 0, static_cast<int32_t>(count));
+  for (int64_t i = 0; i < count; ++i) MakeRecord(i, file.data() + 4 + i * size, size);
+  return file;
+}
+
+RecordProducer Producer(uint32_t size) {
+  return [size](int64_t index, uint8_t* record) {
+    MakeRecord(index, record, size);
+    return Status::Ok();
+  };
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
+  const struct {
+    const char* name;
+    bool existing;
+    Bytes old;
+    uint32_t recordSize;
+    int64_t count;
+  } cases[] = {
+      {"new file", false, {}, 5, 3},
+      {"no records", true, Bytes(100, 0xFF), 5, 0},
+      {"longer old file", true, Bytes(1000, 0xFF), 7, 4},
+      {"several batches", true, {1, 2, 3}, 7404, 1500},  // about 11 MB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("SkillBase.tbl");
+    if (c.existing) WriteFileBytes(path, c.old);
+    Status written = ReplaceTableFile(path, c.recordSize, c.count, Producer(c.recordSize));
+    ASSERT_TRUE(written.ok()) << written.reason();
+    EXPECT_EQ(ReadFileBytes(path), Expected(c.recordSize, c.count));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+  }
+}
+
+TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  WriteFileBytes(path, {});
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceTableFile(path, 5, 1, Producer(5)).ok());
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(TableWriterTest, HoldsTheOldFileAgainstWritersWhileWriting) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  WriteFileBytes(path, Expected(5, 2));
+  Status intruder;
+  Status written = ReplaceTableFile(path, 5, 1, [&](int64_t index, uint8_t* record) {
+    std::unique_ptr<RawFile> other;
+    intruder = OpenRawFile(path, Access::ReadWrite, &other);
+    MakeRecord(index, record, 5);
+    return Status::Ok();
+  });
+  ASSERT_TRUE(written.ok()) << written.reason();
+  EXPECT_EQ(intruder.reason(), kReasonLocked);
+  EXPECT_EQ(ReadFileBytes(path), Expected(5, 1));
+}
+
+TEST(TableWriterTest, RefusesAFileAnotherWriterHolds) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  const Bytes old = Expected(5, 2);
+  WriteFileBytes(path, old);
+  std::unique_ptr<RawFile> editor;
+  ASSERT_TRUE(OpenRawFile(path, Access::ReadWrite, &editor).ok());
+
+  Status written = ReplaceTableFile(path, 5, 7, Producer(5));
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.reason(), kReasonLocked);
+  EXPECT_TRUE(editor->Close().ok());
+  EXPECT_EQ(ReadFileBytes(path), old);
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+}
+
+TEST(TableWriterTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
+  const struct {
+    const char* name;
+    bool existing;
+    int64_t failingRecord;
+  } cases[] = {
+      {"old file, first record", true, 0},
+      {"old file, late record", true, 1200},
+      {"no old file", false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("SkillBase.tbl");
+    const Bytes old = Expected(7404, 2);
+    if (c.existing) WriteFileBytes(path, old);
+    Status written = ReplaceTableFile(path, 7404, 1500, [&](int64_t index, uint8_t* record) {
+      if (index == c.failingRecord) return Status::Error("第 4 行：数值无效");
+      MakeRecord(index, record, 7404);
+      return Status::Ok();
+    });
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.reason(), "第 4 行：数值无效");
+    if (c.existing) {
+      EXPECT_EQ(ReadFileBytes(path), old);
+      EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+    } else {
+      EXPECT_TRUE(Names(dir).empty());
+    }
+  }
+}
+
+TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
+  TempDir dir;
+  Status written = ReplaceTableFile(dir.File("nowhere/SkillBase.tbl"), 5, 1, Producer(5));
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.reason(), kReasonMissing);
+  EXPECT_TRUE(Names(dir).empty());
+}
+
+}  // namespace
+}  // namespace tbl::test
