@@ -1,0 +1,44 @@
+// Turning the words of the command line into what they name: the table of a
+// file, a field of a table, a row index, FIELD=TEXT pairs. Each lookup that
+// fails says, in one line, what is wrong (a usage error).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "schemas/TableSchema.h"
+
+namespace tbl::cli {
+
+// The table named by `tableOption` if given (a table name or file name), else
+// the one whose file name matches the name of `file`, ignoring ASCII case.
+// nullptr with *error set when there is none.
+const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
+                                std::string* error);
+
+// The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
+std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);
+
+// How a field is named in messages: its label, or its control if it has none.
+std::string FieldName(const FieldSpec& field);
+
+// A row index: decimal digits only. nullopt for anything else.
+std::optional<int64_t> ParseIndex(const std::string& text);
+
+// The line for an index at or past the end of the `rows` listed rows.
+std::string RowRangeError(int64_t index, int64_t rows);
+
+// "FIELD=TEXT" words as (field index, text), split at the first "=". Fails
+// (nullopt, *error set) on a word without "=", an unknown field or a field
+// named twice.
+std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
+    const TableSchema& schema, const std::vector<std::string>& words, std::string* error);
+
+// Empty when `path` names an existing regular file; else a line saying why not.
+std::string MissingFileError(const std::string& path);
+
+}  // namespace tbl::cli

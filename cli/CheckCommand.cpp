@@ -1,0 +1,99 @@
+// tbltool check: what is wrong with a table file, without changing it.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
+#include "cli/Output.h"
+#include "editor/TableCheck.h"
+
+namespace tbl::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct CheckOptions {
+  FileArgs file;
+  bool json = false;
+};
+
+Json ProblemJson(const TableProblem& p) {
+  Json j{{"kind", ProblemKindName(p.kind)}};
+  switch (p.kind) {
+    case ProblemKind::ShortFile:
+    case ProblemKind::PartialTail:
+      j["bytes"] = p.bytes;
+      break;
+    case ProblemKind::CountMismatch:
+      j["countField"] = p.countField;
+      j["listed"] = p.listed;
+      break;
+    case ProblemKind::DuplicateId:
+      j["id"] = p.id;
+      j["rows"] = p.rows;
+      break;
+    case ProblemKind::UnterminatedText:
+      j["row"] = p.row;
+      j["field"] = p.field;
+      break;
+    case ProblemKind::UndecodableText:
+      j["row"] = p.row;
+      j["field"] = p.field;
+      j["byte"] = p.badByte;
+      break;
+  }
+  j["message"] = p.message;
+  return j;
+}
+
+int RunCheck(const CheckOptions& o) {
+  const TableSchema* schema = TableOf(o.file, true);
+  if (!schema) return kExitUsage;
+  Output out;
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());
+  if (o.json) out.Write("{\n  \"table\": " + Json(schema->name).dump() + ",\n  \"problems\": [");
+  TableCheckSummary summary;
+  Status checked = CheckTableFile(
+      *schema, o.file.file,
+      [&](const TableProblem& p) {
+        if (o.json) {
+          out.Write(summary.problems == 1 ? "\n    " : ",\n    ");
+          out.Write(ProblemJson(p).dump(-1, ' ', false));
+        } else {
+          out.Write(p.message + "\n");
+        }
+      },
+      &summary);
+  if (!checked.ok()) {
+    return FailedLine("无法检查文件“" + o.file.file + "”：" + checked.reason());
+  }
+  if (o.json) {
+    out.Write(std::string(summary.problems == 0 ? "]" : "\n  ]") +
+              ",\n  \"size\": " + std::to_string(summary.size) +
+              ",\n  \"records\": " + std::to_string(summary.listed) + "\n}\n");
+  } else if (summary.problems == 0) {
+    out.Write("没有发现问题：" + std::to_string(summary.listed) + " 条记录\n");
+  }
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  return summary.problems == 0 ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& app, Runner* run) {
+  CLI::App* sub = NewSubcommand(
+      app, "check",
+      "检查表文件（不改动它）：残缺的末尾、与记录条数不符的记录数、重复的编号、"
+      "没有结尾零字节或无法解码的文本；没有问题时退出状态为 0，有问题时为 1");
+  auto o = std::make_shared<CheckOptions>();
+  AddFileArgs(sub, &o->file);
+  sub->add_flag("--json", o->json,
+                "以 JSON 输出：{\"table\", \"problems\": [{\"kind\", …, \"message\"}, …], "
+                "\"size\", \"records\"}");
+  OnChosen(sub, run, [o] { return RunCheck(*o); });
+}
+
+}  // namespace tbl::cli

@@ -1,0 +1,143 @@
+// The CSV side of ImportSource.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/ImportSource.h"
+#include "editor/CsvFormat.h"
+#include "editor/TextCodec.h"
+
+namespace tbl::cli {
+namespace {
+
+constexpr size_t kNoField = static_cast<size_t>(-1);
+
+// Whether `s` is built of UTF-8 sequences (a rough test, for a hint only).
+bool IsUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    size_t extra = 0;
+    if (b >= 0x80) {
+      if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+      } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+      } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+      } else {
+        return false;
+      }
+    }
+    if (s.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string RowName(int64_t row) { return "第 " + std::to_string(row) + " 行"; }
+
+class CsvSource : public ImportSource {
+ public:
+  CsvSource(const TableSchema& schema, std::string text, bool gbk)
+      : schema_(schema), text_(std::move(text)), gbk_(gbk), reader_(Body()) {}
+
+  // Reads the header row; false if there is none.
+  bool ReadHeader(std::vector<ImportProblem>* problems) {
+    std::vector<std::string> cells;
+    Status malformed;
+    if (!reader_.Next(&cells, &malformed)) return false;
+    if (!malformed.ok()) problems->push_back({RowName(1), "", malformed.reason()});
+    columnOfField_.assign(schema_.fields.size(), std::string());
+    bool anyForeign = false;
+    for (const std::string& cell : cells) {
+      std::string name = gbk_ ? DecodeGbk(cell, LineMode::SingleLine) : cell;
+      std::optional<size_t> field = FindField(schema_, name);
+      fieldOfColumn_.push_back(field ? *field : kNoField);
+      if (!field) {
+        anyForeign = anyForeign || (!gbk_ && !IsUtf8(name));
+        problems->push_back({RowName(1), name, "表 " + schema_.name + " 没有这个字段"});
+      } else if (!columnOfField_[*field].empty()) {
+        problems->push_back({RowName(1), name,
+                             "与列“" + columnOfField_[*field] + "”是同一个字段“" +
+                                 FieldName(schema_.fields[*field]) + "”"});
+        fieldOfColumn_.back() = kNoField;
+      } else {
+        columnOfField_[*field] = name;
+      }
+    }
+    if (anyForeign) {
+      problems->push_back({RowName(1), "", "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk"});
+    }
+    return true;
+  }
+
+  void Rewind() override {
+    reader_ = CsvReader(Body());
+    std::vector<std::string> header;
+    Status ignored;
+    reader_.Next(&header, &ignored);
+  }
+
+  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
+    std::vector<std::string> cells;
+    Status malformed;
+    do {
+      if (!reader_.Next(&cells, &malformed)) return false;
+    } while (malformed.ok() && IsBlankCsvRow(cells));
+    boxes->assign(schema_.fields.size(), std::string());
+    if (!malformed.ok()) {
+      problems->push_back({Where(), "", malformed.reason()});
+      return true;
+    }
+    if (cells.size() != fieldOfColumn_.size()) {
+      problems->push_back({Where(), "",
+                           "这一行有 " + std::to_string(cells.size()) + " 个单元格，标题行有 " +
+                               std::to_string(fieldOfColumn_.size()) + " 个"});
+    }
+    for (size_t c = 0; c < cells.size() && c < fieldOfColumn_.size(); ++c) {
+      size_t f = fieldOfColumn_[c];
+      if (f == kNoField) continue;
+      LineMode mode = schema_.fields[f].controlKind == ControlKind::Memo ? LineMode::MultiLine
+                                                                         : LineMode::SingleLine;
+      (*boxes)[f] = gbk_ ? DecodeGbk(cells[c], mode) : std::move(cells[c]);
+    }
+    return true;
+  }
+
+  std::string Where() const override { return RowName(reader_.row()); }
+  std::string ColumnOf(size_t field) const override { return columnOfField_[field]; }
+
+ private:
+  std::string_view Body() const {
+    std::string_view body(text_);
+    if (body.substr(0, 3) == kUtf8Bom) body.remove_prefix(3);
+    return body;
+  }
+
+  const TableSchema& schema_;
+  std::string text_;
+  bool gbk_;
+  CsvReader reader_;
+  std::vector<size_t> fieldOfColumn_;      // per header cell: the field, or kNoField
+  std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
+};
+
+}  // namespace
+
+Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
+                     std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source) {
+  if (std::string_view(text).substr(0, 3) == kUtf8Bom) gbk = false;
+  auto csv = std::make_unique<CsvSource>(schema, std::move(text), gbk);
+  if (!csv->ReadHeader(problems)) return Status::Error("CSV 文件是空的：没有标题行");
+  *source = std::move(csv);
+  return Status::Ok();
+}
+
+}  // namespace tbl::cli

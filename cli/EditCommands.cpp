@@ -1,0 +1,163 @@
+// tbltool add, set, delete: the editor's three buttons, through the same
+// editing session. The file is held against other writers meanwhile.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
+#include "cli/Output.h"
+#include "editor/EditSession.h"
+#include "editor/Messages.h"
+
+namespace tbl::cli {
+namespace {
+
+using Assignments = std::vector<std::pair<size_t, std::string>>;
+
+struct EditOptions {
+  FileArgs file;
+  std::string index;                 // set, delete
+  std::vector<std::string> assigns;  // add, set: FIELD=TEXT
+};
+
+// The parts of an edit that come before touching the file: table, file,
+// index and FIELD=TEXT words, all checked. Prints a usage line when
+// something is wrong.
+struct Prepared {
+  const TableSchema* schema = nullptr;
+  std::optional<int64_t> index;
+  Assignments assigns;
+};
+
+std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
+  Prepared p;
+  p.schema = TableOf(o.file, true);
+  if (!p.schema) return std::nullopt;
+  if (wantIndex) {
+    p.index = ParseIndex(o.index);
+    if (!p.index) {
+      UsageError("序号“" + o.index + "”不是非负整数");
+      return std::nullopt;
+    }
+  }
+  std::string error;
+  std::optional<Assignments> assigns = ParseAssignments(*p.schema, o.assigns, &error);
+  if (!assigns) {
+    UsageError(error);
+    return std::nullopt;
+  }
+  p.assigns = std::move(*assigns);
+  return p;
+}
+
+// Opens the session for writing; on failure prints `failure` and the reason.
+std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& path,
+                                         std::string_view failure, int* status) {
+  std::unique_ptr<EditSession> session;
+  Status opened = EditSession::Open(*p.schema, path, Access::ReadWrite, &session);
+  if (!opened.ok()) {
+    *status = Failed(failure, opened.reason());
+    return nullptr;
+  }
+  if (p.index && *p.index >= session->rowCount()) {
+    *status = UsageError(RowRangeError(*p.index, session->rowCount()));
+    return nullptr;
+  }
+  if (p.index) {
+    if (Status selected = session->Select(*p.index); !selected.ok()) {
+      *status = Failed(failure, selected.reason());
+      return nullptr;
+    }
+  }
+  return session;
+}
+
+// A warning for every field named on the command line whose text was not a
+// number and was stored as the parse default, as the editor does.
+void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
+                   const std::vector<size_t>& defaulted) {
+  for (size_t field : defaulted) {
+    for (const auto& [named, text] : assigns) {
+      if (named != field) continue;
+      const FieldSpec& spec = schema.fields[field];
+      ErrorLine("警告：字段“" + FieldName(spec) + "”的文本“" + text + "”不是有效数字，已存为 " +
+                std::to_string(spec.parseDefault));
+    }
+  }
+}
+
+int Finish(EditSession& session, const Outcome& outcome, const Prepared& p) {
+  if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
+  WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
+  Status closed = session.Close();
+  if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + closed.reason());
+  return PrintResult(outcome.sentence + "\n");
+}
+
+int RunAdd(const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(o, false);
+  if (!p) return kExitUsage;
+  int status = kExitDone;
+  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kAddFailed, &status);
+  if (!session) return status;
+  session->ClearBoxes();
+  for (auto& [field, text] : p->assigns) session->SetBox(field, text);
+  return Finish(*session, session->Add(), *p);
+}
+
+int RunSet(const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(o, true);
+  if (!p) return kExitUsage;
+  int status = kExitDone;
+  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kSaveFailed, &status);
+  if (!session) return status;
+  for (auto& [field, text] : p->assigns) session->SetBox(field, text);
+  std::optional<Outcome> outcome = session->Save();
+  if (!outcome) return Failed(kSaveFailed, "没有选中的记录");
+  return Finish(*session, *outcome, *p);
+}
+
+int RunDelete(const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(o, true);
+  if (!p) return kExitUsage;
+  int status = kExitDone;
+  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kDeleteFailed, &status);
+  if (!session) return status;
+  std::optional<Outcome> outcome = session->Delete();
+  if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
+  return Finish(*session, *outcome, *p);
+}
+
+constexpr char kAssignHelp[] =
+    "字段=文本：字段用控件名（Edit3）或标签（名称）指明；文本按编辑框的规则存入";
+
+}  // namespace
+
+void AddEditCommands(CLI::App& app, Runner* run) {
+  auto add = std::make_shared<EditOptions>();
+  CLI::App* sub = NewSubcommand(
+      app, "add", "增加记录：给出的字段填入文本，其余编辑框为空，追加到文件末尾");
+  AddFileArgs(sub, &add->file);
+  sub->add_option("FIELD=TEXT", add->assigns, kAssignHelp)->type_name("");
+  OnChosen(sub, run, [add] { return RunAdd(*add); });
+
+  auto set = std::make_shared<EditOptions>();
+  sub = NewSubcommand(app, "set",
+                      "保存记录：选中第 INDEX 行，改动给出的字段，其余保持选中时的内容，写回原处");
+  AddFileArgs(sub, &set->file);
+  AddIndexArg(sub, &set->index);
+  sub->add_option("FIELD=TEXT", set->assigns, kAssignHelp)->required()->type_name("");
+  OnChosen(sub, run, [set] { return RunSet(*set); });
+
+  auto del = std::make_shared<EditOptions>();
+  sub = NewSubcommand(app, "delete", "删除记录：删除第 INDEX 行，其后的记录前移");
+  AddFileArgs(sub, &del->file);
+  AddIndexArg(sub, &del->index);
+  OnChosen(sub, run, [del] { return RunDelete(*del); });
+}
+
+}  // namespace tbl::cli

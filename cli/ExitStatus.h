@@ -1,0 +1,26 @@
+// Exit statuses of tbltool and the lines that go with them on stderr.
+#pragma once
+
+#include <string_view>
+
+namespace tbl::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // the operation failed; the file is unchanged
+inline constexpr int kExitUsage = 2;   // wrong usage: nothing was tried
+
+// Prints `line` on stderr and returns kExitUsage.
+int UsageError(std::string_view line);
+
+// Prints the failure sentence and, on the next line, the reason on stderr;
+// returns kExitFailed.
+int Failed(std::string_view sentence, std::string_view reason);
+
+// Prints `line` (a failure that has no sentence of its own, such as a
+// reader's) on stderr and returns kExitFailed.
+int FailedLine(std::string_view line);
+
+// Prints one line on stderr (a warning, or a failure that has no sentence).
+void ErrorLine(std::string_view line);
+
+}  // namespace tbl::cli

@@ -1,0 +1,27 @@
+// The FILE argument and the --table option that every file command takes.
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "schemas/TableSchema.h"
+
+namespace tbl::cli {
+
+struct FileArgs {
+  std::string file;
+  std::string table;
+};
+
+// Adds the FILE positional and the --table option to `sub`.
+void AddFileArgs(CLI::App* sub, FileArgs* args);
+
+// The table of args.file (see ResolveTable); with `mustExist`, the file must
+// be there too. On a usage problem prints it and returns nullptr.
+const TableSchema* TableOf(const FileArgs& args, bool mustExist);
+
+// Adds the positional INDEX (a row of the list, from 0).
+void AddIndexArg(CLI::App* sub, std::string* index);
+
+}  // namespace tbl::cli

@@ -1,0 +1,41 @@
+#include "cli/Formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace tbl::cli {
+
+std::optional<Format> ParseFormat(const std::string& name) {
+  if (name == "csv") return Format::Csv;
+  if (name == "json") return Format::Json;
+  return std::nullopt;
+}
+
+std::optional<Format> FormatOfPath(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".csv") return Format::Csv;
+  if (ext == ".json") return Format::Json;
+  return std::nullopt;
+}
+
+std::optional<Encoding> ParseEncoding(const std::string& name) {
+  if (name == "utf-8-bom") return Encoding::Utf8Bom;
+  if (name == "utf-8") return Encoding::Utf8;
+  if (name == "gbk") return Encoding::Gbk;
+  return std::nullopt;
+}
+
+std::vector<std::string> ColumnNames(const TableSchema& schema) {
+  std::vector<std::string> names;
+  for (const FieldSpec& field : schema.fields) {
+    size_t sameLabel = std::count_if(schema.fields.begin(), schema.fields.end(),
+                                     [&](const FieldSpec& f) { return f.label == field.label; });
+    names.push_back(field.label.empty() || sameLabel > 1 ? field.control : field.label);
+  }
+  return names;
+}
+
+}  // namespace tbl::cli

@@ -1,0 +1,28 @@
+// The file formats and text encodings of export and import.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "schemas/TableSchema.h"
+
+namespace tbl::cli {
+
+enum class Format { Csv, Json };
+enum class Encoding { Utf8Bom, Utf8, Gbk };
+
+// "csv" or "json"; nullopt for anything else.
+std::optional<Format> ParseFormat(const std::string& name);
+// The format that `path`'s extension names (.csv, .json, any case), if any.
+std::optional<Format> FormatOfPath(const std::string& path);
+// "utf-8-bom", "utf-8" or "gbk"; nullopt for anything else.
+std::optional<Encoding> ParseEncoding(const std::string& name);
+
+// The name of each field's column (CSV header cell, JSON key): its label,
+// or its control name when the label is empty or another field has it too.
+std::vector<std::string> ColumnNames(const TableSchema& schema);
+
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+}  // namespace tbl::cli

@@ -1,0 +1,144 @@
+// tbltool import: replaces every record of a table file with the records of
+// a CSV or JSON file, each built as the editor's add builds a record from
+// its boxes. All or nothing: every record is checked before anything is
+// written, and the new file is renamed over the old one only when complete.
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
+#include "cli/Formats.h"
+#include "cli/ImportSource.h"
+#include "cli/Output.h"
+#include "editor/ImportCheck.h"
+#include "editor/RecordBoxes.h"
+#include "tablefile/TableFile.h"
+#include "tablefile/TableWriter.h"
+
+namespace tbl::cli {
+namespace {
+
+constexpr char kImportFailed[] = "导入失败";
+
+struct ImportOptions {
+  FileArgs file;
+  std::string from;
+  std::string format;
+  std::string encoding;
+};
+
+Status ReadWholeFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in || !bytes) return Status::Error("无法读取文件“" + path + "”");
+  *text = std::move(bytes).str();
+  return Status::Ok();
+}
+
+std::string ProblemLine(const ImportProblem& p) {
+  std::string line = p.where;
+  if (!p.column.empty()) line += "，列“" + p.column + "”";
+  return line + "：" + p.reason;
+}
+
+// Reads every record once and collects every problem; *count receives the
+// number of records.
+std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& source,
+                                    int64_t* count) {
+  std::vector<ImportProblem> problems;
+  std::vector<std::string> boxes;
+  *count = 0;
+  while (source.Next(&boxes, &problems)) {
+    ++*count;
+    for (const FieldProblem& p : CheckImportBoxes(schema, boxes)) {
+      problems.push_back({source.Where(), source.ColumnOf(p.field), p.reason});
+    }
+  }
+  return problems;
+}
+
+int RunImport(const ImportOptions& o) {
+  const TableSchema* schema = TableOf(o.file, false);
+  if (!schema) return kExitUsage;
+  if (std::string missing = MissingFileError(o.from); !missing.empty()) {
+    return UsageError(missing);
+  }
+  std::optional<Format> format =
+      o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
+  if (!format) {
+    return UsageError(o.format.empty()
+                          ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
+                          : "未知的格式“" + o.format + "”：只能是 csv 或 json");
+  }
+  bool gbk = false;
+  if (!o.encoding.empty()) {
+    if (o.encoding != "utf-8" && o.encoding != "gbk") {
+      return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8 或 gbk");
+    }
+    gbk = o.encoding == "gbk";
+    if (gbk && *format == Format::Json) return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
+  }
+
+  std::string text;
+  if (Status read = ReadWholeFile(o.from, &text); !read.ok()) {
+    return Failed(kImportFailed, read.reason());
+  }
+  std::vector<ImportProblem> problems;
+  std::unique_ptr<ImportSource> source;
+  Status opened = *format == Format::Csv
+                      ? OpenCsvSource(*schema, std::move(text), gbk, &problems, &source)
+                      : OpenJsonSource(*schema, text, &source);
+  if (!opened.ok()) return Failed(kImportFailed, "“" + o.from + "”" + opened.reason());
+
+  int64_t count = 0;
+  std::vector<ImportProblem> found = CheckAll(*schema, *source, &count);
+  problems.insert(problems.end(), found.begin(), found.end());
+  if (!problems.empty()) {
+    ErrorLine(kImportFailed);
+    for (const ImportProblem& p : problems) ErrorLine(ProblemLine(p));
+    ErrorLine("共 " + std::to_string(problems.size()) + " 处错误，文件没有改动");
+    return kExitFailed;
+  }
+  if (count > TableFile::kMaxRecords) {
+    return Failed(kImportFailed, "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
+  }
+
+  source->Rewind();
+  std::vector<std::string> boxes;
+  std::vector<ImportProblem> unexpected;
+  Status written = ReplaceTableFile(
+      o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
+        if (!source->Next(&boxes, &unexpected)) {
+          return Status::Error("第二遍读取时少了记录 " + std::to_string(index));
+        }
+        return BoxesToRecord(*schema, boxes, record);
+      });
+  if (!written.ok()) return Failed(kImportFailed, written.reason());
+  return PrintResult("导入成功：共 " + std::to_string(count) + " 条记录\n");
+}
+
+}  // namespace
+
+void AddImportCommand(CLI::App& app, Runner* run) {
+  CLI::App* sub = NewSubcommand(
+      app, "import",
+      "用 CSV 或 JSON 文件中的记录替换表文件的全部记录（文件不存在时新建）；"
+      "先检查全部记录，有任何错误就什么也不写");
+  auto o = std::make_shared<ImportOptions>();
+  AddFileArgs(sub, &o->file);
+  sub->add_option("--from", o->from, "要导入的 CSV 或 JSON 文件（必需）")->required()->type_name("IN");
+  sub->add_option("--format", o->format, "csv 或 json；不给时按 IN 的扩展名")
+      ->type_name("csv|json");
+  sub->add_option("--encoding", o->encoding,
+                  "CSV 的编码：utf-8（默认）或 gbk；带 UTF-8 BOM 的文件总是按 UTF-8 读")
+      ->type_name("utf-8|gbk");
+  OnChosen(sub, run, [o] { return RunImport(*o); });
+}
+
+}  // namespace tbl::cli

@@ -1,0 +1,53 @@
+// The records of an import file (CSV or JSON) as box texts, one text per
+// schema field, read front to back and readable again after Rewind.
+// Problems of the file's shape (unknown or repeated columns, malformed
+// rows, values that are not texts) are collected, each with its place.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/Formats.h"
+#include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
+
+namespace tbl::cli {
+
+struct ImportProblem {
+  std::string where;   // "第 3 行" (CSV, header = row 1) or "记录 0" (JSON)
+  std::string column;  // the column as the file names it; empty for the whole row
+  std::string reason;
+};
+
+class ImportSource {
+ public:
+  virtual ~ImportSource() = default;
+
+  // Starts again from the first record.
+  virtual void Rewind() = 0;
+
+  // Reads the next record into *boxes (a field without a column gets an
+  // empty text) and returns true; false after the last record. Problems of
+  // the record's shape are appended to *problems.
+  virtual bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) = 0;
+
+  // Where the record last read lies, and the column that gave field `f`.
+  virtual std::string Where() const = 0;
+  virtual std::string ColumnOf(size_t field) const = 0;
+};
+
+// A CSV source over `text` (the whole file). A leading UTF-8 BOM is dropped
+// and means UTF-8; otherwise the text is UTF-8 unless `gbk`. The header row
+// names the columns by label or control, in any order; its problems go to
+// *problems at once. Fails when the text has no header row.
+Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
+                     std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source);
+
+// A JSON source over `text`: {"table": ..., "records": [{"label": "text", ...}, ...]}.
+// Values are texts (an integer is taken as its decimal text). Fails when
+// the text is not JSON of that shape.
+Status OpenJsonSource(const TableSchema& schema, const std::string& text,
+                      std::unique_ptr<ImportSource>* source);
+
+}  // namespace tbl::cli

@@ -1,0 +1,89 @@
+// The JSON side of ImportSource.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/Arguments.h"
+#include "cli/ImportSource.h"
+
+namespace tbl::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class JsonSource : public ImportSource {
+ public:
+  JsonSource(const TableSchema& schema, Json records)
+      : schema_(schema), records_(std::move(records)) {}
+
+  void Rewind() override { next_ = 0; }
+
+  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
+    if (next_ >= records_.size()) return false;
+    current_ = next_++;
+    boxes->assign(schema_.fields.size(), std::string());
+    keyOfField_.assign(schema_.fields.size(), std::string());
+    const Json& record = records_[current_];
+    if (!record.is_object()) {
+      problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
+      return true;
+    }
+    for (const auto& [key, value] : record.items()) {
+      std::optional<size_t> field = FindField(schema_, key);
+      if (!field) {
+        problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
+        continue;
+      }
+      if (!keyOfField_[*field].empty()) {
+        problems->push_back({Where(), key,
+                             "与键“" + keyOfField_[*field] + "”是同一个字段“" +
+                                 FieldName(schema_.fields[*field]) + "”"});
+        continue;
+      }
+      keyOfField_[*field] = key;
+      if (value.is_string()) {
+        (*boxes)[*field] = value.get<std::string>();
+      } else if (value.is_number_integer()) {
+        (*boxes)[*field] = value.dump();
+      } else {
+        problems->push_back({Where(), key, "值应是文本（或整数），而不是 " +
+                                               std::string(value.type_name())});
+      }
+    }
+    return true;
+  }
+
+  std::string Where() const override { return "记录 " + std::to_string(current_); }
+  std::string ColumnOf(size_t field) const override {
+    return keyOfField_[field].empty() ? FieldName(schema_.fields[field]) : keyOfField_[field];
+  }
+
+ private:
+  const TableSchema& schema_;
+  Json records_;
+  size_t next_ = 0;
+  size_t current_ = 0;
+  std::vector<std::string> keyOfField_;  // per field: the key that gave it in the current record
+};
+
+}  // namespace
+
+Status OpenJsonSource(const TableSchema& schema, const std::string& text,
+                      std::unique_ptr<ImportSource>* source) {
+  Json doc;
+  try {
+    doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    return Status::Error(std::string("不是有效的 JSON：") + e.what());
+  }
+  if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) {
+    return Status::Error("JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
+  }
+  *source = std::make_unique<JsonSource>(schema, std::move(doc["records"]));
+  return Status::Ok();
+}
+
+}  // namespace tbl::cli

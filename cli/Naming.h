@@ -1,0 +1,19 @@
+// Names of schema values as tbltool prints them.
+#pragma once
+
+#include <string>
+
+#include "schemas/TableSchema.h"
+
+namespace tbl::cli {
+
+// "int32", "int64" or "text".
+const char* KindName(FieldKind kind);
+
+// Width in terminal columns of UTF-8 text: CJK and full-width characters count two.
+size_t DisplayWidth(const std::string& text);
+
+// `text` padded with spaces to `width` terminal columns.
+std::string PadRight(const std::string& text, size_t width);
+
+}  // namespace tbl::cli

@@ -1,0 +1,53 @@
+// Where a command's result goes: stdout, or a file given with -o. A file is
+// written under a temporary name beside it and renamed over it only when
+// everything was written, so a failed export never leaves half a file in
+// place of an old one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tablefile/Status.h"
+
+namespace tbl::cli {
+
+class Output {
+ public:
+  Output() = default;
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Starts writing to `path`, or to stdout when `path` is empty.
+  Status Open(const std::string& path);
+
+  // Appends bytes; they are written in large blocks. An error is kept and
+  // reported by Finish.
+  void Write(std::string_view bytes);
+
+  // Writes what is buffered and, for a file, puts it in place. On failure
+  // the temporary file is removed and any old file at the path is left as it was.
+  Status Finish();
+
+ private:
+  void Flush();
+  void Fail();  // keeps the system's reason for the first error
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string tempPath_;
+  std::string buffer_;
+  bool failed_ = false;
+  std::string error_;
+  bool finished_ = false;
+};
+
+// Writes `bytes` to stdout at once; false if that failed.
+bool WriteStdout(std::string_view bytes);
+
+// Writes a command's whole result to stdout: kExitDone, or kExitFailed with
+// a line on stderr if it could not be written.
+int PrintResult(std::string_view bytes);
+
+}  // namespace tbl::cli

@@ -1,0 +1,116 @@
+// tbltool list, tbltool show: what the editor's list and boxes show. Both
+// open the file read-only, so they work while an editor holds it.
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
+#include "cli/Output.h"
+#include "editor/EditSession.h"
+#include "editor/RecordBoxes.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string JsonString(const std::string& text) { return Json(text).dump(-1, ' ', false); }
+
+struct ListOptions {
+  FileArgs file;
+  bool json = false;
+};
+
+int RunList(const ListOptions& o) {
+  const TableSchema* schema = TableOf(o.file, true);
+  if (!schema) return kExitUsage;
+  std::unique_ptr<TableFile> table;
+  Status opened = TableFile::Open(o.file.file, schema->recordSize, Access::ReadOnly, &table);
+  if (!opened.ok()) {
+    ErrorLine("无法打开文件“" + o.file.file + "”：" + opened.reason());
+    return kExitFailed;
+  }
+  Output out;
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());
+  if (o.json) out.Write("{\n  \"table\": " + JsonString(schema->name) + ",\n  \"rows\": [");
+  int64_t count = 0;
+  Status listed = table->ListRecords(
+      [&](int64_t index, const uint8_t* record) {
+        std::string first = ColumnText(*schema, 0, record);
+        std::string second = ColumnText(*schema, 1, record);
+        if (o.json) {
+          out.Write(index == 0 ? "\n    " : ",\n    ");
+          out.Write(Json::array({first, second}).dump(-1, ' ', false));
+        } else {
+          out.Write(std::to_string(index) + "\t" + first + "\t" + second + "\n");
+        }
+      },
+      &count);
+  if (!listed.ok()) {
+    ErrorLine("无法读取文件“" + o.file.file + "”：" + listed.reason());
+    return kExitFailed;
+  }
+  if (o.json) out.Write(count == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  return kExitDone;
+}
+
+struct ShowOptions {
+  FileArgs file;
+  std::string index;
+  bool json = false;
+};
+
+int RunShow(const ShowOptions& o) {
+  const TableSchema* schema = TableOf(o.file, true);
+  if (!schema) return kExitUsage;
+  std::optional<int64_t> index = ParseIndex(o.index);
+  if (!index) return UsageError("序号“" + o.index + "”不是非负整数");
+  std::unique_ptr<EditSession> session;
+  Status opened = EditSession::Open(*schema, o.file.file, Access::ReadOnly, &session);
+  if (!opened.ok()) return FailedLine(opened.reason());
+  if (*index >= session->rowCount()) return UsageError(RowRangeError(*index, session->rowCount()));
+  if (Status s = session->Select(*index); !s.ok()) return FailedLine(s.reason());
+  const std::vector<std::string>& boxes = session->boxes();
+  std::string text;
+  if (o.json) {
+    Json fields = Json::array();
+    for (size_t f = 0; f < schema->fields.size(); ++f) {
+      const FieldSpec& field = schema->fields[f];
+      fields.push_back({{"control", field.control}, {"label", field.label}, {"text", boxes[f]}});
+    }
+    text = Json{{"index", *index}, {"fields", fields}}.dump(2, ' ', false) + "\n";
+  } else {
+    for (size_t f = 0; f < schema->fields.size(); ++f) {
+      text += FieldName(schema->fields[f]) + "\t" + boxes[f] + "\n";
+    }
+  }
+  return PrintResult(text);
+}
+
+}  // namespace
+
+void AddListCommand(CLI::App& app, Runner* run) {
+  CLI::App* sub = NewSubcommand(app, "list", "按文件顺序列出编辑器列表中的行：序号、第一列、第二列");
+  auto o = std::make_shared<ListOptions>();
+  AddFileArgs(sub, &o->file);
+  sub->add_flag("--json", o->json, "以 JSON 输出：{\"table\", \"rows\": [[第一列, 第二列], …]}");
+  OnChosen(sub, run, [o] { return RunList(*o); });
+}
+
+void AddShowCommand(CLI::App& app, Runner* run) {
+  CLI::App* sub = NewSubcommand(app, "show", "显示选中第 INDEX 行后编辑框中的内容");
+  auto o = std::make_shared<ShowOptions>();
+  AddFileArgs(sub, &o->file);
+  AddIndexArg(sub, &o->index);
+  sub->add_flag("--json", o->json,
+                "以 JSON 输出：{\"index\", \"fields\": [{\"control\", \"label\", \"text\"}, …]}");
+  OnChosen(sub, run, [o] { return RunShow(*o); });
+}
+
+}  // namespace tbl::cli

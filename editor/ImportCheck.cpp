@@ -1,0 +1,41 @@
+#include "editor/ImportCheck.h"
+
+#include <vector>
+
+#include "editor/FieldConversion.h"
+#include "editor/NumberSyntax.h"
+
+namespace tbl {
+
+std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
+                                           const std::vector<std::string>& boxes) {
+  std::vector<FieldProblem> problems;
+  std::vector<uint8_t> scratch(schema.recordSize, 0);
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    const FieldSpec& field = schema.fields[f];
+    const std::string& text = f < boxes.size() ? boxes[f] : std::string();
+    switch (field.kind) {
+      case FieldKind::Int32:
+        if (!text.empty() && !ParseInt32(text)) {
+          problems.push_back({f, "“" + text + "”不是 32 位整数"});
+        }
+        break;
+      case FieldKind::Int64:
+        if (!text.empty() && !ParseInt64(text)) {
+          problems.push_back({f, "“" + text + "”不是 64 位整数"});
+        }
+        break;
+      case FieldKind::Text: {
+        Status stored = StoreField({field.offset, field.width, field.kind}, text,
+                                   field.parseDefault,
+                                   field.label.empty() ? field.control : field.label,
+                                   scratch.data());
+        if (!stored.ok()) problems.push_back({f, stored.reason()});
+        break;
+      }
+    }
+  }
+  return problems;
+}
+
+}  // namespace tbl

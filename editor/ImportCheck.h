@@ -1,0 +1,27 @@
+// The stricter check that a bulk import makes of one record's box texts
+// before anything is written. The editor stores a numeric text that is not
+// a number as the field's parse default; an import of many rows must not do
+// that silently, so here a non-empty numeric text that the number syntax
+// does not accept is a problem (an empty one still means the parse
+// default). Texts must fit their field and be encodable, as in the editor.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "schemas/TableSchema.h"
+
+namespace tbl {
+
+struct FieldProblem {
+  size_t field = 0;    // index into schema.fields
+  std::string reason;  // Chinese sentence
+};
+
+// Every problem of `boxes` (one text per schema field, in field order), in
+// field order; empty when BoxesToRecord would build the record faithfully.
+std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
+                                           const std::vector<std::string>& boxes);
+
+}  // namespace tbl

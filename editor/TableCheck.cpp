@@ -1,0 +1,193 @@
+#include "editor/TableCheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "editor/TextCodec.h"
+#include "tablefile/RawFile.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl {
+namespace {
+
+std::string FieldName(const FieldSpec& field) {
+  return field.label.empty() ? field.control : field.label;
+}
+
+std::string Where(int64_t row, const FieldSpec& field) {
+  return "记录 " + std::to_string(row) + " 的字段“" + FieldName(field) + "”";
+}
+
+std::string HexByte(int byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[(byte >> 4) & 0xF] + kDigits[byte & 0xF];
+}
+
+// The first byte that DecodeGbk had to show as a placeholder (U+F700 + byte),
+// or -1. Lone CR and LF are placeholders too, but they are characters.
+int FirstUndecodableByte(std::string_view bytes) {
+  std::string text = DecodeGbk(bytes, LineMode::MultiLine);
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    auto b0 = static_cast<uint8_t>(text[i]);
+    auto b1 = static_cast<uint8_t>(text[i + 1]);
+    auto b2 = static_cast<uint8_t>(text[i + 2]);
+    if (b0 != 0xEF || b1 < 0x9C || b1 > 0x9F) continue;
+    int byte = ((b1 & 0x03) << 6) | (b2 & 0x3F);
+    if (byte != 0x0D && byte != 0x0A) return byte;
+  }
+  return -1;
+}
+
+void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
+                const std::function<void(const TableProblem&)>& emit) {
+  for (const FieldSpec& field : schema.fields) {
+    if (field.kind != FieldKind::Text) continue;
+    const auto* start = reinterpret_cast<const char*>(record + field.offset);
+    const void* zero = std::memchr(start, 0, field.width);
+    size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : field.width;
+    if (!zero) {
+      TableProblem p;
+      p.kind = ProblemKind::UnterminatedText;
+      p.row = row;
+      p.field = FieldName(field);
+      p.message = Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
+      emit(p);
+    }
+    int bad = FirstUndecodableByte(std::string_view(start, length));
+    if (bad >= 0) {
+      TableProblem p;
+      p.kind = ProblemKind::UndecodableText;
+      p.row = row;
+      p.field = FieldName(field);
+      p.badByte = bad;
+      p.message = Where(row, field) + "含有无法按 GBK 解码的字节 " + HexByte(bad);
+      emit(p);
+    }
+  }
+}
+
+void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
+                      const std::function<void(const TableProblem&)>& emit) {
+  std::sort(idRows.begin(), idRows.end());
+  std::vector<TableProblem> found;
+  for (size_t i = 0; i < idRows.size();) {
+    size_t j = i;
+    while (j < idRows.size() && idRows[j].first == idRows[i].first) ++j;
+    if (j - i > 1) {
+      TableProblem p;
+      p.kind = ProblemKind::DuplicateId;
+      p.id = idRows[i].first;
+      std::string rowList;
+      for (size_t k = i; k < j; ++k) {
+        p.rows.push_back(idRows[k].second);
+        rowList += (k > i ? "、" : "") + std::to_string(idRows[k].second);
+      }
+      p.message = "编号 " + std::to_string(p.id) + " 重复出现在记录 " + rowList + " 中";
+      found.push_back(std::move(p));
+    }
+    i = j;
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TableProblem& a, const TableProblem& b) { return a.rows[0] < b.rows[0]; });
+  for (const TableProblem& p : found) emit(p);
+}
+
+}  // namespace
+
+Status CheckTableFile(const TableSchema& schema, const std::string& path,
+                      const std::function<void(const TableProblem&)>& report,
+                      TableCheckSummary* summary) {
+  *summary = TableCheckSummary{};
+  auto emit = [&](const TableProblem& p) {
+    ++summary->problems;
+    report(p);
+  };
+  std::unique_ptr<RawFile> raw;
+  Status opened = OpenRawFile(path, Access::ReadOnly, &raw);
+  if (!opened.ok()) return opened;
+  uint64_t size = 0;
+  Status sized = raw->Size(&size);
+  if (!sized.ok()) return sized;
+  summary->size = size;
+
+  const uint64_t recordSize = schema.recordSize;
+  if (size > 0 && size < 4) {
+    TableProblem p;
+    p.kind = ProblemKind::ShortFile;
+    p.bytes = static_cast<int64_t>(size);
+    p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
+    emit(p);
+  }
+  int64_t expected = size >= 4 ? static_cast<int64_t>((size - 4) / recordSize) : 0;
+  if (size >= 4) {
+    uint64_t tail = (size - 4) % recordSize;
+    if (tail != 0) {
+      TableProblem p;
+      p.kind = ProblemKind::PartialTail;
+      p.bytes = static_cast<int64_t>(tail);
+      p.message = "文件长度 " + std::to_string(size) + " 字节不是 4 加记录大小 " +
+                  std::to_string(recordSize) + " 的整数倍：末尾有 " + std::to_string(tail) +
+                  " 字节的残缺记录";
+      emit(p);
+    }
+    uint8_t countBytes[4] = {};
+    size_t got = 0;
+    Status read = raw->ReadAt(0, countBytes, 4, &got);
+    if (!read.ok()) return read;
+    if (got != 4) return Status::Error("读取记录数时文件变短了");
+    int32_t countField = static_cast<int32_t>(
+        static_cast<uint32_t>(countBytes[0]) | static_cast<uint32_t>(countBytes[1]) << 8 |
+        static_cast<uint32_t>(countBytes[2]) << 16 | static_cast<uint32_t>(countBytes[3]) << 24);
+    if (countField != expected) {
+      TableProblem p;
+      p.kind = ProblemKind::CountMismatch;
+      p.countField = countField;
+      p.listed = expected;
+      p.message = "文件头的记录数是 " + std::to_string(countField) + "，而文件中有 " +
+                  std::to_string(expected) + " 条完整记录";
+      emit(p);
+    }
+  }
+
+  TableFile table(std::move(raw), schema.recordSize);
+  std::vector<std::pair<int32_t, int64_t>> idRows;
+  idRows.reserve(static_cast<size_t>(expected));
+  int64_t listed = 0;
+  Status listedOk = table.ListRecords(
+      [&](int64_t index, const uint8_t* record) {
+        int32_t id = static_cast<int32_t>(
+            static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
+            static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
+        idRows.emplace_back(id, index);
+        CheckTexts(schema, index, record, emit);
+      },
+      &listed);
+  Status closed = table.Close();
+  if (!listedOk.ok()) return listedOk;
+  if (!closed.ok()) return closed;
+  summary->listed = listed;
+  ReportDuplicates(std::move(idRows), emit);
+  return Status::Ok();
+}
+
+const char* ProblemKindName(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::ShortFile:
+      return "shortFile";
+    case ProblemKind::PartialTail:
+      return "partialTail";
+    case ProblemKind::CountMismatch:
+      return "countMismatch";
+    case ProblemKind::DuplicateId:
+      return "duplicateId";
+    case ProblemKind::UnterminatedText:
+      return "unterminatedText";
+    case ProblemKind::UndecodableText:
+      return "undecodableText";
+  }
+  return "unknown";
+}
+
+}  // namespace tbl

@@ -1,0 +1,58 @@
+// What is wrong with a table file, found without changing it: the faults
+// that the editor passes over silently (a partial record at the end, a
+// record count that disagrees with the listed count, IDs used twice) and
+// texts that the boxes cannot show faithfully (no zero byte within the
+// field's width, bytes that are no code page 936 character).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+enum class ProblemKind {
+  ShortFile,       // 1 to 3 bytes: not even a whole record count
+  PartialTail,     // the length is not 4 plus a multiple of the record size
+  CountMismatch,   // the record count differs from the number of whole records
+  DuplicateId,     // one ID in more than one row
+  UnterminatedText,  // a text field with no zero byte within its width
+  UndecodableText,   // a text field holding bytes that are no code page 936 character
+};
+
+struct TableProblem {
+  ProblemKind kind = ProblemKind::PartialTail;
+  std::string message;      // one Chinese sentence saying what is wrong and where
+  int64_t row = -1;         // the row (record index), for a text problem
+  std::string field;        // the field's label (or control), for a text problem
+  int64_t bytes = 0;        // ShortFile: the length; PartialTail: the tail's size
+  int64_t countField = 0;   // CountMismatch: the record count held by the file
+  int64_t listed = 0;       // CountMismatch: the number of whole records
+  int32_t id = 0;           // DuplicateId: the ID
+  std::vector<int64_t> rows;  // DuplicateId: every row holding it, ascending
+  int badByte = -1;         // UndecodableText: the first byte that does not decode
+};
+
+struct TableCheckSummary {
+  uint64_t size = 0;     // file length in bytes
+  int64_t listed = 0;    // whole records
+  int64_t problems = 0;  // number of problems reported
+};
+
+// Reads the file at `path` once, front to back, without a lock (it may be
+// held by an editor meanwhile), and hands every problem to `report`: first
+// those of the length and the count, then those of the records in file
+// order, then duplicate IDs by first row. Text checks cover the fields the
+// boxes show. Fails only when the file cannot be opened or read.
+Status CheckTableFile(const TableSchema& schema, const std::string& path,
+                      const std::function<void(const TableProblem&)>& report,
+                      TableCheckSummary* summary);
+
+// The kind's name in machine-readable reports ("partialTail", ...).
+const char* ProblemKindName(ProblemKind kind);
+
+}  // namespace tbl
