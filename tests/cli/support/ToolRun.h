@@ -1,0 +1,18 @@
+// Runs the built tbltool as a separate process and collects what it did.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tbl::test {
+
+struct ToolResult {
+  int status = -1;  // exit status; -1 if the tool did not exit normally
+  std::string out;  // everything written to stdout
+  std::string err;  // everything written to stderr
+};
+
+// Runs tbltool with `args` (not including the program name), stdin empty.
+ToolResult RunTool(const std::vector<std::string>& args);
+
+}  // namespace tbl::test
