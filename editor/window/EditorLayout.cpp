@@ -88,8 +88,7 @@ int ContentHeight(const std::vector<Column>& columns, int gap) {
   int height = 0;
   for (const Column& column : columns) {
     if (column.rows() == 0) continue;
-    height =
-        std::max(height, column.fieldsHeight + gap * static_cast<int>(column.rows() - 1));
+    height = std::max(height, column.fieldsHeight + gap * static_cast<int>(column.rows() - 1));
   }
   return height;
 }
@@ -112,7 +111,8 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   const int panelHeight = 2 * buttonHeight + 3 * kPanelPadding;
 
   // The help memo at the right edge, the panel under it if so arranged.
-  const int helpHeight = underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
+  const int helpHeight =
+      underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
   int helpWidth = HelpMemoWidth(metrics, helpHeight, scrollBarWidth);
   if (underHelp) {
     helpWidth = std::max(helpWidth, panelWidth);
@@ -143,9 +143,8 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   layout.boxesScroll = contentHeight > available;
   const int contentWidth = layout.boxesScroll ? boxesWidth - scrollBarWidth : boxesWidth;
   layout.boxesContent = QSize(contentWidth, contentHeight);
-  layout.boxesArea = layout.boxesScroll
-                         ? QRect(boxesLeft, kMargin, boxesWidth, available)
-                         : QRect(boxesLeft, kMargin, boxesWidth, contentHeight);
+  layout.boxesArea = layout.boxesScroll ? QRect(boxesLeft, kMargin, boxesWidth, available)
+                                        : QRect(boxesLeft, kMargin, boxesWidth, contentHeight);
 
   layout.labels.resize(schema.fields.size());
   layout.boxes.resize(schema.fields.size());
@@ -162,8 +161,7 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
     }
     if (labelWidths[c] > 0) labelsTotal += labelWidths[c] + kLabelGap;
   }
-  const int sharedBoxWidth =
-      (contentWidth - kGap * (columnCount - 1) - labelsTotal) / columnCount;
+  const int sharedBoxWidth = (contentWidth - kGap * (columnCount - 1) - labelsTotal) / columnCount;
   int left = 0;
   for (int c = 0; c < columnCount; ++c) {
     const Column& column = columns[c];
@@ -172,11 +170,12 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
     for (size_t i = column.begin; i < column.end; ++i) {
       const FieldSpec& field = schema.fields[i];
       const int fieldHeight = FieldHeight(field, metrics, editHeight);
-      if (!field.labelControl.empty()) layout.labels[i] = QRect(left, y, labelWidths[c], editHeight);
+      if (!field.labelControl.empty())
+        layout.labels[i] = QRect(left, y, labelWidths[c], editHeight);
       int boxWidth = sharedBoxWidth;
       if (schema.window.textBoxWidth > 0) {
-        boxWidth = std::min(boxWidth, field.kind == FieldKind::Text ? schema.window.textBoxWidth
-                                                                    : kNumberBoxWidth);
+        boxWidth = std::min(
+            boxWidth, field.kind == FieldKind::Text ? schema.window.textBoxWidth : kNumberBoxWidth);
       }
       layout.boxes[i] = QRect(boxLeft, y, boxWidth, fieldHeight);
       y += fieldHeight + gap;
@@ -185,9 +184,8 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   }
 
   // The panel under the help memo, or under the boxes.
-  const int panelTop = underHelp || layout.boxesScroll
-                           ? height - kMargin - panelHeight
-                           : layout.boxesArea.bottom() + 1 + kGap;
+  const int panelTop = underHelp || layout.boxesScroll ? height - kMargin - panelHeight
+                                                       : layout.boxesArea.bottom() + 1 + kGap;
   const int panelLeft = underHelp ? helpLeft : boxesLeft;
   layout.panel = QRect(panelLeft, panelTop, panelWidth, panelHeight);
   const int secondX = 2 * kPanelPadding + buttonWidth;

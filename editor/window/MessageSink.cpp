@@ -21,7 +21,9 @@ QMessageBox::Icon IconOf(MessageKind kind) {
 }
 
 // A label breaks lines at "\n"; texts may carry Windows line breaks.
-QString ForLabel(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString ForLabel(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 }  // namespace
 

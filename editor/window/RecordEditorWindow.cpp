@@ -54,8 +54,8 @@ QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption
 
 }  // namespace
 
-RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session,
-                                       MessageSink* messages, QWidget* parent)
+RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, MessageSink* messages,
+                                       QWidget* parent)
     : QDialog(parent), session_(std::move(session)), messages_(messages) {
   if (messages_ == nullptr) {
     auto* own = new BoxMessageSink(this);
@@ -285,8 +285,8 @@ void RecordEditorWindow::MirrorSelection() {
 }
 
 void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
-  messages_->Show(this, MessageKind::Information, AppTitle(), QString::fromStdString(outcome.sentence),
-                  QString::fromStdString(outcome.reason));
+  messages_->Show(this, MessageKind::Information, AppTitle(),
+                  QString::fromStdString(outcome.sentence), QString::fromStdString(outcome.reason));
 }
 
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {

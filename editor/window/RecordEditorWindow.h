@@ -28,8 +28,8 @@ class RecordEditorWindow : public QDialog {
   // Shows `session` (opened, listed, row 0 selected if any). Messages go to
   // `messages`, which must outlive the window; when null the window shows
   // its own message boxes.
-  explicit RecordEditorWindow(std::unique_ptr<EditSession> session,
-                              MessageSink* messages = nullptr, QWidget* parent = nullptr);
+  explicit RecordEditorWindow(std::unique_ptr<EditSession> session, MessageSink* messages = nullptr,
+                              QWidget* parent = nullptr);
   ~RecordEditorWindow() override;
 
   const EditSession& session() const { return *session_; }

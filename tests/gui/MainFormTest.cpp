@@ -1,0 +1,229 @@
+// The main window: its table buttons, the file dialog each one runs, the
+// editor it opens while hidden, and the About box.
+#include <QApplication>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "app/UnitMain.h"
+#include "editor/EditSession.h"
+#include "editor/window/RecordEditorWindow.h"
+#include "schemas/Catalogue.h"
+#include "support/GuiFakes.h"
+#include "support/TableFixture.h"
+#include "support/WidgetAccess.h"
+
+using namespace tbl;
+using namespace tbl::gui;
+using namespace tbl::gui::test;
+
+namespace {
+
+int EditorWindowCount() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (qobject_cast<RecordEditorWindow*>(widget) != nullptr) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void buttonsStandInTheGrid_data();
+  void buttonsStandInTheGrid();
+  void windowSettings();
+  void buttonFilterNamesOnlyItsFile_data();
+  void buttonFilterNamesOnlyItsFile();
+  void filterMatchesTheNameInAnyCase_data();
+  void filterMatchesTheNameInAnyCase();
+  void cancelLeavesMainWindowAndNoEditor();
+  void editorRunsWhileMainWindowHidden();
+  void fileHeldByAnotherEditorIsReported();
+  void aboutShowsTheProgramText();
+
+ private:
+  std::unique_ptr<TMainForm> form_;
+  ScriptedFileChooser chooser_;
+  RecordingMessageSink messages_;
+  QTemporaryDir dir_;
+};
+
+void MainFormTest::init() {
+  chooser_ = ScriptedFileChooser();
+  messages_.shown.clear();
+  form_ = std::make_unique<TMainForm>();
+  form_->SetFileChooser(&chooser_);
+  form_->SetMessageSink(&messages_);
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void MainFormTest::cleanup() { form_.reset(); }
+
+void MainFormTest::buttonsStandInTheGrid_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QPoint>("position");
+  QTest::newRow("first") << "Button1"
+                         << "BlueObjectBase.tbl" << QPoint(10, 14);
+  QTest::newRow("foot of column 1") << "Button7"
+                                    << "FiveSetBase.tbl" << QPoint(10, 350);
+  QTest::newRow("head of column 2") << "Button8"
+                                    << "GoldObjectBase.tbl" << QPoint(170, 14);
+  QTest::newRow("column 3") << "Button15"
+                            << "NpcBase.tbl" << QPoint(330, 14);
+  QTest::newRow("foot of column 3") << "Button21"
+                                    << "SkillLevelBase.tbl" << QPoint(330, 350);
+  QTest::newRow("head of column 4") << "Button22"
+                                    << "SoulStoneBase.tbl" << QPoint(490, 14);
+  QTest::newRow("last table") << "Button26"
+                              << "ZhuanGoldObjectBase.tbl" << QPoint(490, 238);
+  QTest::newRow("about") << "Button27"
+                         << "关 于 我 们" << QPoint(490, 294);
+}
+
+void MainFormTest::buttonsStandInTheGrid() {
+  QFETCH(QString, button);
+  QFETCH(QString, caption);
+  QFETCH(QPoint, position);
+  auto* found = form_->findChild<QPushButton*>(button);
+  QVERIFY(found != nullptr);
+  QCOMPARE(found->text(), caption);
+  QCOMPARE(found->geometry(), QRect(position, QSize(145, 48)));
+}
+
+void MainFormTest::windowSettings() {
+  QCOMPARE(form_->objectName(), QStringLiteral("MainForm"));
+  QVERIFY(form_->windowTitle().startsWith(QStringLiteral("TBL工具")));
+  QCOMPARE(form_->minimumSize(), QSize(650, 413));
+  QCOMPARE(form_->maximumSize(), QSize(650, 413));
+  QVERIFY(form_->findChild<QObject*>("OpenDialog1") != nullptr);
+  QVERIFY(form_->findChild<QObject*>("Message1") != nullptr);
+  QVERIFY(form_->findChild<QPushButton*>("Button28") == nullptr);
+}
+
+void MainFormTest::buttonFilterNamesOnlyItsFile_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("filter");
+  QTest::newRow("Button1") << "Button1"
+                           << "TBL格式文件 (BlueObjectBase.tbl)";
+  QTest::newRow("Button13") << "Button13"
+                            << "TBL格式文件 (HonorBase.tbl)";
+  QTest::newRow("Button25") << "Button25"
+                            << "TBL格式文件 (ZhuanExperienceBase.tbl)";
+}
+
+void MainFormTest::buttonFilterNamesOnlyItsFile() {
+  QFETCH(QString, button);
+  QFETCH(QString, filter);
+  QVERIFY(ClickButton(form_.get(), button));
+  QCOMPARE(chooser_.calls, 1);
+  QCOMPARE(chooser_.lastTitle, QStringLiteral("选择文件"));
+  QCOMPARE(chooser_.lastFilter, filter);
+}
+
+void MainFormTest::filterMatchesTheNameInAnyCase_data() {
+  QTest::addColumn<QString>("fileName");
+  QTest::addColumn<bool>("matches");
+  QTest::newRow("as named") << "NpcBase.tbl" << true;
+  QTest::newRow("lower case") << "npcbase.tbl" << true;
+  QTest::newRow("upper case") << "NPCBASE.TBL" << true;
+  QTest::newRow("another table") << "PetBase.tbl" << false;
+  QTest::newRow("longer name") << "NpcBase.tbl.bak" << false;
+  QTest::newRow("any character for the dot") << "NpcBaseXtbl" << false;
+}
+
+void MainFormTest::filterMatchesTheNameInAnyCase() {
+  QFETCH(QString, fileName);
+  QFETCH(bool, matches);
+  const QString filter = CaseInsensitiveFilter(QStringLiteral("TBL格式文件 (NpcBase.tbl)"));
+  QVERIFY(filter.startsWith(QStringLiteral("TBL格式文件 (")));
+  const QString pattern = filter.section(QLatin1Char('('), 1).chopped(1);
+  const QRegularExpression glob(QRegularExpression::wildcardToRegularExpression(pattern));
+  QCOMPARE(glob.match(fileName).hasMatch(), matches);
+}
+
+void MainFormTest::cancelLeavesMainWindowAndNoEditor() {
+  chooser_.answer = std::nullopt;
+  QVERIFY(ClickButton(form_.get(), "Button6"));
+  QCOMPARE(chooser_.calls, 1);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(EditorWindowCount(), 0);
+  QVERIFY(messages_.shown.empty());
+}
+
+void MainFormTest::editorRunsWhileMainWindowHidden() {
+  const TableSchema& honor = *FindTable("HonorBase");
+  const std::string path =
+      WriteTable(dir_, "HonorBase.tbl",
+                 {RecordFromBoxes(honor, {"1", "10"}), RecordFromBoxes(honor, {"2", "20"})});
+  chooser_.answer = QString::fromStdString(path);
+
+  bool checked = false;
+  QTimer::singleShot(0, this, [&] {
+    QWidget* editor = QApplication::activeModalWidget();
+    QVERIFY(editor != nullptr);  // nothing to close then: exec() was not reached
+    checked = true;
+    const auto close = qScopeGuard([&] { ClickButton(editor, "spSkinXFormButton4"); });
+    QCOMPARE(editor->objectName(), QStringLiteral("HonorBase"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("HonorBase.tbl"));
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(EditorWindowCount(), 1);
+    QCOMPARE(SelectedRow(RecordList(editor)), 0);
+    QCOMPARE(BoxText(editor, "Edit2"), QStringLiteral("10"));
+  });
+  QVERIFY(ClickButton(form_.get(), "Button13"));
+
+  QVERIFY(checked);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(EditorWindowCount(), 0);       // destroyed once closed
+  std::unique_ptr<EditSession> reopened;  // and the file released
+  QVERIFY(EditSession::Open(honor, path, Access::ReadWrite, &reopened).ok());
+  QVERIFY(messages_.shown.empty());
+}
+
+void MainFormTest::fileHeldByAnotherEditorIsReported() {
+  const TableSchema& honor = *FindTable("HonorBase");
+  const std::string path = WriteTable(dir_, "HonorBase.tbl", {RecordFromBoxes(honor, {"1", "10"})});
+  std::unique_ptr<EditSession> holder;
+  QVERIFY(EditSession::Open(honor, path, Access::ReadWrite, &holder).ok());
+  chooser_.answer = QString::fromStdString(path);
+
+  QVERIFY(ClickButton(form_.get(), "Button13"));
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);
+  QVERIFY(messages_.shown[0].text.contains(QStringLiteral("HonorBase.tbl")));
+  QVERIFY(!messages_.shown[0].detail.isEmpty());
+  QVERIFY(form_->isVisible());
+  QCOMPARE(EditorWindowCount(), 0);
+}
+
+void MainFormTest::aboutShowsTheProgramText() {
+  for (int time = 0; time < 2; ++time) {  // as often as wanted, nothing else changes
+    QVERIFY(ClickButton(form_.get(), "Button27"));
+  }
+  QCOMPARE(messages_.shown.size(), size_t(2));
+  const ShownMessage& about = messages_.shown[1];
+  QCOMPARE(about.kind, MessageKind::Plain);
+  QCOMPARE(about.title, QStringLiteral("TBL_工具"));
+  const QString head = QStringLiteral("CorvaneTBL文件编辑工具\r\n");
+  QVERIFY(about.text.startsWith(head));
+  QVERIFY(about.text.size() > head.size());  // a contact line follows
+  QCOMPARE(chooser_.calls, 0);
+  QVERIFY(form_->isVisible());
+}
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

@@ -1,0 +1,375 @@
+// The record editor window over a small table of the tests' own: what it
+// shows, what its buttons do to the file and what they report, its guards,
+// and how it reports failures.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <memory>
+
+#include "core/support/TestFiles.h"
+#include "editor/EditSession.h"
+#include "editor/Messages.h"
+#include "editor/window/RecordEditorWindow.h"
+#include "support/FaultyFile.h"
+#include "support/GuiFakes.h"
+#include "support/TableFixture.h"
+#include "support/WidgetAccess.h"
+
+using namespace tbl;
+using namespace tbl::gui;
+using namespace tbl::gui::test;
+
+namespace {
+
+constexpr size_t kRecordSize = 64;
+
+// The IDs of the records in the table file at `path`, after checking that
+// its count field agrees with its length.
+QList<int> FileIds(const std::string& path) {
+  const Bytes bytes = tbl::test::ReadFileBytes(path);
+  QList<int> ids;
+  for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    ids << tbl::test::GetInt32(bytes, at);
+  }
+  if (tbl::test::GetInt32(bytes, 0) != ids.size()) ids << -999;  // count field disagrees
+  return ids;
+}
+
+QList<int> ListIds(QTreeView* list) {
+  QList<int> ids;
+  for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
+  return ids;
+}
+
+QString Qs(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
+
+}  // namespace
+
+class RecordEditorWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void showsTheSchemaControls();
+  void opensWithRowZeroSelectedAndShown();
+  void buttonsChangeFileAndReport_data();
+  void buttonsChangeFileAndReport();
+  void saveAndDeleteNeedSelectedRow_data();
+  void saveAndDeleteNeedSelectedRow();
+  void reselectingDiscardsTyping();
+  void memoLinesAreStoredWithCrLf();
+  void failedSaveKeepsFileAndGivesReason();
+  void failedWriteReportsAndListFollowsFile_data();
+  void failedWriteReportsAndListFollowsFile();
+  void failedReadWarnsAndKeepsRecordShown();
+  void closingReleasesFile_data();
+  void closingReleasesFile();
+
+ private:
+  // Shows an editor window over the fixture table (through `faults` if given).
+  void OpenWindow(const Faults* faults = nullptr);
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::string path_;
+  RecordingMessageSink messages_;
+  std::unique_ptr<RecordEditorWindow> window_;
+  QTreeView* list_ = nullptr;
+};
+
+void RecordEditorWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  path_ = WriteTable(*dir_, "Fixture.tbl", FixtureRecords());
+  messages_.shown.clear();
+}
+
+void RecordEditorWindowTest::cleanup() {
+  window_.reset();
+  dir_.reset();
+}
+
+void RecordEditorWindowTest::OpenWindow(const Faults* faults) {
+  std::unique_ptr<EditSession> session;
+  Status opened = faults ? OpenWithFaults(FixtureSchema(), path_, faults, &session)
+                         : EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &session);
+  QVERIFY2(opened.ok(), opened.reason().c_str());
+  window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
+  window_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  list_ = RecordList(window_.get());
+  QVERIFY(list_ != nullptr);
+}
+
+void RecordEditorWindowTest::showsTheSchemaControls() {
+  OpenWindow();
+  QCOMPARE(window_->objectName(), QStringLiteral("Fixture"));
+  QCOMPARE(window_->windowTitle(), QStringLiteral("Fixture.tbl"));
+  QCOMPARE(window_->minimumSize(), QSize(600, 330));
+  QCOMPARE(window_->maximumSize(), QSize(600, 330));
+
+  QCOMPARE(list_->geometry().topLeft(), QPoint(8, 8));
+  QCOMPARE(list_->width(), 161);
+  QCOMPARE(list_->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("编号"));
+  QCOMPARE(list_->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名称"));
+  QCOMPARE(list_->columnWidth(0), 60);
+  QCOMPARE(list_->columnWidth(1), 100);
+  QCOMPARE(list_->editTriggers(), QAbstractItemView::NoEditTriggers);
+  QCOMPARE(list_->selectionMode(), QAbstractItemView::SingleSelection);
+
+  for (const FieldSpec& field : FixtureSchema().fields) {
+    auto* label = window_->findChild<QLabel*>(QString::fromStdString(field.labelControl));
+    QVERIFY2(label != nullptr, field.labelControl.c_str());
+    QCOMPARE(label->text(), QString::fromStdString(field.label));
+  }
+  // Boxes take any length; the field's width is checked when storing.
+  QVERIFY(window_->findChild<QLineEdit*>("Edit2")->maxLength() > 1 << 20);
+  auto* memo = window_->findChild<QPlainTextEdit*>("Memo1");
+  QVERIFY(memo != nullptr);
+  QVERIFY(!memo->isReadOnly());
+  QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+  auto* help = window_->findChild<QPlainTextEdit*>("Memo2");
+  QVERIFY(help != nullptr);
+  QVERIFY(help->isReadOnly());
+  const QStringList helpLines = help->toPlainText().split(QLatin1Char('\n'));
+  QCOMPARE(helpLines.size(), qsizetype(kHelpLines.size()));
+  for (size_t i = 0; i < kHelpLines.size(); ++i) QCOMPARE(helpLines[i], Qs(kHelpLines[i]));
+
+  auto* panel = window_->findChild<QFrame*>("spSkinPanel1");
+  QVERIFY(panel != nullptr);
+  const std::pair<const char*, const char*> buttons[] = {{"spSkinXFormButton1", "增加记录"},
+                                                         {"spSkinXFormButton2", "删除记录"},
+                                                         {"spSkinXFormButton3", "保  存"},
+                                                         {"spSkinXFormButton4", "关  闭"}};
+  for (const auto& [name, caption] : buttons) {
+    auto* button = panel->findChild<QPushButton*>(name);
+    QVERIFY2(button != nullptr, name);
+    QCOMPARE(button->text(), QString::fromUtf8(caption));
+  }
+  // Two rows of two: add and delete above save and close.
+  auto position = [&](const char* name) { return panel->findChild<QPushButton*>(name)->pos(); };
+  QCOMPARE(position("spSkinXFormButton1").y(), position("spSkinXFormButton2").y());
+  QVERIFY(position("spSkinXFormButton1").x() < position("spSkinXFormButton2").x());
+  QCOMPARE(position("spSkinXFormButton3").x(), position("spSkinXFormButton1").x());
+  QVERIFY(position("spSkinXFormButton3").y() > position("spSkinXFormButton1").y());
+  QCOMPARE(position("spSkinXFormButton4").y(), position("spSkinXFormButton3").y());
+}
+
+void RecordEditorWindowTest::opensWithRowZeroSelectedAndShown() {
+  OpenWindow();
+  QCOMPARE(list_->model()->rowCount(), 3);
+  QCOMPARE(ListIds(list_), QList<int>({1, 2, 3}));
+  QCOMPARE(Cell(list_, 2, 1), QStringLiteral("丙"));
+  QCOMPARE(SelectedRow(list_), 0);
+  QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("1"));
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("甲"));
+  QCOMPARE(BoxText(window_.get(), "Edit3"), QStringLiteral("100"));
+  QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("第一行\n第二行"));
+  QVERIFY(messages_.shown.empty());
+}
+
+void RecordEditorWindowTest::buttonsChangeFileAndReport_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("typedId");
+  QTest::addColumn<QString>("sentence");
+  QTest::addColumn<QList<int>>("idsAfter");
+  QTest::addColumn<int>("selectedAfter");
+
+  // Each starts with row 1 (ID 2) selected and the ID box retyped.
+  QTest::newRow("add appends, new row not selected") << "spSkinXFormButton1"
+                                                     << "7"
+                                                     << "增加成功" << QList<int>{1, 2, 3, 7} << 1;
+  QTest::newRow("save overwrites, list shows the stored value")
+      << "spSkinXFormButton3"
+      << "007"
+      << "保存成功" << QList<int>{1, 7, 3} << 1;
+  QTest::newRow("delete removes, no row selected") << "spSkinXFormButton2"
+                                                   << "2"
+                                                   << "删除成功" << QList<int>{1, 3} << -1;
+}
+
+void RecordEditorWindowTest::buttonsChangeFileAndReport() {
+  QFETCH(QString, button);
+  QFETCH(QString, typedId);
+  QFETCH(QString, sentence);
+  QFETCH(QList<int>, idsAfter);
+  QFETCH(int, selectedAfter);
+  OpenWindow();
+  ClickRow(list_, 1);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("乙"));
+  QVERIFY(SetBoxText(window_.get(), "Edit1", typedId));
+
+  QVERIFY(ClickButton(window_.get(), button));
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Information);
+  QCOMPARE(messages_.shown[0].title, QStringLiteral("TBL_工具"));
+  QCOMPARE(messages_.shown[0].text, sentence);
+  QCOMPARE(messages_.shown[0].detail, QString());
+  QCOMPARE(FileIds(path_), idsAfter);
+  QCOMPARE(ListIds(list_), idsAfter);
+  QCOMPARE(SelectedRow(list_), selectedAfter);
+  QCOMPARE(BoxText(window_.get(), "Edit1"), typedId);  // the boxes keep what was typed
+}
+
+void RecordEditorWindowTest::saveAndDeleteNeedSelectedRow_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("sentence");  // empty: nothing happens
+  QTest::addColumn<QList<int>>("idsAfter");
+
+  QTest::newRow("save") << "spSkinXFormButton3"
+                        << "" << QList<int>{1, 2, 3};
+  QTest::newRow("delete") << "spSkinXFormButton2"
+                          << "" << QList<int>{1, 2, 3};
+  QTest::newRow("add works without one") << "spSkinXFormButton1"
+                                         << "增加成功" << QList<int>{1, 2, 3, 9};
+}
+
+void RecordEditorWindowTest::saveAndDeleteNeedSelectedRow() {
+  QFETCH(QString, button);
+  QFETCH(QString, sentence);
+  QFETCH(QList<int>, idsAfter);
+  OpenWindow();
+  const Bytes before = tbl::test::ReadFileBytes(path_);
+  ClickRow(list_, 0, Qt::ControlModifier);  // takes the selection away
+  QCOMPARE(SelectedRow(list_), -1);
+  QVERIFY(SetBoxText(window_.get(), "Edit1", "9"));
+
+  QVERIFY(ClickButton(window_.get(), button));
+
+  if (sentence.isEmpty()) {
+    QVERIFY(messages_.shown.empty());
+    QVERIFY(tbl::test::ReadFileBytes(path_) == before);
+  } else {
+    QCOMPARE(messages_.shown.size(), size_t(1));
+    QCOMPARE(messages_.shown[0].text, sentence);
+  }
+  QCOMPARE(FileIds(path_), idsAfter);
+  QCOMPARE(SelectedRow(list_), -1);
+}
+
+void RecordEditorWindowTest::reselectingDiscardsTyping() {
+  OpenWindow();
+  QVERIFY(SetBoxText(window_.get(), "Edit2", "改过的名字"));
+  QVERIFY(SetBoxText(window_.get(), "Memo1", "改过的说明"));
+  ClickRow(list_, 1);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("乙"));
+  QCOMPARE(BoxText(window_.get(), "Memo1"), QString());
+  ClickRow(list_, 0);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("甲"));
+  QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("第一行\n第二行"));
+  QVERIFY(messages_.shown.empty());
+}
+
+void RecordEditorWindowTest::memoLinesAreStoredWithCrLf() {
+  OpenWindow();
+  QVERIFY(SetBoxText(window_.get(), "Memo1", "一\n二\n\n三"));
+  QVERIFY(ClickButton(window_.get(), "spSkinXFormButton3"));
+  QCOMPARE(messages_.shown.back().text, QStringLiteral("保存成功"));
+
+  const Bytes expected = RecordFromBoxes(FixtureSchema(), {"1", "甲", "100", "一\r\n二\r\n\r\n三"});
+  const Bytes file = tbl::test::ReadFileBytes(path_);
+  QVERIFY(Bytes(file.begin() + 4, file.begin() + 4 + kRecordSize) == expected);
+  ClickRow(list_, 1);
+  ClickRow(list_, 0);
+  QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("一\n二\n\n三"));
+}
+
+void RecordEditorWindowTest::failedSaveKeepsFileAndGivesReason() {
+  OpenWindow();
+  const Bytes before = tbl::test::ReadFileBytes(path_);
+  // 20 bytes in code page 936; the field holds 15 and its zero.
+  QVERIFY(SetBoxText(window_.get(), "Edit2", "一二三四五六七八九十"));
+
+  QVERIFY(ClickButton(window_.get(), "spSkinXFormButton3"));
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Information);
+  QCOMPARE(messages_.shown[0].text, QStringLiteral("保存失败"));
+  QVERIFY2(messages_.shown[0].detail.contains(QStringLiteral("名称")),
+           qPrintable(messages_.shown[0].detail));
+  QVERIFY(tbl::test::ReadFileBytes(path_) == before);
+  QCOMPARE(Cell(list_, 0, 1), QStringLiteral("甲"));
+  QCOMPARE(SelectedRow(list_), 0);
+}
+
+void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("sentence");
+  QTest::newRow("add") << "spSkinXFormButton1"
+                       << "增加失败";
+  QTest::newRow("save") << "spSkinXFormButton3"
+                        << "保存失败";
+  QTest::newRow("delete") << "spSkinXFormButton2"
+                          << "删除失败";
+}
+
+void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
+  QFETCH(QString, button);
+  QFETCH(QString, sentence);
+  Faults faults;
+  OpenWindow(&faults);
+  ClickRow(list_, 1);
+  faults.failWrites = true;
+
+  QVERIFY(ClickButton(window_.get(), button));
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].text, sentence);
+  QVERIFY2(messages_.shown[0].detail.contains(QStringLiteral("磁盘已满")),
+           qPrintable(messages_.shown[0].detail));
+  // Whatever the session now lists, the view shows the same rows and selection.
+  const EditSession& session = window_->session();
+  QCOMPARE(list_->model()->rowCount(), int(session.rowCount()));
+  QCOMPARE(ListIds(list_), FileIds(path_));
+  QCOMPARE(SelectedRow(list_), int(session.selectedRow().value_or(-1)));
+}
+
+void RecordEditorWindowTest::failedReadWarnsAndKeepsRecordShown() {
+  Faults faults;
+  OpenWindow(&faults);
+  faults.failReads = true;
+
+  ClickRow(list_, 2);
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);
+  QVERIFY2(messages_.shown[0].detail.contains(QStringLiteral("读取文件时出错")),
+           qPrintable(messages_.shown[0].detail));
+  QCOMPARE(SelectedRow(list_), 0);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("甲"));
+}
+
+void RecordEditorWindowTest::closingReleasesFile_data() {
+  QTest::addColumn<bool>("byButton");
+  QTest::newRow("close button") << true;
+  QTest::newRow("window system") << false;
+}
+
+void RecordEditorWindowTest::closingReleasesFile() {
+  QFETCH(bool, byButton);
+  OpenWindow();
+  std::unique_ptr<EditSession> other;
+  QVERIFY(!EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &other).ok());
+
+  if (byButton) {
+    QVERIFY(ClickButton(window_.get(), "spSkinXFormButton4"));
+  } else {
+    window_->close();
+  }
+
+  QVERIFY(!window_->isVisible());
+  QCOMPARE(window_->result(), int(QDialog::Rejected));
+  Status reopened = EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &other);
+  QVERIFY2(reopened.ok(), reopened.reason().c_str());
+  QVERIFY(messages_.shown.empty());
+}
+
+QTEST_MAIN(RecordEditorWindowTest)
+#include "RecordEditorWindowTest.moc"

@@ -1,0 +1,45 @@
+// Stand-ins for the dialogs: a message sink that records what would have
+// been shown, and a file chooser that answers as the test says.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "app/FileChooser.h"
+#include "editor/window/MessageSink.h"
+
+namespace tbl::gui::test {
+
+struct ShownMessage {
+  MessageKind kind;
+  QString title;
+  QString text;
+  QString detail;
+};
+
+class RecordingMessageSink : public MessageSink {
+ public:
+  void Show(QWidget*, MessageKind kind, const QString& title, const QString& text,
+            const QString& detail) override {
+    shown.push_back({kind, title, text, detail});
+  }
+  std::vector<ShownMessage> shown;
+};
+
+class ScriptedFileChooser : public FileChooser {
+ public:
+  std::optional<QString> ChooseFile(QWidget*, const QString& title,
+                                    const QString& filter) override {
+    ++calls;
+    lastTitle = title;
+    lastFilter = filter;
+    return answer;
+  }
+  std::optional<QString> answer;  // nullopt: the user cancels
+  int calls = 0;
+  QString lastTitle;
+  QString lastFilter;
+};
+
+}  // namespace tbl::gui::test

@@ -1,0 +1,55 @@
+#include "support/WidgetAccess.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+namespace tbl::gui::test {
+
+QTreeView* RecordList(QWidget* window) {
+  return window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+}
+
+void ClickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex index = list->model()->index(row, 0);
+  list->scrollTo(index);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+}
+
+int SelectedRow(QTreeView* list) {
+  const QModelIndexList rows = list->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+QString Cell(QTreeView* list, int row, int column) {
+  return list->model()->index(row, column).data().toString();
+}
+
+QString BoxText(QWidget* window, const QString& name) {
+  if (auto* edit = window->findChild<QLineEdit*>(name)) return edit->text();
+  if (auto* memo = window->findChild<QPlainTextEdit*>(name)) return memo->toPlainText();
+  return QString();
+}
+
+bool SetBoxText(QWidget* window, const QString& name, const QString& text) {
+  if (auto* edit = window->findChild<QLineEdit*>(name)) {
+    edit->setText(text);
+    return true;
+  }
+  if (auto* memo = window->findChild<QPlainTextEdit*>(name)) {
+    memo->setPlainText(text);
+    return true;
+  }
+  return false;
+}
+
+bool ClickButton(QWidget* window, const QString& name) {
+  auto* button = window->findChild<QPushButton*>(name);
+  if (button == nullptr) return false;
+  button->click();
+  return true;
+}
+
+}  // namespace tbl::gui::test

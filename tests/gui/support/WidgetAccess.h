@@ -1,0 +1,34 @@
+// Reaching the controls of a window by their object names, as a user would
+// use them: click a list row, type into a box, press a button.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QTreeView;
+
+namespace tbl::gui::test {
+
+// The record list (ListView1) of an editor window, or nullptr.
+QTreeView* RecordList(QWidget* window);
+
+// Clicks row `row` of `list` with the mouse (with `modifiers` held).
+void ClickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// The selected row of `list`, or -1 when none is selected.
+int SelectedRow(QTreeView* list);
+
+// The text of one cell of `list`.
+QString Cell(QTreeView* list, int row, int column);
+
+// The text of the box (single-line or memo) named `name`; a null string when
+// there is no such box.
+QString BoxText(QWidget* window, const QString& name);
+
+// Replaces the text of the box named `name`; false when there is no such box.
+bool SetBoxText(QWidget* window, const QString& name, const QString& text);
+
+// Clicks the push button named `name`; false when there is none.
+bool ClickButton(QWidget* window, const QString& name);
+
+}  // namespace tbl::gui::test
