@@ -4,7 +4,7 @@
 // written, and the new file is renamed over the old one only when complete.
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,10 +34,8 @@ struct ImportOptions {
 
 Status ReadWholeFile(const std::string& path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in || !bytes) return Status::Error("无法读取文件“" + path + "”");
-  *text = std::move(bytes).str();
+  if (in) text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) return Status::Error("无法读取文件“" + path + "”");
   return Status::Ok();
 }
 

@@ -1,0 +1,166 @@
+// import checks every record before writing anything and reports every
+// problem with its row and column; a good file replaces the table whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/support/ToolFixtures.h"
+#include "cli/support/ToolRun.h"
+#include "schemas/Catalogue.h"
+
+namespace tbl::test {
+namespace {
+
+const TableSchema& Hair() { return *FindTable("HairColour"); }
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    original_ = EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "旧"}})});
+    WriteFileBytes(table_, original_);
+  }
+
+  ToolResult Import(const std::string& text, const std::string& name = "in.csv",
+                    std::vector<std::string> extra = {}) {
+    std::string in = dir_.File(name);
+    WriteText(in, text);
+    std::vector<std::string> args = {"import", table_, "--from", in};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTool(args);
+  }
+
+  TempDir dir_;
+  std::string table_ = dir_.File("HairColour.tbl");
+  Bytes original_;
+};
+
+TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
+  const std::string csv =
+      "编号,名称,颜料,费用\r\n"
+      "1,好,,5\r\n"
+      "abc,好,,5\r\n"
+      "3," + std::string(32, 'x') + ",,0x\r\n"
+      "4,😀,,\r\n"
+      "5,只有两格\r\n"
+      "6,\"坏\"引号,,1\r\n";
+
+  ToolResult r = Import(csv);
+
+  EXPECT_EQ(r.status, 1);
+  for (const char* line : {
+           "导入失败\n",
+           "第 1 行，列“颜料”：表 HairColour 没有这个字段\n",
+           "第 3 行，列“编号”：“abc”不是 32 位整数\n",
+           "第 4 行，列“名称”：",
+           "第 4 行，列“费用”：“0x”不是 32 位整数\n",
+           "第 5 行，列“名称”：",
+           "第 6 行：这一行有 2 个单元格，标题行有 4 个\n",
+           "第 7 行：闭合的引号后面还有字符\n",
+       }) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+  }
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
+TEST_F(ImportTest, ColumnsInAnyOrderByLabelOrControlAndEmptyCellsTakeTheParseDefault) {
+  const TableSchema& states = *FindTable("CharacterStateBase");
+  std::string table = dir_.File("CharacterStateBase.tbl");
+  WriteFileBytes(table, EditorWrittenFile(states, SampleRows(states, 4)));
+  std::string in = dir_.File("states.json");
+  WriteText(in,
+            "{\"records\": [{\"Memo1\": \"一\\r\\n二\", \"编号\": 5, \"未知1\": \"\"},"
+            " {\"名称\": \"乙\", \"未知2\": \" 0x10\"}]}");
+
+  ToolResult r = RunTool({"import", table, "--from", in});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "导入成功：共 2 条记录\n");
+  EXPECT_EQ(ReadFileBytes(table),
+            EditorWrittenFile(states, {Boxes(states, {{"说明", "一\r\n二"}, {"编号", "5"}}),
+                                       Boxes(states, {{"名称", "乙"}, {"未知2", " 0x10"}})}));
+  // 未知1 and 未知2 left empty store their parse default -1.
+  Bytes bytes = ReadFileBytes(table);
+  EXPECT_EQ(GetInt32(bytes, 4 + 36), -1);
+  EXPECT_EQ(GetInt32(bytes, 4 + 572 + 40), 16);
+}
+
+TEST_F(ImportTest, CsvEncodingsAndBlankLines) {
+  struct Encoded {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> extra;
+  };
+  const std::string kHeader = "Edit1,名称\r\n";
+  const std::vector<Encoded> cases = {
+      {"bom", "\xEF\xBB\xBF" + kHeader + "1,红\r\n\r\n", {}},
+      {"bom wins over gbk", "\xEF\xBB\xBF" + kHeader + "1,红\r\n", {"--encoding", "gbk"}},
+      {"plain utf-8, LF line ends", "Edit1,名称\n1,红", {}},
+      {"gbk", "Edit1,\xC3\xFB\xB3\xC6\r\n1,\xBA\xEC\r\n", {"--encoding", "gbk"}},
+  };
+  Bytes expected = EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "红"}})});
+  for (const Encoded& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Import(c.bytes, "in.csv", c.extra);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(table_), expected);
+  }
+}
+
+TEST_F(ImportTest, GbkFileReadAsUtf8GetsAHint) {
+  ToolResult r = Import("Edit1,\xC3\xFB\xB3\xC6\r\n1,\xBA\xEC\r\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--encoding gbk"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
+TEST_F(ImportTest, CreatesAMissingFileAndTakesAnEmptyExport) {
+  std::string fresh = dir_.File("HairColour-new.tbl");
+  std::string in = dir_.File("empty.csv");
+  WriteText(in, "编号,名称,颜色,费用\r\n");
+
+  ToolResult r = RunTool({"import", fresh, "--table", "HairColour", "--from", in});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(fresh), Bytes({0, 0, 0, 0}));
+}
+
+TEST_F(ImportTest, MalformedInputFails) {
+  struct Bad {
+    const char* name;
+    const char* file;
+    std::string text;
+    const char* reason;
+  };
+  for (const Bad& b : std::vector<Bad>{
+           {"empty csv", "in.csv", "", "没有标题行"},
+           {"unclosed quote", "in.csv", "编号\r\n\"1\r\n", "引号没有闭合"},
+           {"not json", "in.json", "{\"records\": [", "不是有效的 JSON"},
+           {"json without records", "in.json", "[{\"编号\": \"1\"}]", "records"},
+           {"json value not text", "in.json", "{\"records\": [{\"编号\": 1.5}]}", "记录 0，列“编号”"},
+       }) {
+    SCOPED_TRACE(b.name);
+    ToolResult r = Import(b.text, b.file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("导入失败\n", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(b.reason), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(table_), original_);
+  }
+}
+
+TEST_F(ImportTest, FormatFromOptionElseExtension) {
+  ToolResult unknown = Import("编号\r\n1\r\n", "in.txt");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--format"), std::string::npos) << unknown.err;
+
+  ToolResult given = Import("编号\r\n1\r\n", "in.txt", {"--format", "csv"});
+  EXPECT_EQ(given.status, 0) << given.err;
+}
+
+}  // namespace
+}  // namespace tbl::test
