@@ -1,0 +1,83 @@
+// check reports what is wrong with a table file, changes nothing, and exits
+// 1 when it finds something.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/support/ToolFixtures.h"
+#include "cli/support/ToolRun.h"
+#include "schemas/Catalogue.h"
+
+namespace tbl::test {
+namespace {
+
+TEST(Check, FindsEveryKindOfFaultInOnePass) {
+  const TableSchema& hair = *FindTable("HairColour");  // 44 bytes: ID, 32-byte name, two int32
+  Bytes bytes = EditorWrittenFile(hair, {Boxes(hair, {{"编号", "1"}, {"名称", "甲"}}),
+                                         Boxes(hair, {{"编号", "2"}, {"名称", "乙"}}),
+                                         Boxes(hair, {{"编号", "1"}, {"名称", "丙"}}),
+                                         Boxes(hair, {{"编号", "1"}, {"名称", "丁"}})});
+  PutInt32(bytes, 0, 9);                                    // count disagrees with 4 records
+  PutText(bytes, 4 + 44 + 4, std::string(32, 'n'));         // row 1: no zero in the name
+  PutText(bytes, 4 + 2 * 44 + 4, std::string("a\xFF", 2));  // row 2: 0xFF is no character
+  bytes.insert(bytes.end(), {1, 2, 3});                     // a 3-byte partial record
+  TempDir dir;
+  std::string file = dir.File("HairColour.tbl");
+  WriteFileBytes(file, bytes);
+
+  ToolResult r = RunTool({"check", file, "--json"});
+
+  EXPECT_EQ(r.status, 1) << r.err;
+  auto report = nlohmann::json::parse(r.out);
+  EXPECT_EQ(report["records"], 4);
+  EXPECT_EQ(report["size"], bytes.size());
+  std::vector<nlohmann::json> expected = {
+      {{"kind", "partialTail"}, {"bytes", 3}},
+      {{"kind", "countMismatch"}, {"countField", 9}, {"listed", 4}},
+      {{"kind", "unterminatedText"}, {"row", 1}, {"field", "名称"}},
+      {{"kind", "undecodableText"}, {"row", 2}, {"field", "名称"}, {"byte", 255}},
+      {{"kind", "duplicateId"}, {"id", 1}, {"rows", {0, 2, 3}}},
+  };
+  ASSERT_EQ(report["problems"].size(), expected.size()) << r.out;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    nlohmann::json problem = report["problems"][i];
+    EXPECT_FALSE(problem["message"].get<std::string>().empty());
+    problem.erase("message");
+    EXPECT_EQ(problem, expected[i]) << i;
+  }
+  EXPECT_EQ(ReadFileBytes(file), bytes);
+
+  ToolResult plain = RunTool({"check", file});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.out.find("编号 1 重复出现在记录 0、2、3 中"), std::string::npos) << plain.out;
+}
+
+TEST(Check, LengthsWithoutWholeRecords) {
+  struct Case {
+    Bytes bytes;
+    int status;
+    const char* kind;
+  };
+  for (const Case& c : std::vector<Case>{{{}, 0, nullptr},
+                                         {{0, 0}, 1, "shortFile"},
+                                         {{0, 0, 0, 0}, 0, nullptr},
+                                         {{1, 0, 0, 0}, 1, "countMismatch"}}) {
+    TempDir dir;
+    std::string file = dir.File("HonorBase.tbl");
+    WriteFileBytes(file, c.bytes);
+    ToolResult r = RunTool({"check", file, "--json"});
+    EXPECT_EQ(r.status, c.status) << c.bytes.size() << ": " << r.out;
+    auto report = nlohmann::json::parse(r.out);
+    if (c.kind) {
+      ASSERT_EQ(report["problems"].size(), 1u);
+      EXPECT_EQ(report["problems"][0]["kind"], c.kind);
+    } else {
+      EXPECT_TRUE(report["problems"].empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tbl::test
