@@ -29,9 +29,11 @@ QString ForLabel(QString text) {
 
 void BoxMessageSink::Show(QWidget* parent, MessageKind kind, const QString& title,
                           const QString& text, const QString& detail) {
-  QMessageBox box(IconOf(kind), title, ForLabel(text), QMessageBox::Ok, parent);
+  // One plain-text label: a reason naming a file must show as it is, never as markup.
+  QString shown = ForLabel(text);
+  if (!detail.isEmpty()) shown += QLatin1Char('\n') + ForLabel(detail);
+  QMessageBox box(IconOf(kind), title, shown, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
-  if (!detail.isEmpty()) box.setInformativeText(ForLabel(detail));
   box.exec();
 }
 

@@ -75,6 +75,9 @@ void AllEditorsTest::opensSampleWithEveryControl() {
   QCOMPARE(window.objectName(), QString::fromStdString(schema.formName));
   QCOMPARE(window.windowTitle(), QString::fromStdString(schema.fileName));
   QCOMPARE(window.size(), QSize(schema.window.clientWidth, schema.window.clientHeight));
+  if (!schema.window.centred) {
+    QCOMPARE(window.pos(), QPoint(schema.window.left, schema.window.top));
+  }
   QTreeView* list = RecordList(&window);
   QVERIFY(list != nullptr);
   QVERIFY(list->model()->rowCount() > 0);
