@@ -63,8 +63,8 @@ std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
     std::string name = word.substr(0, eq);
     std::optional<size_t> field = FindField(schema, name);
     if (!field) {
-      *error = "表 " + schema.name + " 没有字段“" + name +
-               "”（运行 “tbltool schema " + schema.name + "” 查看字段）";
+      *error = "表 " + schema.name + " 没有字段“" + name + "”（运行 “tbltool schema " +
+               schema.name + "” 查看字段）";
       return std::nullopt;
     }
     if (named[*field]) {

@@ -1,8 +1,7 @@
 // tbltool tables, tbltool schema: what the catalogue knows of the tables.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -27,7 +26,8 @@ int RunTables(bool json) {
     }
     return PrintResult(list.dump(2, ' ', false) + "\n");
   }
-  std::string text = PadRight("表", 22) + PadRight("文件", 28) + PadRight("记录字节", 10) + "字段数\n";
+  std::string text =
+      PadRight("表", 22) + PadRight("文件", 28) + PadRight("记录字节", 10) + "字段数\n";
   for (const TableSchema* schema : Catalogue()) {
     text += PadRight(schema->name, 22) + PadRight(schema->fileName, 28) +
             PadRight(std::to_string(schema->recordSize), 10) +
@@ -54,22 +54,21 @@ Json SchemaJson(const TableSchema& schema) {
   Json fixed = Json::array();
   for (const FixedField& f : schema.fixed) {
     Json value = f.kind == FieldKind::Text ? Json(f.text) : Json(f.number);
-    fixed.push_back({{"offset", f.offset},
-                     {"width", f.width},
-                     {"kind", KindName(f.kind)},
-                     {"value", value}});
+    fixed.push_back(
+        {{"offset", f.offset}, {"width", f.width}, {"kind", KindName(f.kind)}, {"value", value}});
   }
-  return Json{{"table", schema.name},
-              {"file", schema.fileName},
-              {"editorClass", schema.editorClass},
-              {"unit", schema.unit},
-              {"formName", schema.formName},
-              {"recordSize", schema.recordSize},
-              {"helpMemo", schema.helpMemo},
-              {"window", {{"width", schema.window.clientWidth}, {"height", schema.window.clientHeight}}},
-              {"columns", columns},
-              {"fields", fields},
-              {"fixed", fixed}};
+  return Json{
+      {"table", schema.name},
+      {"file", schema.fileName},
+      {"editorClass", schema.editorClass},
+      {"unit", schema.unit},
+      {"formName", schema.formName},
+      {"recordSize", schema.recordSize},
+      {"helpMemo", schema.helpMemo},
+      {"window", {{"width", schema.window.clientWidth}, {"height", schema.window.clientHeight}}},
+      {"columns", columns},
+      {"fields", fields},
+      {"fixed", fixed}};
 }
 
 std::string SchemaText(const TableSchema& schema) {
@@ -90,8 +89,8 @@ std::string SchemaText(const TableSchema& schema) {
   for (const FieldSpec& f : schema.fields) {
     text += PadRight(f.control, 8) + PadRight(std::to_string(f.offset), 7) +
             PadRight(std::to_string(f.width), 7) + PadRight(KindName(f.kind), 7) +
-            PadRight(f.kind == FieldKind::Text ? "" : std::to_string(f.parseDefault), 8) +
-            f.label + "\n";
+            PadRight(f.kind == FieldKind::Text ? "" : std::to_string(f.parseDefault), 8) + f.label +
+            "\n";
   }
   if (!schema.fixed.empty()) {
     text += "\n固定字段（不显示，增加和保存时写入常量）：\n";
@@ -109,12 +108,14 @@ std::string SchemaText(const TableSchema& schema) {
 void AddTablesCommand(CLI::App& app, Runner* run) {
   CLI::App* sub = NewSubcommand(app, "tables", "按主窗口按钮的顺序列出全部 26 张表");
   auto json = std::make_shared<bool>(false);
-  sub->add_flag("--json", *json, "以 JSON 输出：[{\"table\", \"file\", \"recordSize\", \"fields\"}, …]");
+  sub->add_flag("--json", *json,
+                "以 JSON 输出：[{\"table\", \"file\", \"recordSize\", \"fields\"}, …]");
   OnChosen(sub, run, [json] { return RunTables(*json); });
 }
 
 void AddSchemaCommand(CLI::App& app, Runner* run) {
-  CLI::App* sub = NewSubcommand(app, "schema", "显示一张表的结构：字段、偏移、宽度、类型、固定字段");
+  CLI::App* sub =
+      NewSubcommand(app, "schema", "显示一张表的结构：字段、偏移、宽度、类型、固定字段");
   struct Options {
     std::string table;
     bool json = false;
@@ -129,7 +130,8 @@ void AddSchemaCommand(CLI::App& app, Runner* run) {
     if (!schema) {
       return UsageError("未知的表“" + o->table + "”（运行 “tbltool tables” 查看全部表名）");
     }
-    return PrintResult(o->json ? SchemaJson(*schema).dump(2, ' ', false) + "\n" : SchemaText(*schema));
+    return PrintResult(o->json ? SchemaJson(*schema).dump(2, ' ', false) + "\n"
+                               : SchemaText(*schema));
   });
 }
 

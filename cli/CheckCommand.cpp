@@ -1,8 +1,7 @@
 // tbltool check: what is wrong with a table file, without changing it.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -84,10 +83,10 @@ int RunCheck(const CheckOptions& o) {
 }  // namespace
 
 void AddCheckCommand(CLI::App& app, Runner* run) {
-  CLI::App* sub = NewSubcommand(
-      app, "check",
-      "检查表文件（不改动它）：残缺的末尾、与记录条数不符的记录数、重复的编号、"
-      "没有结尾零字节或无法解码的文本；没有问题时退出状态为 0，有问题时为 1");
+  CLI::App* sub =
+      NewSubcommand(app, "check",
+                    "检查表文件（不改动它）：残缺的末尾、与记录条数不符的记录数、重复的编号、"
+                    "没有结尾零字节或无法解码的文本；没有问题时退出状态为 0，有问题时为 1");
   auto o = std::make_shared<CheckOptions>();
   AddFileArgs(sub, &o->file);
   sub->add_flag("--json", o->json,

@@ -3,9 +3,8 @@
 // carries it out and returns the exit status.
 #pragma once
 
-#include <functional>
-
 #include <CLI/CLI.hpp>
+#include <functional>
 
 namespace tbl::cli {
 

@@ -73,7 +73,8 @@ class CsvSource : public ImportSource {
       }
     }
     if (anyForeign) {
-      problems->push_back({RowName(1), "", "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk"});
+      problems->push_back(
+          {RowName(1), "", "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk"});
     }
     return true;
   }
@@ -125,7 +126,7 @@ class CsvSource : public ImportSource {
   std::string text_;
   bool gbk_;
   CsvReader reader_;
-  std::vector<size_t> fieldOfColumn_;      // per header cell: the field, or kNoField
+  std::vector<size_t> fieldOfColumn_;       // per header cell: the field, or kNoField
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
 };
 

@@ -139,8 +139,8 @@ constexpr char kAssignHelp[] =
 
 void AddEditCommands(CLI::App& app, Runner* run) {
   auto add = std::make_shared<EditOptions>();
-  CLI::App* sub = NewSubcommand(
-      app, "add", "增加记录：给出的字段填入文本，其余编辑框为空，追加到文件末尾");
+  CLI::App* sub =
+      NewSubcommand(app, "add", "增加记录：给出的字段填入文本，其余编辑框为空，追加到文件末尾");
   AddFileArgs(sub, &add->file);
   sub->add_option("FIELD=TEXT", add->assigns, kAssignHelp)->type_name("");
   OnChosen(sub, run, [add] { return RunAdd(*add); });

@@ -2,11 +2,10 @@
 // to CSV or JSON. Streams: one record is converted and written at a time.
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -142,12 +141,11 @@ int RunExport(const ExportOptions& o) {
 }  // namespace
 
 void AddExportCommand(CLI::App& app, Runner* run) {
-  CLI::App* sub = NewSubcommand(
-      app, "export", "导出全部记录的全部字段（与编辑框显示的一样）为 CSV 或 JSON");
+  CLI::App* sub =
+      NewSubcommand(app, "export", "导出全部记录的全部字段（与编辑框显示的一样）为 CSV 或 JSON");
   auto o = std::make_shared<ExportOptions>();
   AddFileArgs(sub, &o->file);
-  sub->add_option("--format", o->format,
-                  "csv 或 json；不给时按输出文件的扩展名，否则为 csv")
+  sub->add_option("--format", o->format, "csv 或 json；不给时按输出文件的扩展名，否则为 csv")
       ->type_name("csv|json");
   sub->add_option("--encoding", o->encoding,
                   "CSV 的编码：utf-8-bom（默认，中文 Windows 的表格软件可直接打开）、"

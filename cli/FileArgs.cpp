@@ -7,8 +7,7 @@ namespace tbl::cli {
 
 void AddFileArgs(CLI::App* sub, FileArgs* args) {
   sub->add_option("FILE", args->file, "表文件（.tbl）")->required()->type_name("");
-  sub->add_option("--table", args->table,
-                  "表名或文件名（如 NpcBase），文件名认不出表时必须给出")
+  sub->add_option("--table", args->table, "表名或文件名（如 NpcBase），文件名认不出表时必须给出")
       ->type_name("NAME");
 }
 

@@ -1,9 +1,8 @@
 // The FILE argument and the --table option that every file command takes.
 #pragma once
 
-#include <string>
-
 #include <CLI/CLI.hpp>
+#include <string>
 
 #include "schemas/TableSchema.h"
 

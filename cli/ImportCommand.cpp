@@ -3,8 +3,8 @@
 // its boxes. All or nothing: every record is checked before anything is
 // written, and the new file is renamed over the old one only when complete.
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +67,7 @@ int RunImport(const ImportOptions& o) {
   if (std::string missing = MissingFileError(o.from); !missing.empty()) {
     return UsageError(missing);
   }
-  std::optional<Format> format =
-      o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
+  std::optional<Format> format = o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
   if (!format) {
     return UsageError(o.format.empty()
                           ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
@@ -80,7 +79,8 @@ int RunImport(const ImportOptions& o) {
       return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8 或 gbk");
     }
     gbk = o.encoding == "gbk";
-    if (gbk && *format == Format::Json) return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
+    if (gbk && *format == Format::Json)
+      return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }
 
   std::string text;
@@ -104,14 +104,15 @@ int RunImport(const ImportOptions& o) {
     return kExitFailed;
   }
   if (count > TableFile::kMaxRecords) {
-    return Failed(kImportFailed, "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
+    return Failed(kImportFailed,
+                  "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
 
   source->Rewind();
   std::vector<std::string> boxes;
   std::vector<ImportProblem> unexpected;
-  Status written = ReplaceTableFile(
-      o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
+  Status written =
+      ReplaceTableFile(o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
         if (!source->Next(&boxes, &unexpected)) {
           return Status::Error("第二遍读取时少了记录 " + std::to_string(index));
         }
@@ -124,13 +125,15 @@ int RunImport(const ImportOptions& o) {
 }  // namespace
 
 void AddImportCommand(CLI::App& app, Runner* run) {
-  CLI::App* sub = NewSubcommand(
-      app, "import",
-      "用 CSV 或 JSON 文件中的记录替换表文件的全部记录（文件不存在时新建）；"
-      "先检查全部记录，有任何错误就什么也不写");
+  CLI::App* sub =
+      NewSubcommand(app, "import",
+                    "用 CSV 或 JSON 文件中的记录替换表文件的全部记录（文件不存在时新建）；"
+                    "先检查全部记录，有任何错误就什么也不写");
   auto o = std::make_shared<ImportOptions>();
   AddFileArgs(sub, &o->file);
-  sub->add_option("--from", o->from, "要导入的 CSV 或 JSON 文件（必需）")->required()->type_name("IN");
+  sub->add_option("--from", o->from, "要导入的 CSV 或 JSON 文件（必需）")
+      ->required()
+      ->type_name("IN");
   sub->add_option("--format", o->format, "csv 或 json；不给时按 IN 的扩展名")
       ->type_name("csv|json");
   sub->add_option("--encoding", o->encoding,

@@ -1,10 +1,9 @@
 // The JSON side of ImportSource.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
@@ -49,8 +48,8 @@ class JsonSource : public ImportSource {
       } else if (value.is_number_integer()) {
         (*boxes)[*field] = value.dump();
       } else {
-        problems->push_back({Where(), key, "值应是文本（或整数），而不是 " +
-                                               std::string(value.type_name())});
+        problems->push_back(
+            {Where(), key, "值应是文本（或整数），而不是 " + std::string(value.type_name())});
       }
     }
     return true;
@@ -80,7 +79,8 @@ Status OpenJsonSource(const TableSchema& schema, const std::string& text,
     return Status::Error(std::string("不是有效的 JSON：") + e.what());
   }
   if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) {
-    return Status::Error("JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
+    return Status::Error(
+        "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
   }
   *source = std::make_unique<JsonSource>(schema, std::move(doc["records"]));
   return Status::Ok();

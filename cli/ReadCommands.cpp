@@ -1,9 +1,8 @@
 // tbltool list, tbltool show: what the editor's list and boxes show. Both
 // open the file read-only, so they work while an editor holds it.
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
@@ -96,7 +95,8 @@ int RunShow(const ShowOptions& o) {
 }  // namespace
 
 void AddListCommand(CLI::App& app, Runner* run) {
-  CLI::App* sub = NewSubcommand(app, "list", "按文件顺序列出编辑器列表中的行：序号、第一列、第二列");
+  CLI::App* sub =
+      NewSubcommand(app, "list", "按文件顺序列出编辑器列表中的行：序号、第一列、第二列");
   auto o = std::make_shared<ListOptions>();
   AddFileArgs(sub, &o->file);
   sub->add_flag("--json", o->json, "以 JSON 输出：{\"table\", \"rows\": [[第一列, 第二列], …]}");

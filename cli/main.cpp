@@ -1,9 +1,8 @@
 // tbltool: the command-line companion of the table editor. It drives the
 // same editing session and table file as the editor's window.
+#include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -32,7 +31,6 @@ constexpr char kFooter[] =
     "字段用控件名（Edit3、Memo1）或标签（名称）指明。序号从 0 开始，即 list 的第一列。\n"
     "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误）；2 用法错误。\n"
     "每个子命令都有 --help。";
-
 
 int Main(int argc, char** argv) {
   CLI::App app("tbltool：游戏数据表（.tbl）的命令行工具，与表编辑器共用同一套编辑规则。",

@@ -26,10 +26,9 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
         }
         break;
       case FieldKind::Text: {
-        Status stored = StoreField({field.offset, field.width, field.kind}, text,
-                                   field.parseDefault,
-                                   field.label.empty() ? field.control : field.label,
-                                   scratch.data());
+        Status stored =
+            StoreField({field.offset, field.width, field.kind}, text, field.parseDefault,
+                       field.label.empty() ? field.control : field.label, scratch.data());
         if (!stored.ok()) problems.push_back({f, stored.reason()});
         break;
       }

@@ -46,13 +46,15 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
     if (field.kind != FieldKind::Text) continue;
     const auto* start = reinterpret_cast<const char*>(record + field.offset);
     const void* zero = std::memchr(start, 0, field.width);
-    size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : field.width;
+    size_t length =
+        zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : field.width;
     if (!zero) {
       TableProblem p;
       p.kind = ProblemKind::UnterminatedText;
       p.row = row;
       p.field = FieldName(field);
-      p.message = Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
+      p.message =
+          Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
       emit(p);
     }
     int bad = FirstUndecodableByte(std::string_view(start, length));

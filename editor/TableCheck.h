@@ -16,25 +16,25 @@
 namespace tbl {
 
 enum class ProblemKind {
-  ShortFile,       // 1 to 3 bytes: not even a whole record count
-  PartialTail,     // the length is not 4 plus a multiple of the record size
-  CountMismatch,   // the record count differs from the number of whole records
-  DuplicateId,     // one ID in more than one row
+  ShortFile,         // 1 to 3 bytes: not even a whole record count
+  PartialTail,       // the length is not 4 plus a multiple of the record size
+  CountMismatch,     // the record count differs from the number of whole records
+  DuplicateId,       // one ID in more than one row
   UnterminatedText,  // a text field with no zero byte within its width
   UndecodableText,   // a text field holding bytes that are no code page 936 character
 };
 
 struct TableProblem {
   ProblemKind kind = ProblemKind::PartialTail;
-  std::string message;      // one Chinese sentence saying what is wrong and where
-  int64_t row = -1;         // the row (record index), for a text problem
-  std::string field;        // the field's label (or control), for a text problem
-  int64_t bytes = 0;        // ShortFile: the length; PartialTail: the tail's size
-  int64_t countField = 0;   // CountMismatch: the record count held by the file
-  int64_t listed = 0;       // CountMismatch: the number of whole records
-  int32_t id = 0;           // DuplicateId: the ID
+  std::string message;        // one Chinese sentence saying what is wrong and where
+  int64_t row = -1;           // the row (record index), for a text problem
+  std::string field;          // the field's label (or control), for a text problem
+  int64_t bytes = 0;          // ShortFile: the length; PartialTail: the tail's size
+  int64_t countField = 0;     // CountMismatch: the record count held by the file
+  int64_t listed = 0;         // CountMismatch: the number of whole records
+  int32_t id = 0;             // DuplicateId: the ID
   std::vector<int64_t> rows;  // DuplicateId: every row holding it, ascending
-  int badByte = -1;         // UndecodableText: the first byte that does not decode
+  int badByte = -1;           // UndecodableText: the first byte that does not decode
 };
 
 struct TableCheckSummary {

@@ -15,10 +15,10 @@ namespace {
 
 TEST(Check, FindsEveryKindOfFaultInOnePass) {
   const TableSchema& hair = *FindTable("HairColour");  // 44 bytes: ID, 32-byte name, two int32
-  Bytes bytes = EditorWrittenFile(hair, {Boxes(hair, {{"编号", "1"}, {"名称", "甲"}}),
-                                         Boxes(hair, {{"编号", "2"}, {"名称", "乙"}}),
-                                         Boxes(hair, {{"编号", "1"}, {"名称", "丙"}}),
-                                         Boxes(hair, {{"编号", "1"}, {"名称", "丁"}})});
+  Bytes bytes = EditorWrittenFile(
+      hair,
+      {Boxes(hair, {{"编号", "1"}, {"名称", "甲"}}), Boxes(hair, {{"编号", "2"}, {"名称", "乙"}}),
+       Boxes(hair, {{"编号", "1"}, {"名称", "丙"}}), Boxes(hair, {{"编号", "1"}, {"名称", "丁"}})});
   PutInt32(bytes, 0, 9);                                    // count disagrees with 4 records
   PutText(bytes, 4 + 44 + 4, std::string(32, 'n'));         // row 1: no zero in the name
   PutText(bytes, 4 + 2 * 44 + 4, std::string("a\xFF", 2));  // row 2: 0xFF is no character

@@ -54,7 +54,11 @@ const std::vector<Case> kCases = {
     {"UnknownOption", {"list", "{F}", "--bogus"}, 2, "", "--bogus"},
     {"ExtraArgument", {"delete", "{F}", "0", "1"}, 2, "", "用法错误"},
     {"UnknownExportFormat", {"export", "{F}", "--format", "xml"}, 2, "", "xml"},
-    {"JsonHasNoOtherEncoding", {"export", "{F}", "--format", "json", "--encoding", "gbk"}, 2, "", "JSON"},
+    {"JsonHasNoOtherEncoding",
+     {"export", "{F}", "--format", "json", "--encoding", "gbk"},
+     2,
+     "",
+     "JSON"},
     {"ExportOverItself", {"export", "{F}", "-o", "{F}"}, 2, "", "表文件本身"},
     {"ImportFromMissingFile", {"import", "{F}", "--from", "{D}/in.csv"}, 2, "", "不存在"},
     {"SchemaOfUnknownTable", {"schema", "Nope"}, 2, "", "Nope"},
@@ -81,8 +85,8 @@ TEST_P(CommandCase, StatusOutputAndFile) {
   WriteFileBytes(file, bytes);
   std::vector<std::string> args;
   for (std::string arg : c.args) {
-    for (auto [key, value] : {std::pair<std::string, std::string>{"{F}", file},
-                              {"{D}", dir.path().string()}}) {
+    for (auto [key, value] :
+         {std::pair<std::string, std::string>{"{F}", file}, {"{D}", dir.path().string()}}) {
       for (size_t at = arg.find(key); at != std::string::npos; at = arg.find(key)) {
         arg.replace(at, key.size(), value);
       }

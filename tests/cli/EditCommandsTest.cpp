@@ -20,9 +20,7 @@ namespace {
 const TableSchema& States() { return *FindTable("CharacterStateBase"); }
 
 // CharacterStateBase: a memo, fixed fields and parse defaults of -1.
-Bytes StatesFile() {
-  return EditorWrittenFile(States(), SampleRows(States(), 3));
-}
+Bytes StatesFile() { return EditorWrittenFile(States(), SampleRows(States(), 3)); }
 
 // Runs the same edit through a session on a copy, as the editor would.
 Bytes SessionResult(const Bytes& start, const std::function<void(EditSession&)>& edit) {
@@ -68,7 +66,9 @@ TEST(EditCommands, WriteWhatTheSessionWrites) {
          s.SetBox(Field("未知4"), " 9");
          s.Save();
        }},
-      {{"delete", "0"}, "删除成功\n", [](EditSession& s) {
+      {{"delete", "0"},
+       "删除成功\n",
+       [](EditSession& s) {
          s.Select(0);
          s.Delete();
        }},
@@ -130,9 +130,10 @@ TEST(EditCommands, FileHeldByAnotherWriterFailsAndReadersStillWork) {
     EXPECT_EQ(r.err.rfind(w.sentence, 0), 0u) << r.err;
     EXPECT_NE(r.err.find("文件正被其他程序写入"), std::string::npos) << r.err;
   }
-  for (const std::vector<std::string>& reader :
-       {std::vector<std::string>{"list", file}, {"show", file, "2"}, {"export", file},
-        {"check", file}}) {
+  for (const std::vector<std::string>& reader : {std::vector<std::string>{"list", file},
+                                                 {"show", file, "2"},
+                                                 {"export", file},
+                                                 {"check", file}}) {
     ToolResult r = RunTool(reader);
     EXPECT_EQ(r.status, 0) << reader[0] << ": " << r.err;
     EXPECT_FALSE(r.out.empty()) << reader[0];

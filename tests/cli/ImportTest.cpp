@@ -44,7 +44,9 @@ TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
       "编号,名称,颜料,费用\r\n"
       "1,好,,5\r\n"
       "abc,好,,5\r\n"
-      "3," + std::string(32, 'x') + ",,0x\r\n"
+      "3," +
+      std::string(32, 'x') +
+      ",,0x\r\n"
       "4,😀,,\r\n"
       "5,只有两格\r\n"
       "6,\"坏\"引号,,1\r\n";
@@ -142,7 +144,8 @@ TEST_F(ImportTest, MalformedInputFails) {
            {"unclosed quote", "in.csv", "编号\r\n\"1\r\n", "引号没有闭合"},
            {"not json", "in.json", "{\"records\": [", "不是有效的 JSON"},
            {"json without records", "in.json", "[{\"编号\": \"1\"}]", "records"},
-           {"json value not text", "in.json", "{\"records\": [{\"编号\": 1.5}]}", "记录 0，列“编号”"},
+           {"json value not text", "in.json", "{\"records\": [{\"编号\": 1.5}]}",
+            "记录 0，列“编号”"},
        }) {
     SCOPED_TRACE(b.name);
     ToolResult r = Import(b.text, b.file);

@@ -19,10 +19,11 @@ class ExportShape : public ::testing::Test {
  protected:
   void SetUp() override {
     const TableSchema& hair = *FindTable("HairColour");
-    WriteFileBytes(file_, EditorWrittenFile(
-                              hair, {Boxes(hair, {{"编号", "1"}, {"名称", "红,\"艳\""}}),
-                                     Boxes(hair, {{"编号", "-2"}, {"名称", "a\xEF\x9C\x8D\xEF\x9C\x8A"},
-                                                  {"费用", "$10"}})}));
+    WriteFileBytes(file_,
+                   EditorWrittenFile(hair, {Boxes(hair, {{"编号", "1"}, {"名称", "红,\"艳\""}}),
+                                            Boxes(hair, {{"编号", "-2"},
+                                                         {"名称", "a\xEF\x9C\x8D\xEF\x9C\x8A"},
+                                                         {"费用", "$10"}})}));
   }
 
   TempDir dir_;
@@ -55,13 +56,11 @@ TEST_F(ExportShape, CsvBytesInEachEncoding) {
 }
 
 TEST_F(ExportShape, JsonByOptionOrByExtension) {
-  const Json expected = {{"table", "HairColour"},
-                         {"records",
-                          {{{"编号", "1"}, {"名称", "红,\"艳\""}, {"颜色", "0"}, {"费用", "0"}},
-                           {{"编号", "-2"},
-                            {"名称", "a\xEF\x9C\x8D\xEF\x9C\x8A"},
-                            {"颜色", "0"},
-                            {"费用", "16"}}}}};
+  const Json expected = {
+      {"table", "HairColour"},
+      {"records",
+       {{{"编号", "1"}, {"名称", "红,\"艳\""}, {"颜色", "0"}, {"费用", "0"}},
+        {{"编号", "-2"}, {"名称", "a\xEF\x9C\x8D\xEF\x9C\x8A"}, {"颜色", "0"}, {"费用", "16"}}}}};
   ToolResult byOption = RunTool({"export", file_, "--format", "json"});
   ASSERT_EQ(byOption.status, 0) << byOption.err;
   EXPECT_EQ(Json::parse(byOption.out), expected);
@@ -93,8 +92,8 @@ TEST(CatalogueShape, SchemaKeysInOrderWithFixedValuesOfTheirKind) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : schema.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"table", "file", "editorClass", "unit", "formName",
-                                            "recordSize", "helpMemo", "window", "columns",
-                                            "fields", "fixed"}));
+                                            "recordSize", "helpMemo", "window", "columns", "fields",
+                                            "fixed"}));
   EXPECT_EQ(schema["window"], Json({{"width", 747}, {"height", 520}}));
   EXPECT_EQ(schema["columns"][1], Json({{"caption", "名称"}, {"offset", 4}, {"kind", "text"}}));
   EXPECT_EQ(schema["fields"][0], Json({{"control", "Edit1"},

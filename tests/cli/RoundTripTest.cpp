@@ -54,13 +54,13 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
   EXPECT_EQ(ReadFileBytes(copy), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryTableAndFormat, RoundTrip,
-    ::testing::Combine(::testing::Range(0, 26), ::testing::Range(0, 4)),
-    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-      return Catalogue()[static_cast<size_t>(std::get<0>(info.param))]->name + "_" +
-             Formats()[static_cast<size_t>(std::get<1>(info.param))].name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryTableAndFormat, RoundTrip,
+                         ::testing::Combine(::testing::Range(0, 26), ::testing::Range(0, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return Catalogue()[static_cast<size_t>(std::get<0>(info.param))]->name +
+                                  "_" +
+                                  Formats()[static_cast<size_t>(std::get<1>(info.param))].name;
+                         });
 
 }  // namespace
 }  // namespace tbl::test

@@ -1,11 +1,11 @@
 // Comma-separated rows: quoting on the way out, and the reader's handling
 // of quotes, line ends and malformed rows on the way in.
-#include "editor/CsvFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "editor/CsvFormat.h"
 
 namespace tbl {
 namespace {
@@ -39,8 +39,8 @@ TEST(CsvFormat, ReaderCases) {
   struct Case {
     const char* name;
     std::string text;
-    Rows rows;              // the rows read without a problem
-    std::vector<int> bad;   // the rows (1-based) reported as malformed
+    Rows rows;             // the rows read without a problem
+    std::vector<int> bad;  // the rows (1-based) reported as malformed
   };
   const std::vector<Case> cases = {
       {"LF line ends and no final line end", "a,b\nc,d", {{"a", "b"}, {"c", "d"}}, {}},

@@ -36,9 +36,9 @@ std::string SampleText(const FieldSpec& field, size_t index, int r) {
     case 2:
       return "";
     default:
-      return memo ? std::string("a\r\nb") + kPlaceholderLF + "c" + kPlaceholderFF
-                  : std::string("a") + kPlaceholderCR + kPlaceholderLF + "b" + kPlaceholderFF +
-                        "\"";
+      return memo
+                 ? std::string("a\r\nb") + kPlaceholderLF + "c" + kPlaceholderFF
+                 : std::string("a") + kPlaceholderCR + kPlaceholderLF + "b" + kPlaceholderFF + "\"";
   }
 }
 
@@ -62,9 +62,8 @@ std::vector<std::string> SampleBoxes(const TableSchema& schema, int r) {
   std::vector<std::string> boxes;
   for (size_t f = 0; f < schema.fields.size(); ++f) {
     const FieldSpec& field = schema.fields[f];
-    boxes.push_back(field.kind == FieldKind::Text
-                        ? Fit(SampleText(field, f, r), field.width - 1)
-                        : SampleNumber(field, f, r));
+    boxes.push_back(field.kind == FieldKind::Text ? Fit(SampleText(field, f, r), field.width - 1)
+                                                  : SampleNumber(field, f, r));
   }
   return boxes;
 }
