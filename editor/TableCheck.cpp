@@ -70,6 +70,9 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
   }
 }
 
+// The sentence names this many rows of an ID; the problem's `rows` has them all.
+constexpr size_t kRowsInMessage = 20;
+
 void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
                       const std::function<void(const TableProblem&)>& emit) {
   std::sort(idRows.begin(), idRows.end());
@@ -84,9 +87,13 @@ void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
       std::string rowList;
       for (size_t k = i; k < j; ++k) {
         p.rows.push_back(idRows[k].second);
-        rowList += (k > i ? "、" : "") + std::to_string(idRows[k].second);
+        if (k - i < kRowsInMessage)
+          rowList += (k > i ? "、" : "") + std::to_string(idRows[k].second);
       }
-      p.message = "编号 " + std::to_string(p.id) + " 重复出现在记录 " + rowList + " 中";
+      std::string id = "编号 " + std::to_string(p.id);
+      p.message = j - i > kRowsInMessage ? id + " 重复出现在 " + std::to_string(j - i) +
+                                               " 条记录中：记录 " + rowList + " 等"
+                                         : id + " 重复出现在记录 " + rowList + " 中";
       found.push_back(std::move(p));
     }
     i = j;
