@@ -83,9 +83,9 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
   for (size_t field : defaulted) {
     for (const auto& [named, text] : assigns) {
       if (named != field) continue;
-      const FieldSpec& spec = schema.fields[field];
-      ErrorLine("警告：字段“" + FieldName(spec) + "”的文本“" + text + "”不是有效数字，已存为 " +
-                std::to_string(spec.parseDefault));
+      const FieldSpec& box = schema.fields[field];
+      ErrorLine("警告：字段“" + FieldName(box) + "”的文本“" + text + "”不是有效数字，已存为 " +
+                std::to_string(box.parseDefault));
     }
   }
 }
