@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <memory>
 
 #include "core/support/TestFiles.h"
@@ -64,6 +65,7 @@ class RecordEditorWindowTest : public QObject {
   void saveAndDeleteNeedSelectedRow();
   void reselectingDiscardsTyping();
   void memoLinesAreStoredWithCrLf();
+  void selectThenSaveKeepsEveryByte();
   void failedSaveKeepsFileAndGivesReason();
   void failedWriteReportsAndListFollowsFile_data();
   void failedWriteReportsAndListFollowsFile();
@@ -279,6 +281,40 @@ void RecordEditorWindowTest::memoLinesAreStoredWithCrLf() {
   ClickRow(list_, 1);
   ClickRow(list_, 0);
   QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("一\n二\n\n三"));
+}
+
+void RecordEditorWindowTest::selectThenSaveKeepsEveryByte() {
+  // Every byte value but zero, in the name box and in the memo, with line
+  // breaks, lone CR and LF bytes and byte pairs that are no character.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::vector<std::string> names, memos;
+  for (size_t at = 0; at < all.size(); at += 15) names.push_back(all.substr(at, 15));
+  for (size_t at = 0; at < all.size(); at += 35) memos.push_back(all.substr(at, 35));
+  memos.push_back("a\r\nb\n\rc\r\r\nd\r");
+  memos.push_back("\x81\x30\xFF\xA1\x7F\x80\x80");
+  std::vector<Bytes> records;
+  for (size_t i = 0; i < std::max(names.size(), memos.size()); ++i) {
+    Bytes record(kRecordSize, 0);
+    tbl::test::PutInt32(record, 0, static_cast<int32_t>(i));
+    tbl::test::PutText(record, 4, names[i % names.size()]);
+    tbl::test::PutText(record, 28, memos[i % memos.size()]);
+    records.push_back(record);
+  }
+  path_ = WriteTable(*dir_, "Fixture.tbl", records);
+  const Bytes before = tbl::test::ReadFileBytes(path_);
+  OpenWindow();
+
+  for (int row = 0; row < int(records.size()); ++row) {
+    ClickRow(list_, row);
+    QVERIFY(ClickButton(window_.get(), "spSkinXFormButton3"));
+  }
+
+  QCOMPARE(messages_.shown.size(), records.size());
+  for (const ShownMessage& shown : messages_.shown) {
+    QVERIFY2(shown.text == QStringLiteral("保存成功"), qPrintable(shown.detail));
+  }
+  QVERIFY(tbl::test::ReadFileBytes(path_) == before);
 }
 
 void RecordEditorWindowTest::failedSaveKeepsFileAndGivesReason() {
