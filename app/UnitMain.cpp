@@ -66,6 +66,8 @@ class ShowWhenDone {
 
 }  // namespace
 
+void SetUpApplication() { QGuiApplication::setApplicationName(QStringLiteral("tbledit")); }
+
 QString AboutText() {
   return QStringLiteral("CorvaneTBL文件编辑工具") + QStringLiteral("\r\n") +
          QStringLiteral("使用中如有问题，请联系游戏数据维护组");

@@ -38,4 +38,11 @@ class TMainForm : public QWidget {
 // The About box's text.
 QString AboutText();
 
+// The program's start-up settings, made once the application object exists.
+// The application title "TBL_工具" (AppTitle()) captions the message boxes;
+// it is not made Qt's application display name, which Qt would append to
+// the caption of every window, where a table's editor must show exactly
+// its file name.
+void SetUpApplication();
+
 }  // namespace tbl::gui

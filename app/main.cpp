@@ -3,12 +3,10 @@
 #include <QApplication>
 
 #include "app/UnitMain.h"
-#include "editor/window/MessageSink.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("tbledit"));
-  QApplication::setApplicationDisplayName(tbl::gui::AppTitle());
+  tbl::gui::SetUpApplication();
   tbl::gui::TMainForm mainForm;
   mainForm.show();
   return QApplication::exec();

@@ -51,6 +51,7 @@ class MainFormTest : public QObject {
   void editorRunsWhileMainWindowHidden();
   void fileHeldByAnotherEditorIsReported();
   void aboutShowsTheProgramText();
+  void windowCaptionsGetNoProgramSuffix();
 
  private:
   std::unique_ptr<TMainForm> form_;
@@ -223,6 +224,14 @@ void MainFormTest::aboutShowsTheProgramText() {
   QVERIFY(about.text.size() > head.size());  // a contact line follows
   QCOMPARE(chooser_.calls, 0);
   QVERIFY(form_->isVisible());
+}
+
+void MainFormTest::windowCaptionsGetNoProgramSuffix() {
+  // Qt appends an application display name, once one is set, to the caption
+  // of every window (" — TBL_工具" on X11); an editor's caption must be its
+  // file name and nothing else.
+  SetUpApplication();
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
 }
 
 QTEST_MAIN(MainFormTest)
