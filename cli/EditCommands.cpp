@@ -95,7 +95,7 @@ int Finish(EditSession& session, const Outcome& outcome, const Prepared& p) {
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
   Status closed = session.Close();
   if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + closed.reason());
-  return PrintResult(outcome.sentence + "\n");
+  return PrintDone(outcome.sentence);
 }
 
 int RunAdd(const EditOptions& o) {

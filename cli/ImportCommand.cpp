@@ -119,7 +119,7 @@ int RunImport(const ImportOptions& o) {
         return BoxesToRecord(*schema, boxes, record);
       });
   if (!written.ok()) return Failed(kImportFailed, written.reason());
-  return PrintResult("导入成功：共 " + std::to_string(count) + " 条记录\n");
+  return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }
 
 }  // namespace

@@ -81,15 +81,22 @@ Status Output::Finish() {
   return Status::Ok();
 }
 
-bool WriteStdout(std::string_view bytes) {
+Status WriteStdout(std::string_view bytes) {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-  return std::fflush(stdout) == 0 && ok;
+  if (std::fflush(stdout) == 0 && ok) return Status::Ok();
+  return Status::Error("写入标准输出失败：" + LastSystemError().reason());
 }
 
 int PrintResult(std::string_view bytes) {
-  if (WriteStdout(bytes)) return kExitDone;
-  ErrorLine("写入标准输出失败");
-  return kExitFailed;
+  Status written = WriteStdout(bytes);
+  if (written.ok()) return kExitDone;
+  return FailedLine(written.reason());
+}
+
+int PrintDone(std::string_view line) {
+  Status written = WriteStdout(std::string(line) + "\n");
+  if (!written.ok()) ErrorLine("警告：" + std::string(line) + "，但" + written.reason());
+  return kExitDone;
 }
 
 }  // namespace tbl::cli

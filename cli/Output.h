@@ -43,11 +43,16 @@ class Output {
   bool finished_ = false;
 };
 
-// Writes `bytes` to stdout at once; false if that failed.
-bool WriteStdout(std::string_view bytes);
+// Writes `bytes` to stdout at once; fails with the system's reason.
+Status WriteStdout(std::string_view bytes);
 
 // Writes a command's whole result to stdout: kExitDone, or kExitFailed with
 // a line on stderr if it could not be written.
 int PrintResult(std::string_view bytes);
+
+// Prints the success line of a command that has changed a file. The change
+// is made, so this returns kExitDone even when stdout cannot take the line;
+// that failure is told on stderr instead.
+int PrintDone(std::string_view line);
 
 }  // namespace tbl::cli

@@ -142,5 +142,37 @@ TEST(EditCommands, FileHeldByAnotherWriterFailsAndReadersStillWork) {
   EXPECT_EQ(ReadFileBytes(file), bytes);
 }
 
+// A change that is made stays reported as made (exit 0) when stdout cannot
+// take the success line, so that a script does not repeat an add; a reader
+// whose result is lost has failed.
+TEST(EditCommands, LostStdoutDoesNotTurnAMadeChangeIntoAFailure) {
+  TempDir dir;
+  std::string file = dir.File("CharacterStateBase.tbl");
+  std::string csv = dir.File("in.csv");
+  Bytes start = StatesFile();
+  WriteFileBytes(file, start);
+  ASSERT_EQ(RunTool({"export", file, "-o", csv}).status, 0);
+  struct Step {
+    std::vector<std::string> args;
+    int status;
+    bool changes;
+  };
+  for (const Step& step : std::vector<Step>{{{"add", file, "编号=9"}, 0, true},
+                                            {{"set", file, "0", "编号=8"}, 0, true},
+                                            {{"delete", file, "0"}, 0, true},
+                                            {{"import", file, "--from", csv}, 0, true},
+                                            {{"list", file}, 1, false}}) {
+    SCOPED_TRACE(step.args[0]);
+    WriteFileBytes(file, step.args[0] == "import" ? Bytes{0, 0, 0, 0} : start);
+    Bytes before = ReadFileBytes(file);
+
+    ToolResult r = RunTool(step.args, "/dev/full");
+
+    EXPECT_EQ(r.status, step.status) << r.err;
+    EXPECT_NE(r.err.find("写入标准输出失败"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(file) != before, step.changes);
+  }
+}
+
 }  // namespace
 }  // namespace tbl::test

@@ -12,14 +12,15 @@ extern char** environ;
 
 namespace tbl::test {
 
-ToolResult RunTool(const std::vector<std::string>& args) {
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
   TempDir dir;
-  std::string outPath = dir.File("stdout");
+  std::string outPath = stdoutPath.empty() ? dir.File("stdout") : stdoutPath;
   std::string errPath = dir.File("stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                   stdoutPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
@@ -36,9 +37,11 @@ ToolResult RunTool(const std::vector<std::string>& args) {
   if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("lost the tool's process");
   ToolResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  Bytes out = ReadFileBytes(outPath);
+  if (stdoutPath.empty()) {
+    Bytes out = ReadFileBytes(outPath);
+    result.out.assign(out.begin(), out.end());
+  }
   Bytes err = ReadFileBytes(errPath);
-  result.out.assign(out.begin(), out.end());
   result.err.assign(err.begin(), err.end());
   return result;
 }

@@ -13,6 +13,8 @@ struct ToolResult {
 };
 
 // Runs tbltool with `args` (not including the program name), stdin empty.
-ToolResult RunTool(const std::vector<std::string>& args);
+// With `stdoutPath`, stdout goes to that file (such as /dev/full) instead
+// of being collected.
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 }  // namespace tbl::test
