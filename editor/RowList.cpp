@@ -32,16 +32,6 @@ void RowList::Clear() {
   textEnds_.clear();
 }
 
-void RowList::Reserve(int64_t rows) {
-  auto n = static_cast<size_t>(rows);
-  ids_.reserve(n);
-  if (second_.kind == FieldKind::Text) {
-    textEnds_.reserve(n);
-  } else {
-    numbers_.reserve(n);
-  }
-}
-
 std::string_view RowList::RawTextOf(const uint8_t* record) const {
   const char* start = reinterpret_cast<const char*>(record + second_.offset);
   const void* zero = std::memchr(start, 0, second_.width);

@@ -21,7 +21,6 @@ class RowList {
   int64_t size() const { return static_cast<int64_t>(ids_.size()); }
 
   void Clear();
-  void Reserve(int64_t rows);
   // Appends the row for `record` (schema.recordSize bytes).
   void Append(const uint8_t* record);
   // Replaces row `row` with the values of `record`.
@@ -30,8 +29,6 @@ class RowList {
 
   // Display text of column 0 or 1 of `row`.
   std::string Text(int64_t row, int column) const;
-  // The ID (column 0's int32) of `row`.
-  int32_t Id(int64_t row) const { return ids_[static_cast<size_t>(row)]; }
 
  private:
   std::string_view RawText(int64_t row) const;
