@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,31 @@ int main(int argc, char** argv) {
       }
     });
     std::printf("%10.3f ms  显示一屏（40 行，%zu 字节）\n", viewMs, shown);
-    std::printf("%10.1f ms  增加\n", TimeMs([&] { session->Add(); }));
-    std::printf("%10.1f ms  保存第 0 行\n", TimeMs([&] { session->Save(); }));
-    std::printf("%10.1f ms  删除第 0 行\n", TimeMs([&] { session->Delete(); }));
-    session->Close();
+    // Add, then save and delete row 0 (selected since opening).
+    const struct {
+      const char* label;
+      std::function<std::optional<tbl::Outcome>()> run;
+    } edits[] = {
+        {"增加", [&] { return std::optional<tbl::Outcome>(session->Add()); }},
+        {"保存第 0 行", [&] { return session->Save(); }},
+        {"删除第 0 行", [&] { return session->Delete(); }},
+    };
+    for (const auto& edit : edits) {
+      std::optional<tbl::Outcome> outcome;
+      double ms = TimeMs([&] { outcome = edit.run(); });
+      if (!outcome || !outcome->ok) {
+        std::fprintf(
+            stderr, "%s：%s\n", edit.label,
+            outcome ? (outcome->sentence + "：" + outcome->reason).c_str() : "没有选中的行");
+        status = 1;
+        break;
+      }
+      std::printf("%10.1f ms  %s\n", ms, edit.label);
+    }
+    if (tbl::Status closed = session->Close(); !closed.ok()) {
+      std::fprintf(stderr, "关闭失败：%s\n", closed.reason().c_str());
+      status = 1;
+    }
   }
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
