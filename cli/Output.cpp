@@ -1,10 +1,9 @@
 #include "cli/Output.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
+#include <random>
 
 #include "cli/ExitStatus.h"
+#include "tablefile/FileReplace.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl::cli {
@@ -12,28 +11,44 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 
+// "<path>.<16 hex digits>.tbltool-tmp", not yet taken: beside the target, so
+// that the rename stays in one folder.
+Status NewTemporaryName(const std::string& path, std::string* name) {
+  std::random_device random;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
+    std::string suffix(16, '0');
+    for (int i = 0; i < 16; ++i) suffix[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
+    *name = path + "." + suffix + ".tbltool-tmp";
+    bool exists = true;
+    if (Status checked = PathExists(*name, &exists); !checked.ok()) return checked;
+    if (!exists) return Status::Ok();
+  }
+  return Status::Error("找不到未被占用的临时文件名");
+}
+
 }  // namespace
 
 Output::~Output() {
-  if (!finished_ && !tempPath_.empty()) {
-    if (file_) std::fclose(file_);
-    std::error_code ec;
-    std::filesystem::remove(tempPath_, ec);
-  }
+  if (!finished_) Discard();
+}
+
+void Output::Discard() {
+  if (!file_) return;
+  file_->Close();
+  file_.reset();
+  RemoveFile(tempPath_);
 }
 
 Status Output::Open(const std::string& path) {
   path_ = path;
-  if (path.empty()) {
-    file_ = stdout;
-    return Status::Ok();
-  }
-  tempPath_ = path + ".tbltool-tmp";
-  file_ = std::fopen(tempPath_.c_str(), "wb");
-  if (!file_) {
-    std::string reason = LastSystemError().reason();
-    tempPath_.clear();
-    return Status::Error("无法创建文件“" + path + "”：" + reason);
+  if (path.empty()) return Status::Ok();
+  Status created = NewTemporaryName(path, &tempPath_);
+  if (created.ok()) created = CreateNewRawFile(tempPath_, &file_);
+  if (!created.ok()) {
+    file_.reset();
+    return Status::Error("无法创建文件“" + path + "”：" + created.reason());
   }
   return Status::Ok();
 }
@@ -43,15 +58,19 @@ void Output::Write(std::string_view bytes) {
   if (buffer_.size() >= kBlock) Flush();
 }
 
-void Output::Fail() {
-  if (!failed_) error_ = LastSystemError().reason();
-  failed_ = true;
+void Output::Fail(const Status& error) {
+  if (error_.ok()) error_ = error;
 }
 
 void Output::Flush() {
-  if (!failed_ && !buffer_.empty() &&
-      std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-    Fail();
+  if (error_.ok() && !buffer_.empty()) {
+    if (file_) {
+      Status written = file_->WriteAt(written_, buffer_.data(), buffer_.size());
+      if (written.ok()) written_ += buffer_.size();
+      Fail(written);
+    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+      Fail(LastSystemError());
+    }
   }
   buffer_.clear();
 }
@@ -59,24 +78,19 @@ void Output::Flush() {
 Status Output::Finish() {
   Flush();
   finished_ = true;
-  if (std::fflush(file_) != 0) Fail();
-  std::string where = path_.empty() ? std::string("标准输出") : "文件“" + path_ + "”";
-  if (path_.empty()) {
-    return failed_ ? Status::Error("写入" + where + "失败：" + error_) : Status::Ok();
+  if (!file_) {
+    if (std::fflush(stdout) != 0) Fail(LastSystemError());
+    if (!error_.ok()) return Status::Error("写入标准输出失败：" + error_.reason());
+    return Status::Ok();
   }
-  if (std::fclose(file_) != 0) Fail();
-  file_ = nullptr;
-  std::error_code ec;
-  if (!failed_) {
-    std::filesystem::rename(tempPath_, path_, ec);
-    if (ec) {
-      failed_ = true;
-      error_ = SystemError(ec.value()).reason();
-    }
-  }
-  if (failed_) {
-    std::filesystem::remove(tempPath_, ec);
-    return Status::Error("写入" + where + "失败：" + error_);
+  if (error_.ok()) Fail(file_->Sync());
+  Status closed = file_->Close();
+  file_.reset();
+  Fail(closed);
+  if (error_.ok()) Fail(RenameFileOver(tempPath_, path_, nullptr));
+  if (!error_.ok()) {
+    RemoveFile(tempPath_);
+    return Status::Error("写入文件“" + path_ + "”失败：" + error_.reason());
   }
   return Status::Ok();
 }

@@ -1,13 +1,17 @@
 // Where a command's result goes: stdout, or a file given with -o. A file is
-// written under a temporary name beside it and renamed over it only when
-// everything was written, so a failed export never leaves half a file in
-// place of an old one.
+// written under a new temporary name beside it (created exclusively, so no
+// file or link already there is written through) and renamed over it only
+// when everything was written and flushed, so a failed export never leaves
+// half a file in place of an old one.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
 namespace tbl::cli {
@@ -19,7 +23,7 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Starts writing to `path`, or to stdout when `path` is empty.
+  // Starts writing to `path` (UTF-8), or to stdout when `path` is empty.
   Status Open(const std::string& path);
 
   // Appends bytes; they are written in large blocks. An error is kept and
@@ -32,14 +36,15 @@ class Output {
 
  private:
   void Flush();
-  void Fail();  // keeps the system's reason for the first error
+  void Fail(const Status& error);  // keeps the first error
+  void Discard();                  // closes and removes the temporary file
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout
+  uint64_t written_ = 0;           // bytes written to it so far
   std::string path_;
   std::string tempPath_;
   std::string buffer_;
-  bool failed_ = false;
-  std::string error_;
+  Status error_;
   bool finished_ = false;
 };
 

@@ -2,6 +2,7 @@
 // encoding, the JSON of export, tables and schema.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -71,6 +72,30 @@ TEST_F(ExportShape, JsonByOptionOrByExtension) {
   EXPECT_EQ(byExtension.out, "");
   Bytes written = ReadFileBytes(out);
   EXPECT_EQ(Json::parse(written.begin(), written.end()), expected);
+}
+
+// -o writes a new file of its own beside OUT and renames it over OUT: a
+// link that someone placed under a temporary-looking name is never written
+// through, and nothing is left behind.
+TEST_F(ExportShape, OutputGoesThroughANewFileOfItsOwn) {
+  std::string out = dir_.File("out.csv");
+  std::string victim = dir_.File("victim.txt");
+  WriteFileBytes(out, Bytes{'o', 'l', 'd'});
+  WriteFileBytes(victim, Bytes{'k', 'e', 'e', 'p'});
+  std::filesystem::create_symlink(victim, out + ".tbltool-tmp");
+
+  ToolResult r = RunTool({"export", file_, "-o", out});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(victim), Bytes({'k', 'e', 'e', 'p'}));
+  Bytes written = ReadFileBytes(out);
+  EXPECT_EQ(std::string(written.begin(), written.end()).rfind("\xEF\xBB\xBF编号,", 0), 0u);
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4u) << "table, out.csv, victim and the link, nothing else";
 }
 
 TEST(CatalogueShape, TablesInButtonOrder) {
