@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "cli/ParseErrors.h"
 
 namespace tbl::cli {
 namespace {
@@ -47,8 +48,8 @@ int Main(int argc, char** argv) {
   app.set_help_flag("-h,--help", "显示帮助并退出");
   app.set_version_flag("--version", std::string("tbltool ") + TBLTOOL_VERSION, "显示版本并退出");
   app.footer(kFooter);
-  app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return std::string("用法错误：") + e.what() + "（运行 “tbltool --help” 查看用法）\n";
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    return "用法错误：" + ParseErrorLine(*failed, e) + "（运行 “tbltool --help” 查看用法）\n";
   });
 
   Runner run;
