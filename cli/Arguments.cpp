@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/MemoText.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::cli {
@@ -72,7 +73,7 @@ std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
       return std::nullopt;
     }
     named[*field] = true;
-    result.emplace_back(*field, word.substr(eq + 1));
+    result.emplace_back(*field, BoxTextFromOutside(schema.fields[*field], word.substr(eq + 1)));
   }
   return result;
 }

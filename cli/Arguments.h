@@ -32,7 +32,8 @@ std::optional<int64_t> ParseIndex(const std::string& text);
 // The line for an index at or past the end of the `rows` listed rows.
 std::string RowRangeError(int64_t index, int64_t rows);
 
-// "FIELD=TEXT" words as (field index, text), split at the first "=". Fails
+// "FIELD=TEXT" words as (field index, box text), split at the first "=";
+// a memo's text gets its line breaks as the memo box makes them. Fails
 // (nullopt, *error set) on a word without "=", an unknown field or a field
 // named twice.
 std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(

@@ -7,6 +7,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
+#include "cli/MemoText.h"
 #include "editor/CsvFormat.h"
 #include "editor/TextCodec.h"
 
@@ -107,7 +108,10 @@ class CsvSource : public ImportSource {
       if (f == kNoField) continue;
       LineMode mode = schema_.fields[f].controlKind == ControlKind::Memo ? LineMode::MultiLine
                                                                          : LineMode::SingleLine;
-      (*boxes)[f] = gbk_ ? DecodeGbk(cells[c], mode) : std::move(cells[c]);
+      // A GBK cell holds the table's own bytes, a lone LF among them; a
+      // UTF-8 cell shows such bytes as placeholders, so its LF is a line break.
+      (*boxes)[f] = gbk_ ? DecodeGbk(cells[c], mode)
+                         : BoxTextFromOutside(schema_.fields[f], std::move(cells[c]));
     }
     return true;
   }

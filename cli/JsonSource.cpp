@@ -7,6 +7,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
+#include "cli/MemoText.h"
 
 namespace tbl::cli {
 namespace {
@@ -44,7 +45,7 @@ class JsonSource : public ImportSource {
       }
       keyOfField_[*field] = key;
       if (value.is_string()) {
-        (*boxes)[*field] = value.get<std::string>();
+        (*boxes)[*field] = BoxTextFromOutside(schema_.fields[*field], value.get<std::string>());
       } else if (value.is_number_integer()) {
         (*boxes)[*field] = value.dump();
       } else {
