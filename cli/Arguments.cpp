@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "cli/MemoText.h"
@@ -36,19 +37,21 @@ std::string FieldName(const FieldSpec& field) {
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
+  if (text.empty()) return std::nullopt;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
+    int digit = c - '0';
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return value;
 }
 
-std::string RowRangeError(int64_t index, int64_t rows) {
-  if (rows == 0) return "序号 " + std::to_string(index) + " 超出范围：文件中没有记录";
-  return "序号 " + std::to_string(index) + " 超出范围：文件中有 " + std::to_string(rows) +
-         " 条记录，序号为 0 到 " + std::to_string(rows - 1);
+std::string RowRangeError(const std::string& index, int64_t rows) {
+  if (rows == 0) return "序号 " + index + " 超出范围：文件中没有记录";
+  return "序号 " + index + " 超出范围：文件中有 " + std::to_string(rows) + " 条记录，序号为 0 到 " +
+         std::to_string(rows - 1);
 }
 
 std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(

@@ -26,11 +26,13 @@ std::optional<size_t> FindField(const TableSchema& schema, const std::string& na
 // How a field is named in messages: its label, or its control if it has none.
 std::string FieldName(const FieldSpec& field);
 
-// A row index: decimal digits only. nullopt for anything else.
+// A row index: decimal digits only; one too large for int64 is taken as
+// INT64_MAX, which lies past every row. nullopt for anything else.
 std::optional<int64_t> ParseIndex(const std::string& text);
 
-// The line for an index at or past the end of the `rows` listed rows.
-std::string RowRangeError(int64_t index, int64_t rows);
+// The line for the index written `index`, at or past the end of the `rows`
+// listed rows.
+std::string RowRangeError(const std::string& index, int64_t rows);
 
 // "FIELD=TEXT" words as (field index, box text), split at the first "=";
 // a memo's text gets its line breaks as the memo box makes them. Fails

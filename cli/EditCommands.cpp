@@ -30,6 +30,7 @@ struct EditOptions {
 struct Prepared {
   const TableSchema* schema = nullptr;
   std::optional<int64_t> index;
+  std::string indexText;  // the index as written
   Assignments assigns;
 };
 
@@ -39,6 +40,7 @@ std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
   if (!p.schema) return std::nullopt;
   if (wantIndex) {
     p.index = ParseIndex(o.index);
+    p.indexText = o.index;
     if (!p.index) {
       UsageError("序号“" + o.index + "”不是非负整数");
       return std::nullopt;
@@ -64,7 +66,7 @@ std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& p
     return nullptr;
   }
   if (p.index && *p.index >= session->rowCount()) {
-    *status = UsageError(RowRangeError(*p.index, session->rowCount()));
+    *status = UsageError(RowRangeError(p.indexText, session->rowCount()));
     return nullptr;
   }
   if (p.index) {

@@ -73,7 +73,7 @@ int RunShow(const ShowOptions& o) {
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(*schema, o.file.file, Access::ReadOnly, &session);
   if (!opened.ok()) return FailedLine(opened.reason());
-  if (*index >= session->rowCount()) return UsageError(RowRangeError(*index, session->rowCount()));
+  if (*index >= session->rowCount()) return UsageError(RowRangeError(o.index, session->rowCount()));
   if (Status s = session->Select(*index); !s.ok()) return FailedLine(s.reason());
   const std::vector<std::string>& boxes = session->boxes();
   std::string text;
