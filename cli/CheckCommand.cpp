@@ -87,6 +87,8 @@ void AddCheckCommand(CLI::App& app, Runner* run) {
       NewSubcommand(app, "check",
                     "检查表文件（不改动它）：残缺的末尾、与记录条数不符的记录数、重复的编号、"
                     "没有结尾零字节或无法解码的文本；没有问题时退出状态为 0，有问题时为 1");
+  sub->footer(
+      "\n退出状态：0 没有发现问题；1 发现了问题，或文件无法读取（原因见标准错误）；2 用法错误。");
   auto o = std::make_shared<CheckOptions>();
   AddFileArgs(sub, &o->file);
   sub->add_flag("--json", o->json,

@@ -74,6 +74,7 @@ const std::vector<Case> kCases = {
     {"Version", {"--version"}, 0, "~tbltool ", ""},
     {"Help", {"--help"}, 0, "~用法", ""},
     {"SubcommandHelp", {"import", "--help"}, 0, "~--encoding", ""},
+    {"CheckHelpTellsItsOwnExitStatus", {"check", "--help"}, 0, "~1 发现了问题", ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
