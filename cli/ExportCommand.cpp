@@ -33,7 +33,11 @@ struct ExportOptions {
 class RecordWriter {
  public:
   RecordWriter(const TableSchema& schema, Format format, Encoding encoding)
-      : schema_(schema), names_(ColumnNames(schema)), format_(format), encoding_(encoding) {}
+      : schema_(schema), names_(ColumnNames(schema)), format_(format), encoding_(encoding) {
+    for (size_t f = 0; f < names_.size(); ++f) {
+      keys_.push_back((f == 0 ? "{" : ",") + JsonText(names_[f]) + ":");
+    }
+  }
 
   Status Head(std::string* bytes) const {
     if (format_ == Format::Json) {
@@ -46,13 +50,15 @@ class RecordWriter {
 
   Status Record(int64_t index, const std::vector<std::string>& boxes, std::string* bytes) const {
     if (format_ == Format::Csv) return CsvLine(boxes, bytes);
-    Json object = Json::object();
-    for (size_t f = 0; f < boxes.size(); ++f) object[names_[f]] = boxes[f];
+    // One object keyed by column name in field order, written key by key:
+    // the same bytes as dumping an ordered object, without building one.
+    *bytes = index == 0 ? "\n    " : ",\n    ";
     try {
-      *bytes = (index == 0 ? "\n    " : ",\n    ") + object.dump(-1, ' ', false);
+      for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonText(boxes[f]);
     } catch (const Json::exception& e) {
       return Status::Error("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
     }
+    *bytes += boxes.empty() ? "{}" : "}";
     return Status::Ok();
   }
 
@@ -77,8 +83,12 @@ class RecordWriter {
     return Status::Ok();
   }
 
+  // `text` as a JSON string, UTF-8 kept as it is.
+  static std::string JsonText(const std::string& text) { return Json(text).dump(-1, ' ', false); }
+
   const TableSchema& schema_;
   std::vector<std::string> names_;
+  std::vector<std::string> keys_;  // per field: "{" or "," then its name as a JSON string and ":"
   Format format_;
   Encoding encoding_;
 };
