@@ -156,6 +156,18 @@ TEST_F(ImportTest, MalformedInputFails) {
   }
 }
 
+TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
+  std::string csv = "编号,名称\r\n";
+  for (int i = 0; i < 100; ++i) csv += std::to_string(i) + ",名\r\n";  // 4404 bytes of table
+  std::string in = dir_.File("in.csv");
+  WriteText(in, csv);
+
+  ToolResult r = RunToolKilledPast({"import", table_, "--from", in}, 2);
+
+  EXPECT_EQ(r.status, -1) << "the tool was to be ended while writing";
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
 TEST_F(ImportTest, FormatFromOptionElseExtension) {
   ToolResult unknown = Import("编号\r\n1\r\n", "in.txt");
   EXPECT_EQ(unknown.status, 2);

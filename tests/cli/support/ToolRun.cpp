@@ -11,8 +11,11 @@
 extern char** environ;
 
 namespace tbl::test {
+namespace {
 
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
+// Runs `program` with the argument words `words` (program name first).
+ToolResult Spawn(const char* program, std::vector<std::string> words,
+                 const std::string& stdoutPath) {
   TempDir dir;
   std::string outPath = stdoutPath.empty() ? dir.File("stdout") : stdoutPath;
   std::string errPath = dir.File("stderr");
@@ -24,15 +27,13 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdo
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  std::vector<std::string> words = {TBLTOOL_PATH};
-  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = posix_spawn(&pid, TBLTOOL_PATH, &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " TBLTOOL_PATH);
+  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + program);
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("lost the tool's process");
   ToolResult result;
@@ -44,6 +45,22 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdo
   Bytes err = ReadFileBytes(errPath);
   result.err.assign(err.begin(), err.end());
   return result;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
+  std::vector<std::string> words = {TBLTOOL_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  return Spawn(TBLTOOL_PATH, words, stdoutPath);
+}
+
+ToolResult RunToolKilledPast(const std::vector<std::string>& args, uint64_t blocks) {
+  // The shell sets the limit (in 512-byte blocks) and becomes the tool.
+  std::vector<std::string> words = {
+      "sh", "-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", TBLTOOL_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  return Spawn("/bin/sh", words, "");
 }
 
 }  // namespace tbl::test
