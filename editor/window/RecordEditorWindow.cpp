@@ -57,11 +57,11 @@ QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption
 RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, MessageSink* messages,
                                        QWidget* parent)
     : QDialog(parent), session_(std::move(session)), messages_(messages) {
-  if (messages_ == nullptr) {
-    auto* own = new BoxMessageSink(this);
-    own->setObjectName(QStringLiteral("Message1"));
-    messages_ = own;
-  }
+  // The window's own message box component, as every editor has one; a
+  // given sink takes its place for showing.
+  auto* own = new BoxMessageSink(this);
+  own->setObjectName(QStringLiteral("Message1"));
+  if (messages_ == nullptr) messages_ = own;
   BuildControls();
   ShowBoxes();
   MirrorSelection();

@@ -26,8 +26,8 @@ class RecordEditorWindow : public QDialog {
   Q_OBJECT
  public:
   // Shows `session` (opened, listed, row 0 selected if any). Messages go to
-  // `messages`, which must outlive the window; when null the window shows
-  // its own message boxes.
+  // `messages`, which must outlive the window; when null, to the window's
+  // own message boxes ("Message1").
   explicit RecordEditorWindow(std::unique_ptr<EditSession> session, MessageSink* messages = nullptr,
                               QWidget* parent = nullptr);
   ~RecordEditorWindow() override;

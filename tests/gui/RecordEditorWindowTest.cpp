@@ -143,6 +143,7 @@ void RecordEditorWindowTest::showsTheSchemaControls() {
   QCOMPARE(helpLines.size(), qsizetype(kHelpLines.size()));
   for (size_t i = 0; i < kHelpLines.size(); ++i) QCOMPARE(helpLines[i], Qs(kHelpLines[i]));
 
+  QVERIFY(window_->findChild<QObject*>("Message1") != nullptr);
   auto* panel = window_->findChild<QFrame*>("spSkinPanel1");
   QVERIFY(panel != nullptr);
   const std::pair<const char*, const char*> buttons[] = {{"spSkinXFormButton1", "增加记录"},
