@@ -8,6 +8,7 @@
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
 #include "cli/MemoText.h"
+#include "cli/Utf8Text.h"
 #include "editor/CsvFormat.h"
 #include "editor/TextCodec.h"
 
@@ -15,32 +16,6 @@ namespace tbl::cli {
 namespace {
 
 constexpr size_t kNoField = static_cast<size_t>(-1);
-
-// Whether `s` is built of UTF-8 sequences (a rough test, for a hint only).
-bool IsUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t extra = 0;
-    if (b >= 0x80) {
-      if ((b & 0xE0) == 0xC0) {
-        extra = 1;
-      } else if ((b & 0xF0) == 0xE0) {
-        extra = 2;
-      } else if ((b & 0xF8) == 0xF0) {
-        extra = 3;
-      } else {
-        return false;
-      }
-    }
-    if (s.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
 
 std::string RowName(int64_t row) { return "第 " + std::to_string(row) + " 行"; }
 
@@ -62,8 +37,12 @@ class CsvSource : public ImportSource {
       std::optional<size_t> field = FindField(schema_, name);
       fieldOfColumn_.push_back(field ? *field : kNoField);
       if (!field) {
-        anyForeign = anyForeign || (!gbk_ && !IsUtf8(name));
-        problems->push_back({RowName(1), name, "表 " + schema_.name + " 没有这个字段"});
+        // Names that are not UTF-8 all come under the one hint below.
+        if (!gbk_ && !IsUtf8(name)) {
+          anyForeign = true;
+        } else {
+          problems->push_back({RowName(1), name, "表 " + schema_.name + " 没有这个字段"});
+        }
       } else if (!columnOfField_[*field].empty()) {
         problems->push_back({RowName(1), name,
                              "与列“" + columnOfField_[*field] + "”是同一个字段“" +

@@ -1,11 +1,15 @@
 #include "cli/ExitStatus.h"
 
 #include <cstdio>
+#include <string>
+
+#include "cli/Utf8Text.h"
 
 namespace tbl::cli {
 
 void ErrorLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::string shown = ShowableText(line);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
 }

@@ -21,6 +21,8 @@ int Failed(std::string_view sentence, std::string_view reason);
 int FailedLine(std::string_view line);
 
 // Prints one line on stderr (a warning, or a failure that has no sentence).
+// Every line on stderr goes through here; bytes of the line that are not
+// UTF-8 (repeated from the input) are shown as \xNN.
 void ErrorLine(std::string_view line);
 
 }  // namespace tbl::cli

@@ -8,6 +8,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/ParseErrors.h"
+#include "cli/Utf8Text.h"
 
 namespace tbl::cli {
 namespace {
@@ -49,7 +50,8 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("tbltool ") + TBLTOOL_VERSION, "显示版本并退出");
   app.footer(kFooter);
   app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
-    return "用法错误：" + ParseErrorLine(*failed, e) + "（运行 “tbltool --help” 查看用法）\n";
+    return ShowableText("用法错误：" + ParseErrorLine(*failed, e) +
+                        "（运行 “tbltool --help” 查看用法）\n");
   });
 
   Runner run;

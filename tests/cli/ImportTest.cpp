@@ -114,10 +114,16 @@ TEST_F(ImportTest, CsvEncodingsAndBlankLines) {
   }
 }
 
+// The report stays UTF-8: the GBK names come under one hint, and input
+// that is repeated shows its stray bytes as \xNN.
 TEST_F(ImportTest, GbkFileReadAsUtf8GetsAHint) {
-  ToolResult r = Import("Edit1,\xC3\xFB\xB3\xC6\r\n1,\xBA\xEC\r\n");
+  ToolResult r = Import("Edit1,\xC3\xFB\xB3\xC6\r\n\xBA\xEC,\r\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--encoding gbk"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err,
+            "导入失败\n"
+            "第 1 行：标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk\n"
+            "第 2 行，列“Edit1”：“\\xBA\\xEC”不是 32 位整数\n"
+            "共 2 处错误，文件没有改动\n");
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
