@@ -1,7 +1,9 @@
 // tbltool: the command-line companion of the table editor. It drives the
 // same editing session and table file as the editor's window.
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "cli/Commands.h"
@@ -75,7 +77,13 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
   if (!run) return UsageError("缺少子命令（运行 “tbltool --help” 查看全部子命令）");
-  return run();
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return FailedLine("内存不足，操作没有完成");
+  } catch (const std::exception& e) {
+    return FailedLine(std::string("内部错误，操作没有完成：") + e.what());
+  }
 }
 
 }  // namespace

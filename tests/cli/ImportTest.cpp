@@ -168,9 +168,22 @@ TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
   std::string in = dir_.File("in.csv");
   WriteText(in, csv);
 
-  ToolResult r = RunToolKilledPast({"import", table_, "--from", in}, 2);
+  ToolResult r = RunToolUnderLimit("-f 2", {"import", table_, "--from", in});
 
   EXPECT_EQ(r.status, -1) << "the tool was to be ended while writing";
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
+// An input that does not fit in memory ends the import with a reason, not
+// with an abort.
+TEST_F(ImportTest, RunningOutOfMemoryIsAFailureNotACrash) {
+  std::string in = dir_.File("in.csv");
+  WriteText(in, "编号,名称\r\n1," + std::string(size_t{48} << 20, 'x') + "\r\n");
+
+  ToolResult r = RunToolUnderLimit("-v 40000", {"import", table_, "--from", in});
+
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "内存不足，操作没有完成\n");
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 

@@ -55,10 +55,10 @@ ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdo
   return Spawn(TBLTOOL_PATH, words, stdoutPath);
 }
 
-ToolResult RunToolKilledPast(const std::vector<std::string>& args, uint64_t blocks) {
-  // The shell sets the limit (in 512-byte blocks) and becomes the tool.
-  std::vector<std::string> words = {
-      "sh", "-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", TBLTOOL_PATH};
+ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args) {
+  // The shell sets the limit and becomes the tool.
+  std::vector<std::string> words = {"sh", "-c", "ulimit " + limit + " && exec \"$0\" \"$@\"",
+                                    TBLTOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   return Spawn("/bin/sh", words, "");
 }

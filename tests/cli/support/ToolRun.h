@@ -18,9 +18,10 @@ struct ToolResult {
 // of being collected.
 ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
-// Runs tbltool so that the system ends it (SIGXFSZ) the moment it writes
-// past `blocks` × 512 bytes into any file: an interruption in the middle of
-// writing. The status is then -1.
-ToolResult RunToolKilledPast(const std::vector<std::string>& args, uint64_t blocks);
+// Runs tbltool under the resource limit that the shell's "ulimit `limit`"
+// sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two
+// 512-byte blocks into any file, an interruption in the middle of writing;
+// "-v 40000" leaves it 40000 KiB of address space.
+ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args);
 
 }  // namespace tbl::test
