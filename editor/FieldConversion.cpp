@@ -5,21 +5,10 @@
 #include <optional>
 
 #include "editor/NumberSyntax.h"
+#include "tablefile/LittleEndian.h"
 
 namespace tbl {
 namespace {
-
-// Number fields always take 4 or 8 bytes by their kind; list columns come
-// without a width, so the kind alone decides.
-uint64_t ReadLittleEndian(const uint8_t* at, int size) {
-  uint64_t value = 0;
-  for (int k = size - 1; k >= 0; --k) value = (value << 8) | at[k];
-  return value;
-}
-
-void WriteLittleEndian(uint64_t value, int size, uint8_t* at) {
-  for (int k = 0; k < size; ++k) at[k] = static_cast<uint8_t>(value >> (8 * k));
-}
 
 // How the field is named in a reason: by its label, or by its offset when
 // it has none.
@@ -56,9 +45,9 @@ std::string DisplayField(const FieldPlace& place, const uint8_t* record, LineMod
   const uint8_t* at = record + place.offset;
   switch (place.kind) {
     case FieldKind::Int32:
-      return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(ReadLittleEndian(at, 4))));
+      return std::to_string(LoadInt32(at));
     case FieldKind::Int64:
-      return std::to_string(static_cast<int64_t>(ReadLittleEndian(at, 8)));
+      return std::to_string(LoadInt64(at));
     case FieldKind::Text: {
       const void* zero = std::memchr(at, 0, place.width);
       const size_t length =
@@ -80,7 +69,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
         if (defaulted) *defaulted = true;
         value = static_cast<int32_t>(parseDefault);
       }
-      WriteLittleEndian(static_cast<uint32_t>(*value), 4, at);
+      StoreLittleEndian(static_cast<uint32_t>(*value), 4, at);
       return Status::Ok();
     }
     case FieldKind::Int64: {
@@ -89,7 +78,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
         if (defaulted) *defaulted = true;
         value = parseDefault;
       }
-      WriteLittleEndian(static_cast<uint64_t>(*value), 8, at);
+      StoreLittleEndian(static_cast<uint64_t>(*value), 8, at);
       return Status::Ok();
     }
     case FieldKind::Text:
@@ -107,11 +96,11 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
         return Status::Error(name + "的常量 " + std::to_string(fixed.number) +
                              " 超出 32 位整数范围");
       }
-      WriteLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(fixed.number)), 4,
+      StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(fixed.number)), 4,
                         record + fixed.offset);
       return Status::Ok();
     case FieldKind::Int64:
-      WriteLittleEndian(static_cast<uint64_t>(fixed.number), 8, record + fixed.offset);
+      StoreLittleEndian(static_cast<uint64_t>(fixed.number), 8, record + fixed.offset);
       return Status::Ok();
     case FieldKind::Text:
       return StoreText(fixed.text, fixed.offset, fixed.width, name, record);

@@ -5,24 +5,9 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "tablefile/LittleEndian.h"
 
 namespace tbl {
-namespace {
-
-int32_t LoadInt32(const uint8_t* p) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return static_cast<int32_t>(u);
-}
-
-int64_t LoadInt64(const uint8_t* p) {
-  uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p[i]) << (8 * i);
-  return static_cast<int64_t>(u);
-}
-
-}  // namespace
-
 RowList::RowList(const TableSchema& schema) : second_(ColumnPlace(schema, 1)) {}
 
 void RowList::Clear() {

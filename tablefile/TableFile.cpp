@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tablefile/LittleEndian.h"
+
 namespace tbl {
 namespace {
 
@@ -34,9 +36,9 @@ int64_t WholeRecords(uint64_t size, uint32_t recordSize) {
 }
 
 std::array<uint8_t, 4> EncodeCount(int64_t count) {
-  auto value = static_cast<uint32_t>(static_cast<int32_t>(count));
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  std::array<uint8_t, 4> encoded;
+  StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(count)), 4, encoded.data());
+  return encoded;
 }
 
 // Reads exactly `length` bytes at `offset`; the end of the file before that is a failure.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tablefile/FileReplace.h"
+#include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
 
@@ -30,8 +31,7 @@ std::string TemporaryName(const std::string& path) {
 Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
                   const RecordProducer& produce) {
   std::array<uint8_t, 4> header;
-  auto value = static_cast<uint32_t>(count);
-  for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(value >> (8 * i));
+  StoreLittleEndian(static_cast<uint32_t>(count), 4, header.data());
   if (Status written = file.WriteAt(0, header.data(), header.size()); !written.ok()) {
     return written;
   }
