@@ -1,6 +1,8 @@
 #include "cli/Output.h"
 
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "cli/ExitStatus.h"
 #include "tablefile/FileReplace.h"
@@ -30,6 +32,16 @@ Status NewTemporaryName(const std::string& path, std::string* name) {
 
 }  // namespace
 
+Status WriteTargetOf(const std::string& path, std::string* target) {
+  std::error_code ec;
+  *target = path;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return Status::Ok();
+  std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+  if (ec) return Status::Error("链接“" + path + "”指向的文件不存在");
+  *target = resolved.string();
+  return Status::Ok();
+}
+
 Output::~Output() {
   if (!finished_) Discard();
 }
@@ -44,7 +56,8 @@ void Output::Discard() {
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
-  Status created = NewTemporaryName(path, &tempPath_);
+  Status created = WriteTargetOf(path, &path_);
+  if (created.ok()) created = NewTemporaryName(path_, &tempPath_);
   if (created.ok()) created = CreateNewRawFile(tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();

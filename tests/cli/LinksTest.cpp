@@ -1,0 +1,57 @@
+// A file named through a symbolic link is written where the link leads:
+// import and export -o replace that file and leave the link a link, as
+// add, set and delete (which write in place) already do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/support/ToolFixtures.h"
+#include "cli/support/ToolRun.h"
+#include "schemas/Catalogue.h"
+
+namespace tbl::test {
+namespace {
+
+TEST(Links, WholeFileWritesGoWhereTheLinkLeads) {
+  const TableSchema& hair = *FindTable("HairColour");
+  const Bytes table = EditorWrittenFile(hair, {Boxes(hair, {{"编号", "1"}, {"名称", "新"}})});
+  struct Case {
+    const char* name;
+    std::string target;             // the file the link leads to, inside data/
+    std::vector<std::string> args;  // "{L}" is the link, "{T}" the table, "{C}" a CSV of it
+    Bytes expected;                 // what the target holds afterwards; empty: the CSV's bytes
+  };
+  const std::vector<Case> cases = {
+      {"import", "HairColour.tbl", {"import", "{L}", "--from", "{C}"}, table},
+      {"export -o", "out.csv", {"export", "{T}", "-o", "{L}"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "data");
+    std::string target = dir.File("data/" + c.target);
+    std::string link = dir.File(c.target);
+    std::string tableFile = dir.File("source/HairColour.tbl");
+    std::string csv = dir.File("source/in.csv");
+    std::filesystem::create_directory(dir.path() / "source");
+    WriteFileBytes(tableFile, table);
+    ASSERT_EQ(RunTool({"export", tableFile, "-o", csv}).status, 0);
+    WriteFileBytes(target, Bytes{'o', 'l', 'd'});
+    std::filesystem::create_symlink("data/" + c.target, link);
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      args.push_back(arg == "{L}" ? link : arg == "{T}" ? tableFile : arg == "{C}" ? csv : arg);
+    }
+
+    ToolResult r = RunTool(args);
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(target), c.expected.empty() ? ReadFileBytes(csv) : c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tbl::test
