@@ -4,7 +4,7 @@
 #include <limits>
 #include <system_error>
 
-#include "cli/MemoText.h"
+#include "editor/MemoText.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::cli {
@@ -30,10 +30,6 @@ std::optional<size_t> FindField(const TableSchema& schema, const std::string& na
     if (field.control == name || (!field.label.empty() && field.label == name)) return f;
   }
   return std::nullopt;
-}
-
-std::string FieldName(const FieldSpec& field) {
-  return field.label.empty() ? field.control : field.label;
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {
@@ -72,7 +68,7 @@ std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
       return std::nullopt;
     }
     if (named[*field]) {
-      *error = "字段“" + FieldName(schema.fields[*field]) + "”给出了不止一次";
+      *error = "字段“" + schema.fields[*field].name() + "”给出了不止一次";
       return std::nullopt;
     }
     named[*field] = true;

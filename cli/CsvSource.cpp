@@ -7,9 +7,10 @@
 
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
-#include "cli/MemoText.h"
 #include "cli/Utf8Text.h"
 #include "editor/CsvFormat.h"
+#include "editor/MemoText.h"
+#include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 
 namespace tbl::cli {
@@ -46,7 +47,7 @@ class CsvSource : public ImportSource {
       } else if (!columnOfField_[*field].empty()) {
         problems->push_back({RowName(1), name,
                              "与列“" + columnOfField_[*field] + "”是同一个字段“" +
-                                 FieldName(schema_.fields[*field]) + "”"});
+                                 schema_.fields[*field].name() + "”"});
         fieldOfColumn_.back() = kNoField;
       } else {
         columnOfField_[*field] = name;
@@ -85,8 +86,7 @@ class CsvSource : public ImportSource {
     for (size_t c = 0; c < cells.size() && c < fieldOfColumn_.size(); ++c) {
       size_t f = fieldOfColumn_[c];
       if (f == kNoField) continue;
-      LineMode mode = schema_.fields[f].controlKind == ControlKind::Memo ? LineMode::MultiLine
-                                                                         : LineMode::SingleLine;
+      LineMode mode = BoxLineMode(schema_.fields[f]);
       // A GBK cell holds the table's own bytes, a lone LF among them; a
       // UTF-8 cell shows such bytes as placeholders, so its LF is a line break.
       (*boxes)[f] = gbk_ ? DecodeGbk(cells[c], mode)

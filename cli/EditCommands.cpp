@@ -86,7 +86,7 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
     for (const auto& [named, text] : assigns) {
       if (named != field) continue;
       const FieldSpec& box = schema.fields[field];
-      ErrorLine("警告：字段“" + FieldName(box) + "”的文本“" + text + "”不是有效数字，已存为 " +
+      ErrorLine("警告：字段“" + box.name() + "”的文本“" + text + "”不是有效数字，已存为 " +
                 std::to_string(box.parseDefault));
     }
   }

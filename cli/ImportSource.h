@@ -29,7 +29,7 @@ class ImportSource {
 
   // Reads the next record into *boxes (a field without a column gets an
   // empty text; a LF alone in a UTF-8 memo text is a CR LF line break, see
-  // MemoText.h) and returns true; false after the last record. Problems of
+  // editor/MemoText.h) and returns true; false after the last record. Problems of
   // the record's shape are appended to *problems.
   virtual bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) = 0;
 

@@ -7,7 +7,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
-#include "cli/MemoText.h"
+#include "editor/MemoText.h"
 
 namespace tbl::cli {
 namespace {
@@ -40,7 +40,7 @@ class JsonSource : public ImportSource {
       if (!keyOfField_[*field].empty()) {
         problems->push_back({Where(), key,
                              "与键“" + keyOfField_[*field] + "”是同一个字段“" +
-                                 FieldName(schema_.fields[*field]) + "”"});
+                                 schema_.fields[*field].name() + "”"});
         continue;
       }
       keyOfField_[*field] = key;
@@ -58,7 +58,7 @@ class JsonSource : public ImportSource {
 
   std::string Where() const override { return "记录 " + std::to_string(current_); }
   std::string ColumnOf(size_t field) const override {
-    return keyOfField_[field].empty() ? FieldName(schema_.fields[field]) : keyOfField_[field];
+    return keyOfField_[field].empty() ? schema_.fields[field].name() : keyOfField_[field];
   }
 
  private:

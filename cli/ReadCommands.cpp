@@ -86,7 +86,7 @@ int RunShow(const ShowOptions& o) {
     text = Json{{"index", *index}, {"fields", fields}}.dump(2, ' ', false) + "\n";
   } else {
     for (size_t f = 0; f < schema->fields.size(); ++f) {
-      text += FieldName(schema->fields[f]) + "\t" + boxes[f] + "\n";
+      text += schema->fields[f].name() + "\t" + boxes[f] + "\n";
     }
   }
   return PrintResult(text);

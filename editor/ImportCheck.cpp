@@ -28,7 +28,7 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
       case FieldKind::Text: {
         Status stored =
             StoreField({field.offset, field.width, field.kind}, text, field.parseDefault,
-                       field.label.empty() ? field.control : field.label, scratch.data());
+                       field.name(), scratch.data());
         if (!stored.ok()) problems.push_back({f, stored.reason()});
         break;
       }

@@ -5,19 +5,19 @@
 namespace tbl {
 namespace {
 
-LineMode ModeOf(const FieldSpec& field) {
-  return field.controlKind == ControlKind::Memo ? LineMode::MultiLine : LineMode::SingleLine;
-}
-
 FieldPlace PlaceOf(const FieldSpec& field) { return {field.offset, field.width, field.kind}; }
 
 }  // namespace
+
+LineMode BoxLineMode(const FieldSpec& field) {
+  return field.controlKind == ControlKind::Memo ? LineMode::MultiLine : LineMode::SingleLine;
+}
 
 std::vector<std::string> RecordToBoxes(const TableSchema& schema, const uint8_t* record) {
   std::vector<std::string> boxes;
   boxes.reserve(schema.fields.size());
   for (const FieldSpec& field : schema.fields) {
-    boxes.push_back(DisplayField(PlaceOf(field), record, ModeOf(field)));
+    boxes.push_back(DisplayField(PlaceOf(field), record, BoxLineMode(field)));
   }
   return boxes;
 }
@@ -43,7 +43,7 @@ Status BoxesToRecord(const TableSchema& schema, const std::vector<std::string>& 
     const std::string& text = f < boxes.size() ? boxes[f] : kEmpty;
     bool usedDefault = false;
     Status s = StoreField(PlaceOf(field), text, field.parseDefault,
-                          field.label.empty() ? field.control : field.label, record, &usedDefault);
+                          field.name(), record, &usedDefault);
     if (!s.ok()) return s;
     if (usedDefault && defaulted) defaulted->push_back(f);
     ++f;

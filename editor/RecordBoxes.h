@@ -13,6 +13,9 @@
 
 namespace tbl {
 
+// How the box of `field` takes line breaks: a memo has lines, an edit box none.
+LineMode BoxLineMode(const FieldSpec& field);
+
 // The box texts of `record` (schema.recordSize bytes), in field order.
 // Fixed fields are not shown.
 std::vector<std::string> RecordToBoxes(const TableSchema& schema, const uint8_t* record);

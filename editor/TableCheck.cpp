@@ -12,12 +12,8 @@
 namespace tbl {
 namespace {
 
-std::string FieldName(const FieldSpec& field) {
-  return field.label.empty() ? field.control : field.label;
-}
-
 std::string Where(int64_t row, const FieldSpec& field) {
-  return "记录 " + std::to_string(row) + " 的字段“" + FieldName(field) + "”";
+  return "记录 " + std::to_string(row) + " 的字段“" + field.name() + "”";
 }
 
 std::string HexByte(int byte) {
@@ -52,7 +48,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
       TableProblem p;
       p.kind = ProblemKind::UnterminatedText;
       p.row = row;
-      p.field = FieldName(field);
+      p.field = field.name();
       p.message =
           Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
       emit(p);
@@ -62,7 +58,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
       TableProblem p;
       p.kind = ProblemKind::UndecodableText;
       p.row = row;
-      p.field = FieldName(field);
+      p.field = field.name();
       p.badByte = bad;
       p.message = Where(row, field) + "含有无法按 GBK 解码的字节 " + HexByte(bad);
       emit(p);

@@ -32,6 +32,9 @@ struct FieldSpec {
   FieldKind kind = FieldKind::Int32;
   int64_t parseDefault = 0;  // stored for numeric text the number syntax does not accept
   ControlKind controlKind = ControlKind::Edit;
+
+  // How messages name the field: its label, or its control when it has none.
+  const std::string& name() const { return label.empty() ? control : label; }
 };
 
 // A field no box shows; add and save write its constant.

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <limits>
 
+#include "editor/MemoText.h"
 #include "editor/Messages.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/RecordListModel.h"
@@ -33,7 +34,7 @@ QString MemoToWidget(const std::string& text) {
 }
 
 std::string MemoFromWidget(const QPlainTextEdit& memo) {
-  return memo.toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString();
+  return MemoLineBreaks(memo.toPlainText().toStdString());
 }
 
 QString HelpText() {

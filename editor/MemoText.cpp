@@ -1,8 +1,8 @@
-#include "cli/MemoText.h"
+#include "editor/MemoText.h"
 
 #include <utility>
 
-namespace tbl::cli {
+namespace tbl {
 
 std::string MemoLineBreaks(std::string_view text) {
   std::string result;
@@ -19,4 +19,4 @@ std::string BoxTextFromOutside(const FieldSpec& field, std::string text) {
   return MemoLineBreaks(text);
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl
