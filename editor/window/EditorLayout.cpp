@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/Messages.h"
+#include "editor/window/Utf8.h"
 
 namespace tbl::gui {
 
@@ -20,10 +21,6 @@ constexpr int kMemoFieldHeight = 65;  // least height of an editable memo
 constexpr int kMinButtonWidth = 75;
 constexpr int kMinButtonHeight = 25;
 constexpr int kNumberBoxWidth = 100;  // number boxes where text boxes have a width of their own
-
-QString Qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 constexpr int kMemoChrome = 16;  // a memo's frame and document margins, both sides together
 

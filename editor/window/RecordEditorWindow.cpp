@@ -18,15 +18,12 @@
 #include "editor/Messages.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/RecordListModel.h"
+#include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 
 namespace tbl::gui {
 
 namespace {
-
-QString Qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A memo's text in the session separates lines with "\r\n", the widget with "\n".
 QString MemoToWidget(const std::string& text) {
