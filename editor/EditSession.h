@@ -36,10 +36,13 @@ struct Outcome {
 // How the list rows change, for a view that mirrors them. Begin events come
 // before the rows change, End events after.
 enum class RowEvent {
-  BeginReset, EndReset,        // every row replaced (row is -1)
-  BeginAppend, EndAppend,      // row `row` added at the end
-  BeginRemove, EndRemove,      // row `row` removed
-  Changed,                     // row `row` shows new values
+  BeginReset,
+  EndReset,  // every row replaced (row is -1)
+  BeginAppend,
+  EndAppend,  // row `row` added at the end
+  BeginRemove,
+  EndRemove,  // row `row` removed
+  Changed,    // row `row` shows new values
 };
 
 class EditSession {

@@ -26,9 +26,8 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
         }
         break;
       case FieldKind::Text: {
-        Status stored =
-            StoreField({field.offset, field.width, field.kind}, text, field.parseDefault,
-                       field.name(), scratch.data());
+        Status stored = StoreField({field.offset, field.width, field.kind}, text,
+                                   field.parseDefault, field.name(), scratch.data());
         if (!stored.ok()) problems.push_back({f, stored.reason()});
         break;
       }

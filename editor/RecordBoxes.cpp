@@ -42,8 +42,8 @@ Status BoxesToRecord(const TableSchema& schema, const std::vector<std::string>& 
     static const std::string kEmpty;
     const std::string& text = f < boxes.size() ? boxes[f] : kEmpty;
     bool usedDefault = false;
-    Status s = StoreField(PlaceOf(field), text, field.parseDefault,
-                          field.name(), record, &usedDefault);
+    Status s =
+        StoreField(PlaceOf(field), text, field.parseDefault, field.name(), record, &usedDefault);
     if (!s.ok()) return s;
     if (usedDefault && defaulted) defaulted->push_back(f);
     ++f;

@@ -20,7 +20,8 @@ void RowList::Clear() {
 std::string_view RowList::RawTextOf(const uint8_t* record) const {
   const char* start = reinterpret_cast<const char*>(record + second_.offset);
   const void* zero = std::memchr(start, 0, second_.width);
-  size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : second_.width;
+  size_t length =
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : second_.width;
   return std::string_view(start, length);
 }
 
@@ -53,7 +54,8 @@ void RowList::Replace(int64_t row, const uint8_t* record) {
     case FieldKind::Text: {
       uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
       std::string_view text = RawTextOf(record);
-      int64_t delta = static_cast<int64_t>(text.size()) - static_cast<int64_t>(textEnds_[r] - begin);
+      int64_t delta =
+          static_cast<int64_t>(text.size()) - static_cast<int64_t>(textEnds_[r] - begin);
       texts_.replace(begin, textEnds_[r] - begin, text);
       for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] += delta;
       break;

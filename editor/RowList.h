@@ -35,10 +35,10 @@ class RowList {
   std::string_view RawTextOf(const uint8_t* record) const;
 
   FieldPlace second_;               // where column 1 reads the record
-  std::vector<int32_t> ids_;         // column 0: always the int32 at offset 0
-  std::vector<int64_t> numbers_;     // column 1 when it is a number
-  std::string texts_;                // column 1 when it is text: all rows' bytes back to back
-  std::vector<uint64_t> textEnds_;   // end of each row's bytes in texts_
+  std::vector<int32_t> ids_;        // column 0: always the int32 at offset 0
+  std::vector<int64_t> numbers_;    // column 1 when it is a number
+  std::string texts_;               // column 1 when it is text: all rows' bytes back to back
+  std::vector<uint64_t> textEnds_;  // end of each row's bytes in texts_
 };
 
 }  // namespace tbl

@@ -21,6 +21,8 @@ inline int32_t LoadInt32(const uint8_t* at) {
   return static_cast<int32_t>(static_cast<uint32_t>(LoadLittleEndian(at, 4)));
 }
 
-inline int64_t LoadInt64(const uint8_t* at) { return static_cast<int64_t>(LoadLittleEndian(at, 8)); }
+inline int64_t LoadInt64(const uint8_t* at) {
+  return static_cast<int64_t>(LoadLittleEndian(at, 8));
+}
 
 }  // namespace tbl

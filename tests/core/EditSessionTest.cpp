@@ -1,7 +1,5 @@
 // The editing session over a small made-up table: open, select, add, save
 // and delete as the editor performs them, checked against the file's bytes.
-#include "editor/EditSession.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "core/support/FaultyFile.h"
 #include "core/support/TestFiles.h"
+#include "editor/EditSession.h"
 
 namespace tbl {
 namespace {
@@ -211,9 +210,11 @@ TEST_F(EditSessionTest, RowEventsBracketEveryChange) {
   ASSERT_TRUE(session->Save()->ok);
   ASSERT_TRUE(session->Delete()->ok);
   using E = RowEvent;
-  EXPECT_EQ(events, (std::vector<std::pair<RowEvent, int64_t>>{
-                        {E::BeginAppend, 3}, {E::EndAppend, 3}, {E::Changed, 0},
-                        {E::BeginRemove, 0}, {E::EndRemove, 0}}));
+  EXPECT_EQ(events, (std::vector<std::pair<RowEvent, int64_t>>{{E::BeginAppend, 3},
+                                                               {E::EndAppend, 3},
+                                                               {E::Changed, 0},
+                                                               {E::BeginRemove, 0},
+                                                               {E::EndRemove, 0}}));
 }
 
 TEST_F(EditSessionTest, ReadersShareTheFileButCannotWrite) {
