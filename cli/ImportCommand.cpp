@@ -108,15 +108,11 @@ int RunImport(const ImportOptions& o) {
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
 
-  std::string target;
-  if (Status resolved = WriteTargetOf(o.file.file, &target); !resolved.ok()) {
-    return Failed(kImportFailed, resolved.reason());
-  }
   source->Rewind();
   std::vector<std::string> boxes;
   std::vector<ImportProblem> unexpected;
   Status written =
-      ReplaceTableFile(target, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
+      ReplaceTableFile(o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
         if (!source->Next(&boxes, &unexpected)) {
           return Status::Error("第二遍读取时少了记录 " + std::to_string(index));
         }

@@ -1,8 +1,5 @@
 #include "cli/Output.h"
 
-#include <filesystem>
-#include <random>
-#include <system_error>
 
 #include "cli/ExitStatus.h"
 #include "tablefile/FileReplace.h"
@@ -13,34 +10,7 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 
-// "<path>.<16 hex digits>.tbltool-tmp", not yet taken: beside the target, so
-// that the rename stays in one folder.
-Status NewTemporaryName(const std::string& path, std::string* name) {
-  std::random_device random;
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
-    std::string suffix(16, '0');
-    for (int i = 0; i < 16; ++i) suffix[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
-    *name = path + "." + suffix + ".tbltool-tmp";
-    bool exists = true;
-    if (Status checked = PathExists(*name, &exists); !checked.ok()) return checked;
-    if (!exists) return Status::Ok();
-  }
-  return Status::Error("找不到未被占用的临时文件名");
-}
-
 }  // namespace
-
-Status WriteTargetOf(const std::string& path, std::string* target) {
-  std::error_code ec;
-  *target = path;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return Status::Ok();
-  std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-  if (ec) return Status::Error("链接“" + path + "”指向的文件不存在");
-  *target = resolved.string();
-  return Status::Ok();
-}
 
 Output::~Output() {
   if (!finished_) Discard();
@@ -56,9 +26,8 @@ void Output::Discard() {
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
-  Status created = WriteTargetOf(path, &path_);
-  if (created.ok()) created = NewTemporaryName(path_, &tempPath_);
-  if (created.ok()) created = CreateNewRawFile(tempPath_, &file_);
+  Status created = ReplacementTarget(path, &path_);
+  if (created.ok()) created = CreateFileBeside(path_, ".tbltool-tmp", &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
     return Status::Error("无法创建文件“" + path + "”：" + created.reason());

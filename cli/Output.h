@@ -48,12 +48,6 @@ class Output {
   bool finished_ = false;
 };
 
-// The file that writing `path` whole (a new file renamed over it) must
-// replace: the file a symbolic link at `path` leads to, so that the link
-// stays and its file gets the new content; otherwise `path` itself. Fails
-// for a link that leads nowhere.
-Status WriteTargetOf(const std::string& path, std::string* target);
-
 // Writes `bytes` to stdout at once; fails with the system's reason.
 Status WriteStdout(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 // What writing a whole new file in place of an old one needs from the
-// system: create a file that does not exist yet, rename it over the old one
-// durably, remove it again. Used by TableWriter.
+// system: find the file to replace, create a new file beside it, rename it
+// over the old one durably, remove it again. Used by TableWriter and by the
+// command-line tool's output files.
 #pragma once
 
 #include <memory>
@@ -31,5 +32,18 @@ Status RenameFileOver(const std::string& from, const std::string& to,
 
 // Deletes the file at `path`.
 Status RemoveFile(const std::string& path);
+
+// The file that writing `path` whole (a new file renamed over it) must
+// replace: the file a symbolic link at `path` leads to, so that the link
+// stays and its file gets the new content; otherwise `path` itself. Fails
+// for a link that leads nowhere.
+Status ReplacementTarget(const std::string& path, std::string* target);
+
+// Creates a new, empty file beside `path`, named `path` + "." + 16 random
+// hexadecimal digits + `suffix`, and opens it for reading and writing;
+// *temporary receives its name. Beside the target, so that the rename stays
+// in one folder.
+Status CreateFileBeside(const std::string& path, const std::string& suffix,
+                        std::string* temporary, std::unique_ptr<RawFile>* file);
 
 }  // namespace tbl

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "tablefile/FileReplace.h"
@@ -16,16 +15,6 @@ namespace tbl {
 namespace {
 
 constexpr size_t kBatchBytes = size_t{4} << 20;
-
-// "<path>.<16 hex digits>.tmp": beside the target, so the rename stays in one folder.
-std::string TemporaryName(const std::string& path) {
-  std::random_device random;
-  uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string suffix(16, '0');
-  for (int i = 0; i < 16; ++i) suffix[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
-  return path + "." + suffix + ".tmp";
-}
 
 // Writes the count field and every record into `file`, then flushes it.
 Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
@@ -61,20 +50,24 @@ Status ReplaceTableFile(const std::string& path, uint32_t recordSize, int64_t co
   if (count < 0 || count > TableFile::kMaxRecords) {
     return Status::Error("记录数超出表的上限 2147483647 条");
   }
+  std::string target;
+  if (Status resolved = ReplacementTarget(path, &target); !resolved.ok()) return resolved;
   bool exists = false;
-  if (Status checked = PathExists(path, &exists); !checked.ok()) return checked;
+  if (Status checked = PathExists(target, &exists); !checked.ok()) return checked;
   std::unique_ptr<RawFile> held;
   if (exists) {
-    if (Status opened = OpenRawFile(path, Access::ReadWrite, &held); !opened.ok()) return opened;
+    if (Status opened = OpenRawFile(target, Access::ReadWrite, &held); !opened.ok()) return opened;
   }
 
-  const std::string temporary = TemporaryName(path);
+  std::string temporary;
   std::unique_ptr<RawFile> file;
-  if (Status created = CreateNewRawFile(temporary, &file); !created.ok()) return created;
+  if (Status created = CreateFileBeside(target, ".tmp", &temporary, &file); !created.ok()) {
+    return created;
+  }
   Status result = WriteTable(*file, recordSize, count, produce);
   Status closed = file->Close();
   if (result.ok()) result = closed;
-  if (result.ok()) result = RenameFileOver(temporary, path, std::move(held));
+  if (result.ok()) result = RenameFileOver(temporary, target, std::move(held));
   if (!result.ok()) {
     // Gone already if only the flush after the rename failed.
     RemoveFile(temporary);

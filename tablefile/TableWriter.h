@@ -18,7 +18,8 @@ using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
 // records of `recordSize` bytes made by `produce`, in index order, and the
 // count field `count`. An existing file is held against other writers from
 // the start until it is replaced, so a file another program is writing is
-// refused with that reason. Any failure (including one `produce` returns)
+// refused with that reason. A symbolic link at `path` stays; the file it
+// leads to is replaced. Any failure (including one `produce` returns)
 // leaves the old file as it was and no temporary file behind.
 Status ReplaceTableFile(const std::string& path, uint32_t recordSize, int64_t count,
                         const RecordProducer& produce);

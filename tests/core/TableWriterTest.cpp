@@ -150,5 +150,20 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
   EXPECT_TRUE(Names(dir).empty());
 }
 
+// A table reached through a symbolic link: the file it leads to gets the new
+// records and the link stays a link; a link that leads nowhere fails.
+TEST(TableWriterTest, ReplacesTheFileALinkLeadsTo) {
+  TempDir dir;
+  WriteFileBytes(dir.File("real.tbl"), Bytes(9, 0xEE));
+  std::filesystem::create_symlink("real.tbl", dir.path() / "SkillBase.tbl");
+  ASSERT_TRUE(ReplaceTableFile(dir.File("SkillBase.tbl"), 5, 2, Producer(5)).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "SkillBase.tbl"));
+  EXPECT_EQ(ReadFileBytes(dir.File("real.tbl")), Expected(5, 2));
+
+  std::filesystem::create_symlink("gone.tbl", dir.path() / "Dangling.tbl");
+  EXPECT_FALSE(ReplaceTableFile(dir.File("Dangling.tbl"), 5, 1, Producer(5)).ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone.tbl"));
+}
+
 }  // namespace
 }  // namespace tbl::test
