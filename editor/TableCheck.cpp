@@ -7,6 +7,7 @@
 
 #include "editor/TextCodec.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/LittleEndian.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl {
@@ -142,9 +143,7 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     Status read = raw->ReadAt(0, countBytes, 4, &got);
     if (!read.ok()) return read;
     if (got != 4) return Status::Error("读取记录数时文件变短了");
-    int32_t countField = static_cast<int32_t>(
-        static_cast<uint32_t>(countBytes[0]) | static_cast<uint32_t>(countBytes[1]) << 8 |
-        static_cast<uint32_t>(countBytes[2]) << 16 | static_cast<uint32_t>(countBytes[3]) << 24);
+    int32_t countField = LoadInt32(countBytes);
     if (countField != expected) {
       TableProblem p;
       p.kind = ProblemKind::CountMismatch;
@@ -162,10 +161,7 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
   int64_t listed = 0;
   Status listedOk = table.ListRecords(
       [&](int64_t index, const uint8_t* record) {
-        int32_t id = static_cast<int32_t>(
-            static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
-            static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
-        idRows.emplace_back(id, index);
+        idRows.emplace_back(LoadInt32(record), index);
         CheckTexts(schema, index, record, emit);
       },
       &listed);
