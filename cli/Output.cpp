@@ -1,6 +1,5 @@
 #include "cli/Output.h"
 
-
 #include "cli/ExitStatus.h"
 #include "tablefile/FileReplace.h"
 #include "tablefile/SystemError.h"

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "editor/TextCodec.h"
-#include "tablefile/RawFile.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl {

@@ -32,8 +32,8 @@ Status ReplacementTarget(const std::string& path, std::string* target) {
   return Status::Ok();
 }
 
-Status CreateFileBeside(const std::string& path, const std::string& suffix,
-                        std::string* temporary, std::unique_ptr<RawFile>* file) {
+Status CreateFileBeside(const std::string& path, const std::string& suffix, std::string* temporary,
+                        std::unique_ptr<RawFile>* file) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
