@@ -43,7 +43,7 @@ Status ReplacementTarget(const std::string& path, std::string* target);
 // hexadecimal digits + `suffix`, and opens it for reading and writing;
 // *temporary receives its name. Beside the target, so that the rename stays
 // in one folder.
-Status CreateFileBeside(const std::string& path, const std::string& suffix,
-                        std::string* temporary, std::unique_ptr<RawFile>* file);
+Status CreateFileBeside(const std::string& path, const std::string& suffix, std::string* temporary,
+                        std::unique_ptr<RawFile>* file);
 
 }  // namespace tbl
