@@ -7,7 +7,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
-#include "editor/TableCheck.h"
+#include "exchange/TableCheck.h"
 
 namespace tbl::cli {
 namespace {

@@ -8,7 +8,7 @@
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
 #include "cli/Utf8Text.h"
-#include "editor/CsvFormat.h"
+#include "exchange/CsvFormat.h"
 #include "editor/MemoText.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"

@@ -12,7 +12,7 @@
 #include "cli/FileArgs.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
-#include "editor/CsvFormat.h"
+#include "exchange/CsvFormat.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "tablefile/TableFile.h"

@@ -15,7 +15,7 @@
 #include "cli/Formats.h"
 #include "cli/ImportSource.h"
 #include "cli/Output.h"
-#include "editor/ImportCheck.h"
+#include "exchange/ImportCheck.h"
 #include "editor/RecordBoxes.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/CsvFormat.h"
+#include "exchange/CsvFormat.h"
 
 namespace tbl {
 namespace {

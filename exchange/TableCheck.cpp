@@ -1,4 +1,4 @@
-#include "editor/TableCheck.h"
+#include "exchange/TableCheck.h"
 
 #include <algorithm>
 #include <cstring>

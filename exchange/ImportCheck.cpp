@@ -1,4 +1,4 @@
-#include "editor/ImportCheck.h"
+#include "exchange/ImportCheck.h"
 
 #include <vector>
 

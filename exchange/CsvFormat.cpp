@@ -1,4 +1,4 @@
-#include "editor/CsvFormat.h"
+#include "exchange/CsvFormat.h"
 
 namespace tbl {
 namespace {
