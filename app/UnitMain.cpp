@@ -69,8 +69,10 @@ class ShowWhenDone {
 void SetUpApplication() { QGuiApplication::setApplicationName(QStringLiteral("tbledit")); }
 
 QString AboutText() {
+  // The contact line also names the version, the one of the build.
   return QStringLiteral("CorvaneTBL文件编辑工具") + QStringLiteral("\r\n") +
-         QStringLiteral("使用中如有问题，请联系游戏数据维护组");
+         QStringLiteral("版本 %1　使用中如有问题，请联系游戏数据维护组")
+             .arg(QStringLiteral(TBLEDIT_VERSION));
 }
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {

@@ -222,6 +222,7 @@ void MainFormTest::aboutShowsTheProgramText() {
   const QString head = QStringLiteral("CorvaneTBL文件编辑工具\r\n");
   QVERIFY(about.text.startsWith(head));
   QVERIFY(about.text.size() > head.size());  // a contact line follows
+  QVERIFY(about.text.mid(head.size()).contains(QStringLiteral(TBLEDIT_VERSION)));
   QCOMPARE(chooser_.calls, 0);
   QVERIFY(form_->isVisible());
 }
