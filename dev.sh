@@ -4,6 +4,8 @@
 #   ./dev.sh test   installs what is missing, builds, and runs every test
 # and one for the Windows build of the core:
 #   ./dev.sh windows-check   cross-compiles the core with mingw-w64
+# and one for the README's pictures:
+#   ./dev.sh screenshots     redraws them under Xvfb from the samples
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,8 +35,12 @@ case "${1:-}" in
       -DTBL_BUILD_GUI=OFF -DTBL_BUILD_CLI=OFF -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
     cmake --build "$BUILD-windows" -j "$JOBS"
     ;;
+  screenshots)
+    build
+    ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-check" >&2
+    echo "usage: ./dev.sh run | test | windows-check | screenshots" >&2
     exit 2
     ;;
 esac
