@@ -41,6 +41,8 @@ pass "Depends: $(field Depends)"
 ./usr/share/icons/hicolor/scalable/apps/tbledit.svg
 ./usr/share/man/man1/tbledit.1.gz
 ./usr/share/man/man1/tbltool.1.gz
+./usr/share/man/zh_CN/man1/tbledit.1.gz
+./usr/share/man/zh_CN/man1/tbltool.1.gz
 ./usr/share/mime/packages/tbledit.xml
 LIST
   for size in 16 24 32 48 64 128 256; do
@@ -85,13 +87,21 @@ update-mime-database "$scratch/mime" >/dev/null 2>&1 &&
   pass "update-mime-database: *.tbl is application/x-tbledit-table" ||
   fail "update-mime-database does not register *.tbl"
 
-# Manual pages: they render without a warning.
-for page in tbledit tbltool; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] && pass "man -l $page.1.gz" || fail "man -l $page.1.gz: $warnings"
+# Manual pages, English and Chinese: they render without a warning, and
+# tbltool's states the exit statuses.
+for page in man1/tbledit man1/tbltool zh_CN/man1/tbledit zh_CN/man1/tbltool; do
+  if ! warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/$page.1.gz" 2>&1 >/dev/null); then
+    fail "man -l $page.1.gz: $warnings"
+  elif [ -n "$warnings" ]; then
+    fail "man -l $page.1.gz warns: $warnings"
+  else
+    pass "man -l $page.1.gz"
+  fi
 done
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/tbltool.1.gz" 2>/dev/null |
-  grep -q "退出状态" || fail "tbltool.1 has no exit statuses"
+for page in "man1/tbltool EXIT STATUS" "zh_CN/man1/tbltool 退出状态"; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/${page%% *}.1.gz" 2>/dev/null |
+    grep -q "^${page#* }" || fail "${page%% *}.1 has no section ${page#* }"
+done
 
 # Bash completion from the package: commands, a command's options, table names.
 completion() {
