@@ -2,6 +2,7 @@
 // print help or the version, and which are refused with a reason.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Case {
   std::string table;
   bool readOnly;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineParse : public testing::TestWithParam<Case> {};
 
@@ -66,6 +69,8 @@ struct Refused {
   std::vector<std::string> args;
   std::string mentions;  // the reason names the offending word
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineRefuse : public testing::TestWithParam<Refused> {};
 
