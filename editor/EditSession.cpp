@@ -122,9 +122,17 @@ std::optional<Outcome> EditSession::Save() {
     return Fail(kSaveFailed, refusal, false);
   }
   int64_t row = *selected_;
+  // Bytes that no field covers keep what the file holds there.
+  std::vector<uint8_t> stored;
+  if (!LayoutGaps(schema_).empty()) {
+    stored.resize(schema_.recordSize);
+    Status read = file_->ReadRecord(row, stored.data());
+    if (!read.ok()) return Fail(kSaveFailed, read.reason(), false);
+  }
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
-  Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
+  Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted,
+                               stored.empty() ? nullptr : stored.data());
   if (!built.ok()) return Fail(kSaveFailed, built.reason(), false);
   Status written = file_->OverwriteRecord(row, record.data());
   if (!written.ok()) return Fail(kSaveFailed, written.reason(), true);

@@ -85,11 +85,13 @@ class EditSession {
   // Every box empty (the command-line add starts from this).
   void ClearBoxes();
 
-  // Appends a record built from the boxes; needs no selection. The new row
+  // Appends a record built from the boxes (zero where no field covers the
+  // record); needs no selection. The new row
   // is not selected; selection and boxes stay as they were.
   Outcome Add();
-  // Writes a record built from the boxes over the selected one. Without a
-  // selected row nothing happens and nullopt is returned.
+  // Writes a record built from the boxes over the selected one; bytes that
+  // no field covers keep the values the file holds. Without a selected row
+  // nothing happens and nullopt is returned.
   std::optional<Outcome> Save();
   // Deletes the selected record. Without a selected row nothing happens and
   // nullopt is returned. Afterwards no row is selected; boxes stay.

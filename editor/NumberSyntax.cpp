@@ -15,9 +15,9 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// Parses `text` for an integer of `bits` (32 or 64) bits and returns its bit
-// pattern in the low `bits` bits, or nothing when the text is not accepted.
-std::optional<uint64_t> ParseBits(std::string_view text, int bits) {
+}  // namespace
+
+std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool isSigned) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
 
@@ -54,8 +54,10 @@ std::optional<uint64_t> ParseBits(std::string_view text, int bits) {
   }
 
   if (rest.empty()) return std::nullopt;
-  // Largest magnitude the sign allows: 2^(bits-1) - 1, or 2^(bits-1) when negative.
-  const uint64_t limit = (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1);
+  // Largest magnitude the sign allows: signed 2^(bits-1) - 1, or 2^(bits-1)
+  // when negative; unsigned 2^bits - 1, or 0 when negative.
+  const uint64_t limit =
+      isSigned ? (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1) : (negative ? 0 : mask);
   uint64_t magnitude = 0;
   for (char c : rest) {
     if (!IsDecimalDigit(c)) return std::nullopt;
@@ -66,16 +68,14 @@ std::optional<uint64_t> ParseBits(std::string_view text, int bits) {
   return (negative ? 0 - magnitude : magnitude) & mask;
 }
 
-}  // namespace
-
 std::optional<int32_t> ParseInt32(std::string_view text) {
-  std::optional<uint64_t> bits = ParseBits(text, 32);
+  std::optional<uint64_t> bits = ParseIntegerBits(text, 32, true);
   if (!bits) return std::nullopt;
   return static_cast<int32_t>(static_cast<uint32_t>(*bits));
 }
 
 std::optional<int64_t> ParseInt64(std::string_view text) {
-  std::optional<uint64_t> bits = ParseBits(text, 64);
+  std::optional<uint64_t> bits = ParseIntegerBits(text, 64, true);
   if (!bits) return std::nullopt;
   return static_cast<int64_t>(*bits);
 }

@@ -5,88 +5,84 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
-#include "tablefile/LittleEndian.h"
 
 namespace tbl {
-RowList::RowList(const TableSchema& schema) : second_(ColumnPlace(schema, 1)) {}
 
-void RowList::Clear() {
-  ids_.clear();
-  numbers_.clear();
-  texts_.clear();
-  textEnds_.clear();
+RowList::RowList(const TableSchema& schema) {
+  for (int c = 0; c < 2; ++c) columns_[static_cast<size_t>(c)].place = ColumnPlace(schema, c);
 }
 
-std::string_view RowList::RawTextOf(const uint8_t* record) const {
-  const char* start = reinterpret_cast<const char*>(record + second_.offset);
-  const void* zero = std::memchr(start, 0, second_.width);
-  size_t length =
-      zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : second_.width;
-  return std::string_view(start, length);
+void RowList::Clear() {
+  for (Column& column : columns_) {
+    column.bytes.clear();
+    column.ends.clear();
+  }
+  size_ = 0;
 }
 
 void RowList::Append(const uint8_t* record) {
-  ids_.push_back(LoadInt32(record));
-  switch (second_.kind) {
-    case FieldKind::Int32:
-      numbers_.push_back(LoadInt32(record + second_.offset));
-      break;
-    case FieldKind::Int64:
-      numbers_.push_back(LoadInt64(record + second_.offset));
-      break;
-    case FieldKind::Text:
-      texts_.append(RawTextOf(record));
-      textEnds_.push_back(texts_.size());
-      break;
-  }
+  for (Column& column : columns_) column.Append(record);
+  ++size_;
 }
 
 void RowList::Replace(int64_t row, const uint8_t* record) {
-  auto r = static_cast<size_t>(row);
-  ids_[r] = LoadInt32(record);
-  switch (second_.kind) {
-    case FieldKind::Int32:
-      numbers_[r] = LoadInt32(record + second_.offset);
-      break;
-    case FieldKind::Int64:
-      numbers_[r] = LoadInt64(record + second_.offset);
-      break;
-    case FieldKind::Text: {
-      uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-      std::string_view text = RawTextOf(record);
-      int64_t delta =
-          static_cast<int64_t>(text.size()) - static_cast<int64_t>(textEnds_[r] - begin);
-      texts_.replace(begin, textEnds_[r] - begin, text);
-      for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] += delta;
-      break;
-    }
-  }
+  for (Column& column : columns_) column.Replace(static_cast<size_t>(row), record);
 }
 
 void RowList::Remove(int64_t row) {
-  auto r = static_cast<size_t>(row);
-  ids_.erase(ids_.begin() + row);
-  if (second_.kind != FieldKind::Text) {
-    numbers_.erase(numbers_.begin() + row);
-    return;
-  }
-  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-  uint64_t length = textEnds_[r] - begin;
-  texts_.erase(begin, length);
-  textEnds_.erase(textEnds_.begin() + row);
-  for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] -= length;
-}
-
-std::string_view RowList::RawText(int64_t row) const {
-  auto r = static_cast<size_t>(row);
-  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-  return std::string_view(texts_).substr(begin, textEnds_[r] - begin);
+  for (Column& column : columns_) column.Remove(static_cast<size_t>(row));
+  --size_;
 }
 
 std::string RowList::Text(int64_t row, int column) const {
-  if (column == 0) return std::to_string(ids_[static_cast<size_t>(row)]);
-  if (second_.kind == FieldKind::Text) return DecodeGbk(RawText(row), LineMode::SingleLine);
-  return std::to_string(numbers_[static_cast<size_t>(row)]);
+  const Column& c = columns_[static_cast<size_t>(column)];
+  std::string_view raw = c.Row(static_cast<size_t>(row));
+  if (c.text()) return DecodeGbk(raw, LineMode::SingleLine);
+  FieldPlace at{0, c.place.width, c.place.kind};
+  return DisplayField(at, reinterpret_cast<const uint8_t*>(raw.data()), LineMode::SingleLine);
+}
+
+std::string_view RowList::Column::Of(const uint8_t* record) const {
+  const char* start = reinterpret_cast<const char*>(record + place.offset);
+  if (!text()) return std::string_view(start, place.width);
+  const void* zero = std::memchr(start, 0, place.width);
+  size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : place.width;
+  return std::string_view(start, length);
+}
+
+std::string_view RowList::Column::Row(size_t row) const {
+  if (!text()) return std::string_view(bytes).substr(row * place.width, place.width);
+  uint64_t begin = row == 0 ? 0 : ends[row - 1];
+  return std::string_view(bytes).substr(begin, ends[row] - begin);
+}
+
+void RowList::Column::Append(const uint8_t* record) {
+  bytes.append(Of(record));
+  if (text()) ends.push_back(bytes.size());
+}
+
+void RowList::Column::Replace(size_t row, const uint8_t* record) {
+  std::string_view value = Of(record);
+  if (!text()) {
+    bytes.replace(row * place.width, place.width, value);
+    return;
+  }
+  uint64_t begin = row == 0 ? 0 : ends[row - 1];
+  int64_t delta = static_cast<int64_t>(value.size()) - static_cast<int64_t>(ends[row] - begin);
+  bytes.replace(begin, ends[row] - begin, value);
+  for (size_t i = row; i < ends.size(); ++i) ends[i] += delta;
+}
+
+void RowList::Column::Remove(size_t row) {
+  if (!text()) {
+    bytes.erase(row * place.width, place.width);
+    return;
+  }
+  uint64_t begin = row == 0 ? 0 : ends[row - 1];
+  uint64_t length = ends[row] - begin;
+  bytes.erase(begin, length);
+  ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(row));
+  for (size_t i = row; i < ends.size(); ++i) ends[i] -= length;
 }
 
 }  // namespace tbl

@@ -1,9 +1,10 @@
-// The rows of the record list held compactly: per row the raw value of each
-// of the two list columns (a number, or the text bytes up to the zero),
-// decoded only when a row is shown. Tables reach hundreds of thousands of
-// rows, so there is no object per row.
+// The rows of the record list held compactly: per row the raw bytes of each
+// of the two list columns (a number's bytes, or the text bytes up to the
+// zero), converted to display text only when a row is shown. Tables reach
+// hundreds of thousands of rows, so there is no object per row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,7 @@ class RowList {
  public:
   explicit RowList(const TableSchema& schema);
 
-  int64_t size() const { return static_cast<int64_t>(ids_.size()); }
+  int64_t size() const { return size_; }
 
   void Clear();
   // Appends the row for `record` (schema.recordSize bytes).
@@ -31,14 +32,22 @@ class RowList {
   std::string Text(int64_t row, int column) const;
 
  private:
-  std::string_view RawText(int64_t row) const;
-  std::string_view RawTextOf(const uint8_t* record) const;
+  // One column: a text column keeps every row's bytes back to back with the
+  // end of each; any other kind keeps place.width bytes per row.
+  struct Column {
+    FieldPlace place;
+    std::string bytes;
+    std::vector<uint64_t> ends;  // text only
+    bool text() const { return place.kind == FieldKind::Text; }
+    std::string_view Of(const uint8_t* record) const;
+    std::string_view Row(size_t row) const;
+    void Append(const uint8_t* record);
+    void Replace(size_t row, const uint8_t* record);
+    void Remove(size_t row);
+  };
 
-  FieldPlace second_;               // where column 1 reads the record
-  std::vector<int32_t> ids_;        // column 0: always the int32 at offset 0
-  std::vector<int64_t> numbers_;    // column 1 when it is a number
-  std::string texts_;               // column 1 when it is text: all rows' bytes back to back
-  std::vector<uint64_t> textEnds_;  // end of each row's bytes in texts_
+  std::array<Column, 2> columns_;
+  int64_t size_ = 0;
 };
 
 }  // namespace tbl

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
-#include "editor/NumberSyntax.h"
+#include "schemas/FieldKinds.h"
 
 namespace tbl {
 
@@ -14,23 +14,17 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
   for (size_t f = 0; f < schema.fields.size(); ++f) {
     const FieldSpec& field = schema.fields[f];
     const std::string& text = f < boxes.size() ? boxes[f] : std::string();
-    switch (field.kind) {
-      case FieldKind::Int32:
-        if (!text.empty() && !ParseInt32(text)) {
-          problems.push_back({f, "“" + text + "”不是 32 位整数"});
-        }
-        break;
-      case FieldKind::Int64:
-        if (!text.empty() && !ParseInt64(text)) {
-          problems.push_back({f, "“" + text + "”不是 64 位整数"});
-        }
-        break;
-      case FieldKind::Text: {
-        Status stored = StoreField({field.offset, field.width, field.kind}, text,
-                                   field.parseDefault, field.name(), scratch.data());
-        if (!stored.ok()) problems.push_back({f, stored.reason()});
-        break;
+    const FieldPlace place{field.offset, field.width, field.kind};
+    if (field.kind == FieldKind::Text) {
+      Status stored = StoreField(place, text, field.parseDefault, field.name(), scratch.data());
+      if (!stored.ok()) problems.push_back({f, stored.reason()});
+    } else if (field.kind == FieldKind::Bytes) {
+      if (!text.empty() && !AcceptsText(place, text)) {
+        problems.push_back({f, "“" + text + "”不是 " + std::to_string(field.width) +
+                                   " 字节的十六进制数据（每字节两位十六进制数字）"});
       }
+    } else if (!text.empty() && !AcceptsText(place, text)) {
+      problems.push_back({f, "“" + text + "”不是 " + KindDescription(field.kind)});
     }
   }
   return problems;

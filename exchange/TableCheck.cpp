@@ -156,12 +156,16 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
   }
 
   TableFile table(std::move(raw), schema.recordSize);
+  // IDs are the int32 numbers of the list's first column; a layout whose
+  // first column is of another kind has none to compare.
+  const ListColumn& idColumn = schema.columns[0];
+  const bool hasIds = idColumn.kind == FieldKind::Int32 && idColumn.offset + 4 <= recordSize;
   std::vector<std::pair<int32_t, int64_t>> idRows;
-  idRows.reserve(static_cast<size_t>(expected));
+  if (hasIds) idRows.reserve(static_cast<size_t>(expected));
   int64_t listed = 0;
   Status listedOk = table.ListRecords(
       [&](int64_t index, const uint8_t* record) {
-        idRows.emplace_back(LoadInt32(record), index);
+        if (hasIds) idRows.emplace_back(LoadInt32(record + idColumn.offset), index);
         CheckTexts(schema, index, record, emit);
       },
       &listed);

@@ -46,7 +46,8 @@ struct TableCheckSummary {
 // Reads the file at `path` once, front to back, without a lock (it may be
 // held by an editor meanwhile), and hands every problem to `report`: first
 // those of the length and the count, then those of the records in file
-// order, then duplicate IDs by first row. Text checks cover the fields the
+// order, then duplicate IDs (the int32 numbers of the list's first column)
+// by first row. Text checks cover the fields the
 // boxes show. Fails only when the file cannot be opened or read.
 Status CheckTableFile(const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,

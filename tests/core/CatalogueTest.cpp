@@ -58,8 +58,9 @@ bool WidthFitsKind(uint32_t width, FieldKind kind) {
       return width == 8;
     case FieldKind::Text:
       return width >= 2;  // at least one byte of text and its terminating zero
+    default:
+      return false;  // the other kinds are for layout files only
   }
-  return false;
 }
 
 TEST(CatalogueTest, FollowsTheButtonsWithTheirNamesAndRecordSizes) {
