@@ -5,23 +5,29 @@
 #include <system_error>
 
 #include "editor/MemoText.h"
-#include "schemas/Catalogue.h"
 
 namespace tbl::cli {
 
-const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
-                                std::string* error) {
-  if (!tableOption.empty()) {
-    const TableSchema* schema = FindTable(tableOption);
-    if (!schema) *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
-    return schema;
+SchemaPtr ResolveTable(const std::string& file, const std::string& tableOption,
+                       const std::string& layoutOption, std::string* error) {
+  SchemaPtr schema;
+  LayoutMiss miss = LayoutMiss::None;
+  Status found = ResolveLayout({file, tableOption, layoutOption}, &schema, &miss);
+  switch (miss) {
+    case LayoutMiss::None:
+      return schema;
+    case LayoutMiss::UnknownTable:
+      *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
+      break;
+    case LayoutMiss::UnknownFileName:
+      *error = "文件名“" + std::filesystem::path(file).filename().string() +
+               "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件";
+      break;
+    case LayoutMiss::BadLayout:
+      *error = found.reason();
+      break;
   }
-  std::string name = std::filesystem::path(file).filename().string();
-  const TableSchema* schema = FindTable(name);
-  if (!schema) {
-    *error = "文件名“" + name + "”不是已知的表文件名，请用 --table 指定表";
-  }
-  return schema;
+  return nullptr;
 }
 
 std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {

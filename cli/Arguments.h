@@ -10,15 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/LayoutFile.h"
 #include "schemas/TableSchema.h"
 
 namespace tbl::cli {
 
-// The table named by `tableOption` if given (a table name or file name), else
-// the one whose file name matches the name of `file`, ignoring ASCII case.
-// nullptr with *error set when there is none.
-const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
-                                std::string* error);
+// The layout of `layoutOption` if given; else the table named by
+// `tableOption` if given (a table name or file name), else the one whose file
+// name matches the name of `file`, ignoring ASCII case; else a layout of
+// that name in the user's layout folder (exchange/LayoutFile.h). Null with
+// *error set when there is none or a layout file is refused.
+SchemaPtr ResolveTable(const std::string& file, const std::string& tableOption,
+                       const std::string& layoutOption, std::string* error);
 
 // The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
 std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);

@@ -1,13 +1,19 @@
 // tbltool tables, tbltool schema: what the catalogue knows of the tables.
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
 #include "cli/Naming.h"
 #include "cli/Output.h"
+#include "editor/FieldConversion.h"
+#include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::cli {
@@ -36,39 +42,13 @@ int RunTables(bool json) {
   return PrintResult(text);
 }
 
-Json SchemaJson(const TableSchema& schema) {
-  Json columns = Json::array();
-  for (const ListColumn& column : schema.columns) {
-    columns.push_back(
-        {{"caption", column.caption}, {"offset", column.offset}, {"kind", KindName(column.kind)}});
-  }
-  Json fields = Json::array();
-  for (const FieldSpec& field : schema.fields) {
-    fields.push_back({{"control", field.control},
-                      {"label", field.label},
-                      {"offset", field.offset},
-                      {"width", field.width},
-                      {"kind", KindName(field.kind)},
-                      {"parseDefault", field.parseDefault}});
-  }
-  Json fixed = Json::array();
-  for (const FixedField& f : schema.fixed) {
-    Json value = f.kind == FieldKind::Text ? Json(f.text) : Json(f.number);
-    fixed.push_back(
-        {{"offset", f.offset}, {"width", f.width}, {"kind", KindName(f.kind)}, {"value", value}});
-  }
-  return Json{
-      {"table", schema.name},
-      {"file", schema.fileName},
-      {"editorClass", schema.editorClass},
-      {"unit", schema.unit},
-      {"formName", schema.formName},
-      {"recordSize", schema.recordSize},
-      {"helpMemo", schema.helpMemo},
-      {"window", {{"width", schema.window.clientWidth}, {"height", schema.window.clientHeight}}},
-      {"columns", columns},
-      {"fields", fields},
-      {"fixed", fixed}};
+// A fixed field's constant as the schema text shows it.
+std::string FixedText(const FixedField& f) {
+  if (f.kind == FieldKind::Text) return "“" + f.text + "”";
+  if (f.kind == FieldKind::Bytes) return f.text;
+  std::vector<uint8_t> record(f.offset + f.width, 0);
+  if (!StoreFixedField(f, record.data()).ok()) return std::to_string(f.number);
+  return DisplayField({f.offset, f.width, f.kind}, record.data(), LineMode::SingleLine);
 }
 
 std::string SchemaText(const TableSchema& schema) {
@@ -89,18 +69,38 @@ std::string SchemaText(const TableSchema& schema) {
   for (const FieldSpec& f : schema.fields) {
     text += PadRight(f.control, 8) + PadRight(std::to_string(f.offset), 7) +
             PadRight(std::to_string(f.width), 7) + PadRight(KindName(f.kind), 7) +
-            PadRight(f.kind == FieldKind::Text ? "" : std::to_string(f.parseDefault), 8) + f.label +
-            "\n";
+            PadRight(ParseDefaultText(f), 8) + f.label + "\n";
   }
   if (!schema.fixed.empty()) {
     text += "\n固定字段（不显示，增加和保存时写入常量）：\n";
     for (const FixedField& f : schema.fixed) {
       text += "  偏移 " + std::to_string(f.offset) + "，宽度 " + std::to_string(f.width) + "，" +
-              KindName(f.kind) + "，值 " +
-              (f.kind == FieldKind::Text ? "“" + f.text + "”" : std::to_string(f.number)) + "\n";
+              KindName(f.kind) + "，值 " + FixedText(f) + "\n";
     }
   }
   return text;
+}
+
+// Writes every built-in layout into `folder` as NAME.layout.json.
+int WriteAllLayouts(const std::string& folder) {
+  const std::filesystem::path dir(std::u8string(folder.begin(), folder.end()));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    return FailedLine("无法创建目录“" + folder + "”" + (ec ? "：" + ec.message() : ""));
+  }
+  for (const TableSchema* schema : Catalogue()) {
+    const std::u8string path = (dir / (schema->name + ".layout.json")).u8string();
+    Output out;
+    Status s = out.Open(std::string(path.begin(), path.end()));
+    if (s.ok()) {
+      out.Write(LayoutJson(*schema));
+      s = out.Finish();
+    }
+    if (!s.ok()) return FailedLine(s.reason());
+  }
+  return PrintDone("已写入 " + std::to_string(Catalogue().size()) + " 个布局文件到“" + folder +
+                   "”");
 }
 
 }  // namespace
@@ -119,19 +119,36 @@ void AddSchemaCommand(CLI::App& app, Runner* run) {
   struct Options {
     std::string table;
     bool json = false;
+    bool all = false;
+    std::string out;
   };
   auto o = std::make_shared<Options>();
-  sub->add_option("TABLE", o->table, "表名或文件名，如 NpcBase 或 NpcBase.tbl")
-      ->required()
-      ->type_name("");
-  sub->add_flag("--json", o->json, "以 JSON 输出");
+  CLI::Option* table =
+      sub->add_option("TABLE", o->table,
+                      "表名或文件名，如 NpcBase 或 NpcBase.tbl；给了 --layout 时可省略，显示该布局")
+          ->type_name("");
+  sub->add_flag("--json", o->json, "以 JSON 输出：即布局文件的格式，可存为 NAME.layout.json");
+  CLI::Option* all =
+      sub->add_flag("--all", o->all, "把全部 26 张内置表的布局写成 DIR/NAME.layout.json")
+          ->excludes(table);
+  CLI::Option* out = sub->add_option("--out", o->out, "--all 写入的目录（不存在则创建）")
+                         ->type_name("DIR")
+                         ->needs(all);
+  all->needs(out);
   OnChosen(sub, run, [o] {
-    const TableSchema* schema = FindTable(o->table);
-    if (!schema) {
+    if (o->all) return WriteAllLayouts(o->out);
+    SchemaPtr schema;
+    if (!LayoutOption().empty() && o->table.empty()) {
+      Status read = ReadLayoutFile(LayoutOption(), &schema);
+      if (!read.ok()) return UsageError(read.reason());
+    } else if (o->table.empty()) {
+      return UsageError("缺少表名 TABLE（或用 --layout 给出布局文件）");
+    } else if (const TableSchema* builtIn = FindTable(o->table)) {
+      schema = BorrowSchema(*builtIn);
+    } else {
       return UsageError("未知的表“" + o->table + "”（运行 “tbltool tables” 查看全部表名）");
     }
-    return PrintResult(o->json ? SchemaJson(*schema).dump(2, ' ', false) + "\n"
-                               : SchemaText(*schema));
+    return PrintResult(o->json ? LayoutJson(*schema) : SchemaText(*schema));
   });
 }
 

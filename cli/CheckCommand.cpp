@@ -49,7 +49,7 @@ Json ProblemJson(const TableProblem& p) {
 }
 
 int RunCheck(const CheckOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+  SchemaPtr schema = TableOf(o.file, true);
   if (!schema) return kExitUsage;
   Output out;
   if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());

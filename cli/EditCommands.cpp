@@ -11,6 +11,7 @@
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "editor/EditSession.h"
+#include "editor/FieldConversion.h"
 #include "editor/Messages.h"
 
 namespace tbl::cli {
@@ -28,7 +29,7 @@ struct EditOptions {
 // index and FIELD=TEXT words, all checked. Prints a usage line when
 // something is wrong.
 struct Prepared {
-  const TableSchema* schema = nullptr;
+  SchemaPtr schema;
   std::optional<int64_t> index;
   std::string indexText;  // the index as written
   Assignments assigns;
@@ -86,8 +87,9 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
     for (const auto& [named, text] : assigns) {
       if (named != field) continue;
       const FieldSpec& box = schema.fields[field];
-      ErrorLine("警告：字段“" + box.name() + "”的文本“" + text + "”不是有效数字，已存为 " +
-                std::to_string(box.parseDefault));
+      ErrorLine("警告：字段“" + box.name() + "”的文本“" + text + "”不是有效" +
+                (box.kind == FieldKind::Bytes ? "的十六进制数据" : "数字") + "，已存为 " +
+                ParseDefaultText(box));
     }
   }
 }

@@ -12,9 +12,9 @@
 #include "cli/FileArgs.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
-#include "exchange/CsvFormat.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {
@@ -99,7 +99,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 int RunExport(const ExportOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+  SchemaPtr schema = TableOf(o.file, true);
   if (!schema) return kExitUsage;
   std::optional<Format> format = Format::Csv;
   if (!o.format.empty()) {

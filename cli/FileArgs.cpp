@@ -11,9 +11,27 @@ void AddFileArgs(CLI::App* sub, FileArgs* args) {
       ->type_name("NAME");
 }
 
-const TableSchema* TableOf(const FileArgs& args, bool mustExist) {
+namespace {
+
+std::string& LayoutPath() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+void AddLayoutOption(CLI::App& app) {
+  app.add_option("--layout", LayoutPath(),
+                 "布局文件（JSON，形如 schema --json 的输出）：文件命令按它读写表，"
+                 "内置的表也以它为准")
+      ->type_name("FILE");
+}
+
+const std::string& LayoutOption() { return LayoutPath(); }
+
+SchemaPtr TableOf(const FileArgs& args, bool mustExist) {
   std::string error;
-  const TableSchema* schema = ResolveTable(args.file, args.table, &error);
+  SchemaPtr schema = ResolveTable(args.file, args.table, LayoutPath(), &error);
   if (!schema) {
     UsageError(error);
     return nullptr;

@@ -1,9 +1,11 @@
-// The FILE argument and the --table option that every file command takes.
+// The FILE argument and the --table option that every file command takes,
+// and tbltool's own --layout option that they all follow.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "exchange/LayoutFile.h"
 #include "schemas/TableSchema.h"
 
 namespace tbl::cli {
@@ -16,9 +18,17 @@ struct FileArgs {
 // Adds the FILE positional and the --table option to `sub`.
 void AddFileArgs(CLI::App* sub, FileArgs* args);
 
+// Adds --layout FILE to tbltool itself: the layout file that every file
+// command then reads its table with.
+void AddLayoutOption(CLI::App& app);
+
+// The --layout FILE given, or empty.
+const std::string& LayoutOption();
+
 // The table of args.file (see ResolveTable); with `mustExist`, the file must
-// be there too. On a usage problem prints it and returns nullptr.
-const TableSchema* TableOf(const FileArgs& args, bool mustExist);
+// be there too. On a usage problem prints it and returns null. The pointer
+// keeps a layout read from a file alive.
+SchemaPtr TableOf(const FileArgs& args, bool mustExist);
 
 // Adds the positional INDEX (a row of the list, from 0).
 void AddIndexArg(CLI::App* sub, std::string* index);

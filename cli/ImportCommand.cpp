@@ -15,8 +15,8 @@
 #include "cli/Formats.h"
 #include "cli/ImportSource.h"
 #include "cli/Output.h"
-#include "exchange/ImportCheck.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/ImportCheck.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -62,7 +62,7 @@ std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& sou
 }
 
 int RunImport(const ImportOptions& o) {
-  const TableSchema* schema = TableOf(o.file, false);
+  SchemaPtr schema = TableOf(o.file, false);
   if (!schema) return kExitUsage;
   if (std::string missing = MissingFileError(o.from); !missing.empty()) {
     return UsageError(missing);

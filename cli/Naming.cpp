@@ -1,18 +1,10 @@
 #include "cli/Naming.h"
 
+#include "schemas/FieldKinds.h"
+
 namespace tbl::cli {
 
-const char* KindName(FieldKind kind) {
-  switch (kind) {
-    case FieldKind::Int32:
-      return "int32";
-    case FieldKind::Int64:
-      return "int64";
-    case FieldKind::Text:
-      return "text";
-  }
-  return "?";
-}
+const char* KindName(FieldKind kind) { return tbl::KindName(kind); }
 
 size_t DisplayWidth(const std::string& text) {
   size_t width = 0;

@@ -7,7 +7,7 @@
 
 namespace tbl::cli {
 
-// "int32", "int64" or "text".
+// The kind's name in layout files: "int32", "int64", "text", "uint8", ...
 const char* KindName(FieldKind kind);
 
 // Width in terminal columns of UTF-8 text: CJK and full-width characters count two.

@@ -26,7 +26,7 @@ struct ListOptions {
 };
 
 int RunList(const ListOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+  SchemaPtr schema = TableOf(o.file, true);
   if (!schema) return kExitUsage;
   std::unique_ptr<TableFile> table;
   Status opened = TableFile::Open(o.file.file, schema->recordSize, Access::ReadOnly, &table);
@@ -66,7 +66,7 @@ struct ShowOptions {
 };
 
 int RunShow(const ShowOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+  SchemaPtr schema = TableOf(o.file, true);
   if (!schema) return kExitUsage;
   std::optional<int64_t> index = ParseIndex(o.index);
   if (!index) return UsageError("序号“" + o.index + "”不是非负整数");

@@ -8,6 +8,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
+#include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "cli/ParseErrors.h"
 #include "cli/Utf8Text.h"
@@ -31,7 +32,9 @@ std::shared_ptr<CLI::Formatter> ChineseFormatter() {
 
 constexpr char kFooter[] =
     "\n"
-    "表由文件名认出（不分大小写，如 npcbase.tbl 即 NpcBase），--table 可另行指定。\n"
+    "表由文件名认出（不分大小写，如 npcbase.tbl 即 NpcBase），--table 可另行指定；\n"
+    "不是内置的表时，用户布局目录（~/.config/tbledit/layouts）中的 NAME.layout.json\n"
+    "自动用于 NAME.tbl；--layout FILE 则让所有文件命令按该布局文件读写表。\n"
     "字段用控件名（Edit3、Memo1）或标签（名称）指明。序号从 0 开始，即 list 的第一列。\n"
     "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题；2 用法错误。\n"
     "每个子命令都有 --help。\n"
@@ -41,7 +44,9 @@ constexpr char kFooter[] =
     "  tbltool show NpcBase.tbl 3\n"
     "  tbltool set NpcBase.tbl 3 名称=新名字 Edit4=10\n"
     "  tbltool export NpcBase.tbl -o npc.csv\n"
-    "  tbltool import NpcBase.tbl --from npc.csv";
+    "  tbltool import NpcBase.tbl --from npc.csv\n"
+    "  tbltool schema --all --out layouts\n"
+    "  tbltool --layout My.layout.json list My.tbl";
 
 int Main(int argc, char** argv) {
   CLI::App app("tbltool：游戏数据表（.tbl）的命令行工具，与表编辑器共用同一套编辑规则。",
@@ -56,6 +61,7 @@ int Main(int argc, char** argv) {
                         "（运行 “tbltool --help” 查看用法）\n");
   });
 
+  AddLayoutOption(app);
   Runner run;
   AddTablesCommand(app, &run);
   AddSchemaCommand(app, &run);

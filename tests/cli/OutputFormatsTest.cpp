@@ -119,14 +119,24 @@ TEST(CatalogueShape, SchemaKeysInOrderWithFixedValuesOfTheirKind) {
   EXPECT_EQ(keys, (std::vector<std::string>{"table", "file", "editorClass", "unit", "formName",
                                             "recordSize", "helpMemo", "window", "columns", "fields",
                                             "fixed"}));
-  EXPECT_EQ(schema["window"], Json({{"width", 747}, {"height", 520}}));
-  EXPECT_EQ(schema["columns"][1], Json({{"caption", "名称"}, {"offset", 4}, {"kind", "text"}}));
+  EXPECT_EQ(schema["window"], Json({{"width", 747},
+                                    {"height", 520},
+                                    {"centred", true},
+                                    {"left", 0},
+                                    {"top", 0},
+                                    {"leftColumnFields", 21},
+                                    {"panelUnderHelpMemo", true},
+                                    {"textBoxWidth", 0}}));
+  EXPECT_EQ(schema["columns"][1],
+            Json({{"caption", "名称"}, {"offset", 4}, {"kind", "text"}, {"width", 100}}));
   EXPECT_EQ(schema["fields"][0], Json({{"control", "Edit1"},
                                        {"label", "编号"},
                                        {"offset", 0},
                                        {"width", 4},
                                        {"kind", "int32"},
-                                       {"parseDefault", 0}}));
+                                       {"parseDefault", 0},
+                                       {"labelControl", "Label1"},
+                                       {"box", "edit"}}));
   EXPECT_EQ(schema["fixed"][0],
             Json({{"offset", 5260}, {"width", 1024}, {"kind", "text"}, {"value", "0"}}));
 
