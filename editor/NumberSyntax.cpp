@@ -62,7 +62,7 @@ std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool i
   for (char c : rest) {
     if (!IsDecimalDigit(c)) return std::nullopt;
     uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (magnitude > (limit - digit) / 10) return std::nullopt;  // would pass the limit
+    if (digit > limit || magnitude > (limit - digit) / 10) return std::nullopt;  // past the limit
     magnitude = magnitude * 10 + digit;
   }
   return (negative ? 0 - magnitude : magnitude) & mask;

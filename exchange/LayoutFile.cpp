@@ -41,6 +41,13 @@ std::string Utf8String(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 // ---- writing ----
 
 // A floating value as JSON: a number, or its box text when JSON has none.
@@ -716,17 +723,27 @@ Status ResolveLayout(const LayoutRequest& request, SchemaPtr* schema, LayoutMiss
   }
   // NAME.tbl, or the name given, looks for NAME.layout.json.
   std::string stem = name;
-  if (stem.size() > 4) {
-    std::string suffix = stem.substr(stem.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    if (suffix == ".tbl") stem.resize(stem.size() - 4);
+  if (stem.size() > 4 && AsciiLower(stem.substr(stem.size() - 4)) == ".tbl") {
+    stem.resize(stem.size() - 4);
   }
   const std::string folder = UserLayoutFolder();
   if (!folder.empty() && !stem.empty()) {
-    const std::filesystem::path path = Utf8Path(folder) / Utf8Path(stem + ".layout.json");
+    const std::string wanted = AsciiLower(stem + ".layout.json");
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) return fromFile(Utf8String(path));
+    std::filesystem::directory_iterator entries(Utf8Path(folder), ec);
+    std::vector<std::filesystem::path> matches;
+    for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+      const std::filesystem::path& path = entries->path();
+      if (AsciiLower(Utf8String(path.filename())) == wanted && entries->is_regular_file(ec)) {
+        matches.push_back(path);
+      }
+    }
+    // Names that differ only in case: the one spelled as the table's name, else the first.
+    std::sort(matches.begin(), matches.end());
+    for (const std::filesystem::path& path : matches) {
+      if (Utf8String(path.filename()) == stem + ".layout.json") return fromFile(Utf8String(path));
+    }
+    if (!matches.empty()) return fromFile(Utf8String(matches.front()));
   }
   *miss = request.tableName.empty() ? LayoutMiss::UnknownFileName : LayoutMiss::UnknownTable;
   return Status::Error("没有这张表的布局");

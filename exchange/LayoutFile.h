@@ -82,7 +82,8 @@ enum class LayoutMiss {
 
 // The layout for `request`: the layout file if one is given; else the
 // built-in table named by tableName, or by the table file's name; else the
-// layout "NAME.layout.json" in the user's layout folder for that name. A
+// layout "NAME.layout.json" in the user's layout folder for that name
+// (ignoring ASCII case, as table names are matched). A
 // user's layout thus replaces a built-in one only when given as layoutFile.
 // On failure sets *miss; the Status carries the reason for BadLayout.
 Status ResolveLayout(const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss);

@@ -1,0 +1,171 @@
+// Layout files: every built-in layout survives being written out and read
+// back, a short layout gets its defaults, a faulty one is refused with the
+// place of its fault, and bytes no field covers are kept by save.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/support/TestFiles.h"
+#include "editor/EditSession.h"
+#include "exchange/LayoutFile.h"
+#include "schemas/Catalogue.h"
+
+namespace tbl {
+namespace {
+
+// Everything a layout holds, as the JSON writer sees it: two schemas that
+// print alike are alike in every item the programs use.
+TEST(LayoutFile, EveryBuiltInLayoutReadsBackAsItWasWritten) {
+  for (const TableSchema* builtIn : Catalogue()) {
+    SCOPED_TRACE(builtIn->name);
+    const std::string json = LayoutJson(*builtIn);
+    SchemaPtr read;
+    Status parsed = ParseLayout(json, "x.layout.json", &read);
+    ASSERT_TRUE(parsed.ok()) << parsed.reason();
+    EXPECT_EQ(LayoutJson(*read), json);
+    ASSERT_EQ(read->fields.size(), builtIn->fields.size());
+    for (size_t i = 0; i < read->fields.size(); ++i) {
+      EXPECT_EQ(read->fields[i].controlKind, builtIn->fields[i].controlKind);
+      EXPECT_EQ(read->fields[i].labelControl, builtIn->fields[i].labelControl);
+    }
+    EXPECT_EQ(read->window.leftColumnFields, builtIn->window.leftColumnFields);
+    EXPECT_EQ(read->window.panelUnderHelpMemo, builtIn->window.panelUnderHelpMemo);
+    EXPECT_EQ(read->window.textBoxWidth, builtIn->window.textBoxWidth);
+  }
+}
+
+TEST(LayoutFile, AShortLayoutTakesItsNamesColumnsAndControlsFromDefaults) {
+  SchemaPtr schema;
+  Status parsed = ParseLayout(R"({"recordSize": 16, "fields": [
+      {"label": "编号", "offset": 0, "width": 4, "kind": "uint32"},
+      {"label": "", "offset": 4, "width": 2, "kind": "int16", "parseDefault": -1},
+      {"label": "说明", "offset": 6, "width": 10, "kind": "text", "box": "memo"}]})",
+                              "dir/Monster.layout.json", &schema);
+  ASSERT_TRUE(parsed.ok()) << parsed.reason();
+  EXPECT_EQ(schema->name, "Monster");
+  EXPECT_EQ(schema->fileName, "Monster.tbl");
+  EXPECT_EQ(schema->formName, "Monster");
+  EXPECT_EQ(schema->fields[0].control, "Edit1");
+  EXPECT_EQ(schema->fields[0].labelControl, "Label1");
+  EXPECT_EQ(schema->fields[1].labelControl, "");
+  EXPECT_EQ(schema->fields[1].parseDefault, -1);
+  EXPECT_EQ(schema->fields[2].control, "Memo3");
+  EXPECT_EQ(schema->fields[2].controlKind, ControlKind::Memo);
+  EXPECT_EQ(schema->helpMemo, "Memo1");
+  EXPECT_EQ(schema->window.clientWidth, 0);  // laid out automatically
+  EXPECT_EQ(schema->columns[0].caption, "编号");
+  EXPECT_EQ(schema->columns[0].kind, FieldKind::UInt32);
+  EXPECT_EQ(schema->columns[1].caption, "说明");
+  EXPECT_EQ(schema->columns[1].offset, 6u);
+}
+
+struct FaultCase {
+  const char* name;
+  const char* json;
+  const char* reason;
+};
+
+class LayoutFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(LayoutFault, IsRefusedWithTheFileThePlaceAndWhatIsWrong) {
+  SchemaPtr schema;
+  Status parsed = ParseLayout(GetParam().json, "my.layout.json", &schema);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.reason(), GetParam().reason);
+  EXPECT_EQ(schema, nullptr);
+}
+
+#define FIELD(label, offset, width, kind)                                                        \
+  "{\"label\": \"" label "\", \"offset\": " #offset ", \"width\": " #width ", \"kind\": \"" kind \
+  "\"}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LayoutFault,
+    ::testing::Values(
+        FaultCase{"NotJson", "{\"recordSize\": 8,\n \"fields\": [}",
+                  "布局文件“my.layout.json”：第 2 行第 13 列：不是有效的 JSON"},
+        FaultCase{
+            "Overlap",
+            "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD("b", 2, 4,
+                                                                                     "int32") "]}",
+            "布局文件“my.layout.json”：/fields/1/offset：与 /fields/0（偏移 0，宽度 4）重叠"},
+        FaultCase{"OverlapWithFixed",
+                  "{\"recordSize\": 8, \"fields\": [" FIELD(
+                      "a", 0, 4, "int32") "], \"fixed\": [{\"offset\": 3, \"width\": 1, "
+                                          "\"kind\": \"uint8\", \"value\": 0}]}",
+                  "布局文件“my.layout.json”：/fixed/0/offset：与 /fields/0（偏移 0，宽度 4）重叠"},
+        FaultCase{"PastTheEnd", "{\"recordSize\": 8, \"fields\": [" FIELD("a", 6, 4, "int32") "]}",
+                  "布局文件“my.layout.json”：/fields/0/width：偏移 6 加宽度 4 超出记录大小 8"},
+        FaultCase{"WidthOfKind",
+                  "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD(
+                      "b", 4, 2, "float32") "]}",
+                  "布局文件“my.layout.json”：/fields/1/width：宽度 2 不符合类型 float32（应为 4）"},
+        FaultCase{"UnknownKind", "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 3, "int24") "]}",
+                  "布局文件“my.layout.json”：/fields/0/kind：未知的类型“int24”（可用：int8、uint8、"
+                  "int16、uint16、int32、uint32、int64、uint64、float32、float64、text、bytes）"},
+        FaultCase{
+            "RepeatedLabel",
+            "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD("a", 4, 4,
+                                                                                     "int32") "]}",
+            "布局文件“my.layout.json”：/fields/1/label：标签“a”与 /fields/0 重复"},
+        FaultCase{"MissingRecordSize", "{\"fields\": [" FIELD("a", 0, 4, "int32") "]}",
+                  "布局文件“my.layout.json”：/recordSize：缺少必需的键“recordSize”"},
+        FaultCase{"DefaultOutOfRange",
+                  "{\"recordSize\": 1, \"fields\": [{\"label\": \"a\", \"offset\": 0, "
+                  "\"width\": 1, \"kind\": \"uint8\", \"parseDefault\": 256}]}",
+                  "布局文件“my.layout.json”：/fields/0/parseDefault：256 超出 8 位无符号整数范围"},
+        FaultCase{
+            "UnknownKey",
+            "{\"recordSize\": 4, \"fields\": [" FIELD("a", 0, 4, "int32") "], \"colums\": []}",
+            "布局文件“my.layout.json”：/colums：未知的键“colums”"},
+        FaultCase{"WrongType", "{\"recordSize\": \"8\", \"fields\": []}",
+                  "布局文件“my.layout.json”：/recordSize：应为非负整数"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(LayoutFile, AMissingFileIsNamedInTheReason) {
+  test::TempDir dir;
+  SchemaPtr schema;
+  Status read = ReadLayoutFile(dir.File("none.layout.json"), &schema);
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.reason().find("布局文件“" + dir.File("none.layout.json") + "”：无法打开："),
+            std::string::npos)
+      << read.reason();
+}
+
+// A 12-byte record: an ID, a 4-byte name and 4 bytes that no field covers.
+TEST(LayoutGaps, SaveKeepsTheStoredBytesAndAddWritesZeros) {
+  SchemaPtr schema;
+  ASSERT_TRUE(ParseLayout(R"({"recordSize": 12, "fields": [
+      {"label": "编号", "offset": 0, "width": 4, "kind": "int32"},
+      {"label": "名称", "offset": 4, "width": 4, "kind": "text"}]})",
+                          "Gap.layout.json", &schema)
+                  .ok());
+  test::TempDir dir;
+  const std::string path = dir.File("Gap.tbl");
+  test::Bytes file(4 + 12, 0);
+  test::PutInt32(file, 0, 1);
+  test::PutInt32(file, 4, 5);
+  test::PutText(file, 8, "ab");
+  const test::Bytes gap = {0xDE, 0xAD, 0xBE, 0xEF};
+  std::copy(gap.begin(), gap.end(), file.begin() + 12);
+  test::WriteFileBytes(path, file);
+
+  std::unique_ptr<EditSession> session;
+  ASSERT_TRUE(EditSession::Open(*schema, path, Access::ReadWrite, &session).ok());
+  session->SetBox(1, "xy");
+  ASSERT_TRUE(session->Save()->ok);
+  session->SetBox(0, "6");
+  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Close().ok());
+
+  const test::Bytes after = test::ReadFileBytes(path);
+  ASSERT_EQ(after.size(), 4u + 2 * 12);
+  EXPECT_EQ(test::Bytes(after.begin() + 8, after.begin() + 12), test::Bytes({'x', 'y', 0, 0}));
+  EXPECT_EQ(test::Bytes(after.begin() + 12, after.begin() + 16), gap);
+  EXPECT_EQ(test::Bytes(after.begin() + 24, after.end()), test::Bytes(4, 0));
+}
+
+}  // namespace
+}  // namespace tbl
