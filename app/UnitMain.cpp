@@ -11,6 +11,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/WindowFont.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -107,11 +108,12 @@ void TMainForm::OpenTable(const TableSchema& schema) {
   if (!path) return;
 
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(schema, path->toStdString(), Access::ReadWrite, &session);
+  Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
+                                    Access::ReadWrite, &session);
   if (!opened.ok()) {
     messages_->Show(this, MessageKind::Warning, AppTitle(),
                     QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
-                    QString::fromStdString(opened.reason()));
+                    QString::fromStdString(Describe(opened)));
     return;
   }
 

@@ -1,11 +1,10 @@
 #include "cli/Arguments.h"
 
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "editor/MemoText.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
 
 namespace tbl::cli {
 
@@ -16,7 +15,7 @@ const TableSchema* ResolveTable(const std::string& file, const std::string& tabl
     if (!schema) *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
     return schema;
   }
-  std::string name = std::filesystem::path(file).filename().string();
+  std::string name = FileNameOf(file);
   const TableSchema* schema = FindTable(name);
   if (!schema) {
     *error = "文件名“" + name + "”不是已知的表文件名，请用 --table 指定表";
@@ -77,11 +76,12 @@ std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
   return result;
 }
 
-std::string MissingFileError(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return "文件“" + path + "”不存在";
-  if (!std::filesystem::is_regular_file(status)) return "“" + path + "”不是普通文件";
+std::string MissingFileError(Env* env, const std::string& path) {
+  PathKind kind = PathKind::kMissing;
+  if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
+    return "文件“" + path + "”不存在";
+  }
+  if (kind != PathKind::kRegular) return "“" + path + "”不是普通文件";
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 
 namespace tbl::cli {
 
@@ -38,7 +39,8 @@ std::string RowRangeError(const std::string& index, int64_t rows);
 std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
     const TableSchema& schema, const std::vector<std::string>& words, std::string* error);
 
-// Empty when `path` names an existing regular file; else a line saying why not.
-std::string MissingFileError(const std::string& path);
+// Empty when `path` names an existing regular file (asked through `env`);
+// else a line saying why not.
+std::string MissingFileError(Env* env, const std::string& path);
 
 }  // namespace tbl::cli

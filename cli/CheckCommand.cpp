@@ -8,6 +8,7 @@
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "exchange/TableCheck.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -48,15 +49,15 @@ Json ProblemJson(const TableProblem& p) {
   return j;
 }
 
-int RunCheck(const CheckOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunCheck(Env* env, const CheckOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  Output out;
-  if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());
+  Output out(env);
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
   if (o.json) out.Write("{\n  \"table\": " + Json(schema->name).dump() + ",\n  \"problems\": [");
   TableCheckSummary summary;
   Status checked = CheckTableFile(
-      *schema, o.file.file,
+      env, *schema, o.file.file,
       [&](const TableProblem& p) {
         if (o.json) {
           out.Write(summary.problems == 1 ? "\n    " : ",\n    ");
@@ -67,7 +68,7 @@ int RunCheck(const CheckOptions& o) {
       },
       &summary);
   if (!checked.ok()) {
-    return FailedLine("无法检查文件“" + o.file.file + "”：" + checked.reason());
+    return FailedLine("无法检查文件“" + o.file.file + "”：" + Describe(checked));
   }
   if (o.json) {
     out.Write(std::string(summary.problems == 0 ? "]" : "\n  ]") +
@@ -76,7 +77,7 @@ int RunCheck(const CheckOptions& o) {
   } else if (summary.problems == 0) {
     out.Write("没有发现问题：" + std::to_string(summary.listed) + " 条记录\n");
   }
-  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
@@ -94,7 +95,7 @@ void AddCheckCommand(CLI::App& app, Runner* run) {
   sub->add_flag("--json", o->json,
                 "以 JSON 输出：{\"table\", \"problems\": [{\"kind\", …, \"message\"}, …], "
                 "\"size\", \"records\"}");
-  OnChosen(sub, run, [o] { return RunCheck(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunCheck(env, *o); });
 }
 
 }  // namespace tbl::cli

@@ -1,6 +1,5 @@
 // tbltool export: every listed record, every field, as the boxes show it,
 // to CSV or JSON. Streams: one record is converted and written at a time.
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,9 +11,10 @@
 #include "cli/FileArgs.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
-#include "exchange/CsvFormat.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {
@@ -56,7 +56,7 @@ class RecordWriter {
     try {
       for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonText(boxes[f]);
     } catch (const Json::exception& e) {
-      return Status::Error("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
+      return Status::Invalid("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
     }
     *bytes += boxes.empty() ? "{}" : "}";
     return Status::Ok();
@@ -93,13 +93,13 @@ class RecordWriter {
   Encoding encoding_;
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+bool SameFile(Env* env, const std::string& a, const std::string& b) {
+  bool same = false;
+  return env->SameFile(a, b, &same).ok() && same;
 }
 
-int RunExport(const ExportOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunExport(Env* env, const ExportOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
   std::optional<Format> format = Format::Csv;
   if (!o.format.empty()) {
@@ -118,15 +118,15 @@ int RunExport(const ExportOptions& o) {
       return UsageError("JSON 总是 UTF-8 编码，--encoding 只用于 CSV");
     }
   }
-  if (!o.out.empty() && SameFile(o.out, o.file.file)) {
+  if (!o.out.empty() && SameFile(env, o.out, o.file.file)) {
     return UsageError("输出文件不能是要导出的表文件本身");
   }
 
   std::unique_ptr<TableFile> table;
-  Status opened = TableFile::Open(o.file.file, schema->recordSize, Access::ReadOnly, &table);
-  if (!opened.ok()) return FailedLine("无法打开文件“" + o.file.file + "”：" + opened.reason());
-  Output out;
-  if (Status s = out.Open(o.out); !s.ok()) return FailedLine(s.reason());
+  Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
+  if (!opened.ok()) return FailedLine("无法打开文件“" + o.file.file + "”：" + Describe(opened));
+  Output out(env);
+  if (Status s = out.Open(o.out); !s.ok()) return FailedLine(Describe(s));
 
   RecordWriter writer(*schema, *format, *encoding);
   std::string bytes;
@@ -141,10 +141,10 @@ int RunExport(const ExportOptions& o) {
         out.Write(bytes);
       },
       &count);
-  if (!listed.ok()) return FailedLine("无法读取文件“" + o.file.file + "”：" + listed.reason());
-  if (!failure.ok()) return FailedLine("导出失败：" + failure.reason());
+  if (!listed.ok()) return FailedLine("无法读取文件“" + o.file.file + "”：" + Describe(listed));
+  if (!failure.ok()) return FailedLine("导出失败：" + Describe(failure));
   out.Write(writer.Tail(count));
-  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;
 }
 
@@ -162,7 +162,7 @@ void AddExportCommand(CLI::App& app, Runner* run) {
                   "utf-8，或 gbk（游戏自己的代码页）")
       ->type_name("utf-8-bom|utf-8|gbk");
   sub->add_option("-o", o->out, "输出文件；不给时写到标准输出")->type_name("OUT");
-  OnChosen(sub, run, [o] { return RunExport(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunExport(env, *o); });
 }
 
 }  // namespace tbl::cli

@@ -11,7 +11,7 @@ void AddFileArgs(CLI::App* sub, FileArgs* args) {
       ->type_name("NAME");
 }
 
-const TableSchema* TableOf(const FileArgs& args, bool mustExist) {
+const TableSchema* TableOf(Env* env, const FileArgs& args, bool mustExist) {
   std::string error;
   const TableSchema* schema = ResolveTable(args.file, args.table, &error);
   if (!schema) {
@@ -19,7 +19,7 @@ const TableSchema* TableOf(const FileArgs& args, bool mustExist) {
     return nullptr;
   }
   if (mustExist) {
-    if (std::string missing = MissingFileError(args.file); !missing.empty()) {
+    if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
       UsageError(missing);
       return nullptr;
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+
+#include "tablefile/FileSteps.h"
 
 namespace tbl::cli {
 
@@ -13,7 +14,7 @@ std::optional<Format> ParseFormat(const std::string& name) {
 }
 
 std::optional<Format> FormatOfPath(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = ExtensionOf(path);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".csv") return Format::Csv;

@@ -6,6 +6,7 @@
 
 #include "editor/NumberSyntax.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -24,15 +25,15 @@ Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const s
                  uint8_t* record) {
   std::string bytes;
   Status encoded = EncodeGbk(text, &bytes);
-  if (!encoded.ok()) return Status::Error(name + "：" + encoded.reason());
+  if (!encoded.ok()) return Status::Invalid(name + "：" + Describe(encoded));
   // A zero byte inside would end the text there and silently lose the rest.
   if (bytes.find('\0') != std::string::npos) {
-    return Status::Error(name + "含有空字符(U+0000)，无法保存");
+    return Status::Invalid(name + "含有空字符(U+0000)，无法保存");
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Error(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                         std::to_string(limit) + " 字节");
+    return Status::Invalid(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+                           std::to_string(limit) + " 字节");
   }
   std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
@@ -84,7 +85,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
     case FieldKind::Text:
       return StoreText(text, place.offset, place.width, FieldName(label, place.offset), record);
   }
-  return Status::Error(FieldName(label, place.offset) + "的类型未知");
+  return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
 }
 
 Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
@@ -93,8 +94,8 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
     case FieldKind::Int32:
       if (fixed.number < std::numeric_limits<int32_t>::min() ||
           fixed.number > std::numeric_limits<int32_t>::max()) {
-        return Status::Error(name + "的常量 " + std::to_string(fixed.number) +
-                             " 超出 32 位整数范围");
+        return Status::Invalid(name + "的常量 " + std::to_string(fixed.number) +
+                               " 超出 32 位整数范围");
       }
       StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(fixed.number)), 4,
                         record + fixed.offset);
@@ -105,7 +106,7 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
     case FieldKind::Text:
       return StoreText(fixed.text, fixed.offset, fixed.width, name, record);
   }
-  return Status::Error(name + "的类型未知");
+  return Status::Invalid(name + "的类型未知");
 }
 
 }  // namespace tbl

@@ -134,14 +134,14 @@ Status Unencodable(char32_t c) {
   AppendUtf8(c, &shown);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  return Status::Error("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
+  return Status::Invalid("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
 }
 
 Status Malformed(std::string_view text, size_t pos) {
   char reason[96];
   std::snprintf(reason, sizeof reason, "文本含有无效的 UTF-8 字节 0x%02X（第 %zu 字节）",
                 static_cast<unsigned>(static_cast<unsigned char>(text[pos])), pos + 1);
-  return Status::Error(reason);
+  return Status::Invalid(reason);
 }
 
 }  // namespace
@@ -199,7 +199,7 @@ Status EncodeGbk(std::string_view utf8, std::string* bytes) {
       if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
       out.push_back(static_cast<char>(code & 0xFF));
     } else if (!tables.available) {
-      return Status::Error("系统不支持 GBK（代码页 936）转换，无法编码文本");
+      return Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
     } else {
       return Unencodable(c);
     }

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "editor/TextCodec.h"
+#include "tablefile/Env.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
+#include "tablefile/TableLayout.h"
 
 namespace tbl {
 namespace {
@@ -102,7 +104,7 @@ void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
 
 }  // namespace
 
-Status CheckTableFile(const TableSchema& schema, const std::string& path,
+Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary) {
   *summary = TableCheckSummary{};
@@ -111,24 +113,25 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     report(p);
   };
   std::unique_ptr<RawFile> raw;
-  Status opened = OpenRawFile(path, Access::ReadOnly, &raw);
+  Status opened = env->OpenFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
   uint64_t size = 0;
   Status sized = raw->Size(&size);
   if (!sized.ok()) return sized;
   summary->size = size;
 
+  const TableLayout layout(schema.recordSize);
   const uint64_t recordSize = schema.recordSize;
-  if (size > 0 && size < 4) {
+  if (size > 0 && size < TableLayout::kCountBytes) {
     TableProblem p;
     p.kind = ProblemKind::ShortFile;
     p.bytes = static_cast<int64_t>(size);
     p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
     emit(p);
   }
-  int64_t expected = size >= 4 ? static_cast<int64_t>((size - 4) / recordSize) : 0;
-  if (size >= 4) {
-    uint64_t tail = (size - 4) % recordSize;
+  const int64_t expected = layout.WholeRecords(size);
+  if (size >= TableLayout::kCountBytes) {
+    uint64_t tail = layout.TailBytes(size);
     if (tail != 0) {
       TableProblem p;
       p.kind = ProblemKind::PartialTail;
@@ -138,12 +141,12 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
                   " 字节的残缺记录";
       emit(p);
     }
-    uint8_t countBytes[4] = {};
+    TableLayout::CountField countBytes = {};
     size_t got = 0;
-    Status read = raw->ReadAt(0, countBytes, 4, &got);
+    Status read = raw->ReadAt(0, countBytes.data(), countBytes.size(), &got);
     if (!read.ok()) return read;
-    if (got != 4) return Status::Error("读取记录数时文件变短了");
-    int32_t countField = LoadInt32(countBytes);
+    if (got != countBytes.size()) return Status::Invalid("读取记录数时文件变短了");
+    int32_t countField = TableLayout::DecodeCount(countBytes.data());
     if (countField != expected) {
       TableProblem p;
       p.kind = ProblemKind::CountMismatch;
