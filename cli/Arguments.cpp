@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
 
@@ -21,14 +22,6 @@ const TableSchema* ResolveTable(const std::string& file, const std::string& tabl
     *error = "文件名“" + name + "”不是已知的表文件名，请用 --table 指定表";
   }
   return schema;
-}
-
-std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {
-  for (size_t f = 0; f < schema.fields.size(); ++f) {
-    const FieldSpec& field = schema.fields[f];
-    if (field.control == name || (!field.label.empty() && field.label == name)) return f;
-  }
-  return std::nullopt;
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {

@@ -21,9 +21,6 @@ namespace tbl::cli {
 const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
                                 std::string* error);
 
-// The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
-std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);
-
 // A row index: decimal digits only; one too large for int64 is taken as
 // INT64_MAX, which lies past every row. nullopt for anything else.
 std::optional<int64_t> ParseIndex(const std::string& text);

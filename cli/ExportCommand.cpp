@@ -9,11 +9,11 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/Formats.h"
 #include "cli/Output.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "exchange/CsvFormat.h"
+#include "exchange/Formats.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "editor/NumberSyntax.h"
+#include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/Reasons.h"
 
@@ -50,10 +52,7 @@ std::string DisplayField(const FieldPlace& place, const uint8_t* record, LineMod
     case FieldKind::Int64:
       return std::to_string(LoadInt64(at));
     case FieldKind::Text: {
-      const void* zero = std::memchr(at, 0, place.width);
-      const size_t length =
-          zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - at) : place.width;
-      return DecodeGbk(std::string_view(reinterpret_cast<const char*>(at), length), mode);
+      return DecodeGbk(TextFieldBytes(at, place.width), mode);
     }
   }
   return std::string();

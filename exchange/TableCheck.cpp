@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "tablefile/Env.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
@@ -43,11 +44,9 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
                 const std::function<void(const TableProblem&)>& emit) {
   for (const FieldSpec& field : schema.fields) {
     if (field.kind != FieldKind::Text) continue;
-    const auto* start = reinterpret_cast<const char*>(record + field.offset);
-    const void* zero = std::memchr(start, 0, field.width);
-    size_t length =
-        zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : field.width;
-    if (!zero) {
+    const uint8_t* at = record + field.offset;
+    const std::string_view text = TextFieldBytes(at, field.width);
+    if (!TextFieldTerminated(at, field.width)) {
       TableProblem p;
       p.kind = ProblemKind::UnterminatedText;
       p.row = row;
@@ -56,7 +55,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
           Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
       emit(p);
     }
-    int bad = FirstUndecodableByte(std::string_view(start, length));
+    int bad = FirstUndecodableByte(text);
     if (bad >= 0) {
       TableProblem p;
       p.kind = ProblemKind::UndecodableText;

@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Arguments.h"
-#include "cli/ImportSource.h"
-#include "cli/Utf8Text.h"
 #include "editor/MemoText.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "editor/Utf8.h"
 #include "exchange/CsvFormat.h"
+#include "exchange/Formats.h"
+#include "exchange/ImportSource.h"
 #include "tablefile/Reasons.h"
 
-namespace tbl::cli {
+namespace tbl {
 namespace {
 
 constexpr size_t kNoField = static_cast<size_t>(-1);
@@ -125,4 +125,4 @@ Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
   return Status::Ok();
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Arguments.h"
-#include "cli/ImportSource.h"
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
+#include "exchange/ImportSource.h"
 
-namespace tbl::cli {
+namespace tbl {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -87,4 +87,4 @@ Status OpenJsonSource(const TableSchema& schema, const std::string& text,
   return Status::Ok();
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl
