@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/Reasons.h"
@@ -54,13 +55,13 @@ int RunCheck(Env* env, const CheckOptions& o) {
   if (!schema) return kExitUsage;
   Output out(env);
   if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
-  if (o.json) out.Write("{\n  \"table\": " + Json(schema->name).dump() + ",\n  \"problems\": [");
+  if (o.json) out.Write(JsonListHead(schema->name, "problems"));
   TableCheckSummary summary;
   Status checked = CheckTableFile(
       env, *schema, o.file.file,
       [&](const TableProblem& p) {
         if (o.json) {
-          out.Write(summary.problems == 1 ? "\n    " : ",\n    ");
+          out.Write(JsonItemStart(summary.problems - 1));
           out.Write(ProblemJson(p).dump(-1, ' ', false));
         } else {
           out.Write(p.message + "\n");
@@ -71,9 +72,9 @@ int RunCheck(Env* env, const CheckOptions& o) {
     return FailedLine("无法检查文件“" + o.file.file + "”：" + Describe(checked));
   }
   if (o.json) {
-    out.Write(std::string(summary.problems == 0 ? "]" : "\n  ]") +
-              ",\n  \"size\": " + std::to_string(summary.size) +
-              ",\n  \"records\": " + std::to_string(summary.listed) + "\n}\n");
+    out.Write(std::string(JsonListEnd(summary.problems)) + ",\n  \"size\": " +
+              std::to_string(summary.size) + ",\n  \"records\": " +
+              std::to_string(summary.listed) + kJsonDocumentEnd);
   } else if (summary.problems == 0) {
     out.Write("没有发现问题：" + std::to_string(summary.listed) + " 条记录\n");
   }

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
@@ -35,13 +36,13 @@ class RecordWriter {
   RecordWriter(const TableSchema& schema, Format format, Encoding encoding)
       : schema_(schema), names_(ColumnNames(schema)), format_(format), encoding_(encoding) {
     for (size_t f = 0; f < names_.size(); ++f) {
-      keys_.push_back((f == 0 ? "{" : ",") + JsonText(names_[f]) + ":");
+      keys_.push_back((f == 0 ? "{" : ",") + JsonString(names_[f]) + ":");
     }
   }
 
   Status Head(std::string* bytes) const {
     if (format_ == Format::Json) {
-      *bytes = "{\n  \"table\": " + Json(schema_.name).dump() + ",\n  \"records\": [";
+      *bytes = JsonListHead(schema_.name, "records");
       return Status::Ok();
     }
     if (encoding_ == Encoding::Utf8Bom) *bytes = kUtf8Bom;
@@ -52,9 +53,9 @@ class RecordWriter {
     if (format_ == Format::Csv) return CsvLine(boxes, bytes);
     // One object keyed by column name in field order, written key by key:
     // the same bytes as dumping an ordered object, without building one.
-    *bytes = index == 0 ? "\n    " : ",\n    ";
+    *bytes = JsonItemStart(index);
     try {
-      for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonText(boxes[f]);
+      for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonString(boxes[f]);
     } catch (const Json::exception& e) {
       return Status::Invalid("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
     }
@@ -64,7 +65,7 @@ class RecordWriter {
 
   std::string Tail(int64_t count) const {
     if (format_ == Format::Csv) return {};
-    return count == 0 ? "]\n}\n" : "\n  ]\n}\n";
+    return std::string(JsonListEnd(count)) + kJsonDocumentEnd;
   }
 
  private:
@@ -82,9 +83,6 @@ class RecordWriter {
     bytes->append(line);
     return Status::Ok();
   }
-
-  // `text` as a JSON string, UTF-8 kept as it is.
-  static std::string JsonText(const std::string& text) { return Json(text).dump(-1, ' ', false); }
 
   const TableSchema& schema_;
   std::vector<std::string> names_;

@@ -68,10 +68,11 @@ int RunImport(Env* env, const ImportOptions& o) {
   }
   bool gbk = false;
   if (!o.encoding.empty()) {
-    if (o.encoding != "utf-8" && o.encoding != "gbk") {
+    std::optional<Encoding> encoding = ParseEncoding(o.encoding);
+    if (!encoding || *encoding == Encoding::Utf8Bom) {
       return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8 或 gbk");
     }
-    gbk = o.encoding == "gbk";
+    gbk = *encoding == Encoding::Gbk;
     if (gbk && *format == Format::Json)
       return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }

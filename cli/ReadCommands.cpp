@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
@@ -18,8 +19,6 @@ namespace tbl::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string JsonString(const std::string& text) { return Json(text).dump(-1, ' ', false); }
 
 struct ListOptions {
   FileArgs file;
@@ -37,14 +36,14 @@ int RunList(Env* env, const ListOptions& o) {
   }
   Output out(env);
   if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
-  if (o.json) out.Write("{\n  \"table\": " + JsonString(schema->name) + ",\n  \"rows\": [");
+  if (o.json) out.Write(JsonListHead(schema->name, "rows"));
   int64_t count = 0;
   Status listed = table->ListRecords(
       [&](int64_t index, const uint8_t* record) {
         std::string first = ColumnText(*schema, 0, record);
         std::string second = ColumnText(*schema, 1, record);
         if (o.json) {
-          out.Write(index == 0 ? "\n    " : ",\n    ");
+          out.Write(JsonItemStart(index));
           out.Write(Json::array({first, second}).dump(-1, ' ', false));
         } else {
           out.Write(std::to_string(index) + "\t" + first + "\t" + second + "\n");
@@ -55,7 +54,7 @@ int RunList(Env* env, const ListOptions& o) {
     ErrorLine("无法读取文件“" + o.file.file + "”：" + Describe(listed));
     return kExitFailed;
   }
-  if (o.json) out.Write(count == 0 ? "]\n}\n" : "\n  ]\n}\n");
+  if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;
 }
