@@ -11,6 +11,7 @@
 #include "cli/FileArgs.h"
 #include "cli/JsonStream.h"
 #include "cli/Output.h"
+#include "cli/Sentences.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "exchange/CsvFormat.h"
@@ -102,7 +103,7 @@ int RunExport(Env* env, const ExportOptions& o) {
   std::optional<Format> format = Format::Csv;
   if (!o.format.empty()) {
     format = ParseFormat(o.format);
-    if (!format) return UsageError("未知的格式“" + o.format + "”：只能是 csv 或 json");
+    if (!format) return UsageError(UnknownFormatLine(o.format));
   } else if (!o.out.empty() && FormatOfPath(o.out)) {
     format = FormatOfPath(o.out);
   }
@@ -122,7 +123,7 @@ int RunExport(Env* env, const ExportOptions& o) {
 
   std::unique_ptr<TableFile> table;
   Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
-  if (!opened.ok()) return FailedLine("无法打开文件“" + o.file.file + "”：" + Describe(opened));
+  if (!opened.ok()) return FailedLine(Describe(opened.In(StatusStep::kOpenFile, o.file.file)));
   Output out(env);
   if (Status s = out.Open(o.out); !s.ok()) return FailedLine(Describe(s));
 
@@ -139,7 +140,7 @@ int RunExport(Env* env, const ExportOptions& o) {
         out.Write(bytes);
       },
       &count);
-  if (!listed.ok()) return FailedLine("无法读取文件“" + o.file.file + "”：" + Describe(listed));
+  if (!listed.ok()) return FailedLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
   if (!failure.ok()) return FailedLine("导出失败：" + Describe(failure));
   out.Write(writer.Tail(count));
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));

@@ -11,6 +11,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
+#include "cli/Sentences.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/Formats.h"
 #include "exchange/ImportCheck.h"
@@ -64,7 +65,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   if (!format) {
     return UsageError(o.format.empty()
                           ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
-                          : "未知的格式“" + o.format + "”：只能是 csv 或 json");
+                          : UnknownFormatLine(o.format));
   }
   bool gbk = false;
   if (!o.encoding.empty()) {

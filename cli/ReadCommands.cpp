@@ -31,7 +31,7 @@ int RunList(Env* env, const ListOptions& o) {
   std::unique_ptr<TableFile> table;
   Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
   if (!opened.ok()) {
-    ErrorLine("无法打开文件“" + o.file.file + "”：" + Describe(opened));
+    ErrorLine(Describe(opened.In(StatusStep::kOpenFile, o.file.file)));
     return kExitFailed;
   }
   Output out(env);
@@ -51,7 +51,7 @@ int RunList(Env* env, const ListOptions& o) {
       },
       &count);
   if (!listed.ok()) {
-    ErrorLine("无法读取文件“" + o.file.file + "”：" + Describe(listed));
+    ErrorLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
     return kExitFailed;
   }
   if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
