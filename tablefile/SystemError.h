@@ -1,7 +1,8 @@
 // Failed system calls turned into Status values: the common failures get
 // their own code (missing file, no permission, a file held by another
 // program, a full disk); any other error is kIoError with the system's own
-// message and error number. Used by the platform backends only.
+// message and error number. Used by the platform backends, and by tbltool
+// for its standard streams.
 #pragma once
 
 #include "tablefile/Status.h"
