@@ -23,7 +23,9 @@ TEST(TableLayoutTest, WholeRecordsAndTailFollowFromTheLength) {
     const TableLayout layout(c.recordSize);
     EXPECT_EQ(layout.WholeRecords(c.length), c.whole) << c.recordSize << "/" << c.length;
     EXPECT_EQ(layout.TailBytes(c.length), c.tail) << c.recordSize << "/" << c.length;
-    if (c.length >= 4) EXPECT_EQ(layout.FileLength(c.whole) + c.tail, c.length);
+    if (c.length >= 4) {
+      EXPECT_EQ(layout.FileLength(c.whole) + c.tail, c.length);
+    }
   }
 }
 
