@@ -47,13 +47,10 @@ std::optional<Prepared> Prepare(Env* env, const EditOptions& o, bool wantIndex) 
       return std::nullopt;
     }
   }
-  std::string error;
-  std::optional<Assignments> assigns = ParseAssignments(*p.schema, o.assigns, &error);
-  if (!assigns) {
-    UsageError(error);
+  if (Status parsed = ParseAssignments(*p.schema, o.assigns, &p.assigns); !parsed.ok()) {
+    UsageError(Describe(parsed));
     return std::nullopt;
   }
-  p.assigns = std::move(*assigns);
   return p;
 }
 

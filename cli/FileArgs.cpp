@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 
@@ -12,10 +13,9 @@ void AddFileArgs(CLI::App* sub, FileArgs* args) {
 }
 
 const TableSchema* TableOf(Env* env, const FileArgs& args, bool mustExist) {
-  std::string error;
-  const TableSchema* schema = ResolveTable(args.file, args.table, &error);
-  if (!schema) {
-    UsageError(error);
+  const TableSchema* schema = nullptr;
+  if (Status resolved = ResolveTable(args.file, args.table, &schema); !resolved.ok()) {
+    UsageError(Describe(resolved));
     return nullptr;
   }
   if (mustExist) {
