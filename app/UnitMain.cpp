@@ -1,6 +1,5 @@
 #include "app/UnitMain.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +10,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/WindowFont.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::gui {
@@ -112,7 +112,7 @@ void TMainForm::OpenTable(const TableSchema& schema) {
                                     Access::ReadWrite, &session);
   if (!opened.ok()) {
     messages_->Show(this, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
+                    QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
                     QString::fromStdString(Describe(opened)));
     return;
   }

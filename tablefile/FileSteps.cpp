@@ -84,6 +84,17 @@ std::string FileNameOf(const std::string& path) {
   return path.substr(start);
 }
 
+std::string FolderOfPath(const std::string& path) {
+  size_t end = path.size() - FileNameOf(path).size();
+  if (end == 0) return {};
+  if (end == 1) return path.substr(0, 1);  // the root
+#ifdef _WIN32
+  if (end == 3 && path[1] == ':') return path.substr(0, 3);  // "C:\"
+  if (end == 2 && path[1] == ':') return path.substr(0, 2);  // "C:name"
+#endif
+  return path.substr(0, end - 1);
+}
+
 std::string ExtensionOf(const std::string& path) {
   std::string name = FileNameOf(path);
   if (name == "." || name == "..") return {};

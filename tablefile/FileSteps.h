@@ -32,6 +32,10 @@ Status ReadWholeFile(Env* env, const std::string& path, std::string* bytes);
 // The last part of `path` (after the last '/', and on Windows '\' too).
 std::string FileNameOf(const std::string& path);
 
+// `path` without its last part and the separator before it ("" when it has
+// no folder part; "/" for a file in the root).
+std::string FolderOfPath(const std::string& path);
+
 // The extension of `path`'s last part, with its dot (".csv"); empty when
 // the name has none or is a dot-file name such as ".csv".
 std::string ExtensionOf(const std::string& path);
