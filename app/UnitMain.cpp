@@ -111,9 +111,10 @@ void TMainForm::OpenTable(const TableSchema& schema) {
   Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
                                     Access::ReadWrite, &session);
   if (!opened.ok()) {
-    messages_->Show(this, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
-                    QString::fromStdString(Describe(opened)));
+    messages_->Show(
+        this, MessageKind::Warning, AppTitle(),
+        QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
+        QString::fromStdString(Describe(opened)));
     return;
   }
 

@@ -72,9 +72,9 @@ int RunCheck(Env* env, const CheckOptions& o) {
     return FailedLine("无法检查文件“" + o.file.file + "”：" + Describe(checked));
   }
   if (o.json) {
-    out.Write(std::string(JsonListEnd(summary.problems)) + ",\n  \"size\": " +
-              std::to_string(summary.size) + ",\n  \"records\": " +
-              std::to_string(summary.listed) + kJsonDocumentEnd);
+    out.Write(std::string(JsonListEnd(summary.problems)) +
+              ",\n  \"size\": " + std::to_string(summary.size) +
+              ",\n  \"records\": " + std::to_string(summary.listed) + kJsonDocumentEnd);
   } else if (summary.problems == 0) {
     out.Write("没有发现问题：" + std::to_string(summary.listed) + " 条记录\n");
   }
