@@ -158,9 +158,9 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
 }
 
 // Every system call of writing a table whole, failed in turn: the old file
-// stays whole and no temporary file is left, or, when only making the new
-// name durable failed, the new file is complete. Either way the failure is
-// reported with its code.
+// stays whole and no temporary file is left, or, once the new file has its
+// name (flushing the folder, letting go of the old file), the new file is
+// complete. Either way the failure is reported with its code.
 TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
   TempDir dir;
   const std::string path = dir.File("SkillBase.tbl");
@@ -175,17 +175,16 @@ TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
     WriteFileBytes(path, old);
     env.Arm(fault);
     Status written = write();
-    if (fault.call == FileCall::Close && fault.nth == 2) {
-      // Closing the held old file after the rename: the new file is in place.
-      EXPECT_EQ(ReadFileBytes(path), Expected(5, 3));
-      continue;
-    }
     ASSERT_TRUE(env.struck());
+    const Bytes left = ReadFileBytes(path);
     EXPECT_EQ(written.code(), StatusCode::kNoSpace);
     if (fault.call == FileCall::SyncFolder) {
-      EXPECT_EQ(ReadFileBytes(path), Expected(5, 3));
+      EXPECT_EQ(left, Expected(5, 3));
+    } else if (fault.call == FileCall::Close) {
+      // Closing the held old file comes after the rename (POSIX) or before it.
+      EXPECT_TRUE(left == old || left == Expected(5, 3));
     } else {
-      EXPECT_EQ(ReadFileBytes(path), old);
+      EXPECT_EQ(left, old);
     }
     EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
   }
