@@ -1,136 +1,25 @@
-// The door to the system on POSIX: files are descriptors, flock() is the
-// writer lock, rename() is atomic and an fsync() of the folder makes a new
-// name survive a crash. Paths are UTF-8 already and pass as they are.
+// The door to the system on POSIX: files are descriptors (RawFilePosix.cpp),
+// rename() is atomic and an fsync() of the folder makes a new name survive
+// a crash. Paths are UTF-8 already and pass as they are.
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64
 #endif
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "tablefile/Env.h"
+#include "tablefile/RawFileOpen.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl {
 namespace {
-
-static_assert(sizeof(off_t) >= 8, "table files of 2 GiB and more need a 64-bit off_t");
-
-// Largest amount handed to one read or write call (Linux moves at most
-// about 2 GiB per call anyway).
-constexpr size_t kMaxTransfer = size_t{1} << 30;
-
-bool FitsOffset(uint64_t offset, size_t length) {
-  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-  return offset <= kMax && length <= kMax - offset;
-}
-
-class PosixFile final : public RawFile {
- public:
-  explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override {
-    if (fd_ >= 0) ::close(fd_);  // the owner did not call Close(); nothing left to report to
-  }
-
-  Status Size(uint64_t* size) override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return LastSystemError();
-    *size = static_cast<uint64_t>(st.st_size);
-    return Status::Ok();
-  }
-
-  Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
-    *got = 0;
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      size_t want = std::min(length - done, kMaxTransfer);
-      ssize_t n = ::pread(fd_, bytes + done, want, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return LastSystemError();
-      }
-      if (n == 0) break;  // end of file
-      done += static_cast<size_t>(n);
-    }
-    *got = done;
-    return Status::Ok();
-  }
-
-  Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      size_t want = std::min(length - done, kMaxTransfer);
-      ssize_t n = ::pwrite(fd_, bytes + done, want, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return LastSystemError();
-      }
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += static_cast<size_t>(n);
-    }
-    return Status::Ok();
-  }
-
-  Status Truncate(uint64_t length) override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    if (!FitsOffset(length, 0)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-      if (errno != EINTR) return LastSystemError();
-    }
-    return Status::Ok();
-  }
-
-  Status Sync() override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    while (::fsync(fd_) != 0) {
-      if (errno != EINTR) return LastSystemError();
-    }
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    int fd = fd_;
-    fd_ = -1;  // closed even if close() reports an error: the descriptor is gone either way
-    if (::close(fd) != 0) return LastSystemError();
-    return Status::Ok();
-  }
-
- private:
-  int fd_;
-};
-
-// Closes `fd` after a failed step of opening it, keeping the step's error.
-Status Abandon(int fd, Status failure) {
-  ::close(fd);
-  return failure;
-}
-
-// Refuses descriptors that do not name a regular file (folders, devices,
-// pipes): a table file is always a regular file.
-Status CheckRegular(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return LastSystemError();
-  if (!S_ISREG(st.st_mode)) return Status::Failure(StatusCode::kNotRegular);
-  return Status::Ok();
-}
 
 std::string FolderOf(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -142,39 +31,11 @@ std::string FolderOf(const std::string& path) {
 class PosixEnv final : public Env {
  public:
   Status OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) override {
-    // O_NONBLOCK keeps open() from waiting on a named pipe; CheckRegular then refuses it.
-    int flags =
-        (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return LastSystemError();
-    if (Status regular = CheckRegular(fd); !regular.ok()) return Abandon(fd, regular);
-    int plain = ::fcntl(fd, F_GETFL);
-    if (plain < 0 || ::fcntl(fd, F_SETFL, plain & ~O_NONBLOCK) != 0) {
-      return Abandon(fd, LastSystemError());
-    }
-    if (access == Access::ReadWrite) {
-      // The writer lock belongs to this open file and goes with its close().
-      int locked;
-      do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-      } while (locked != 0 && errno == EINTR);
-      if (locked != 0) return Abandon(fd, LastSystemError());
-    }
-    *file = std::make_unique<PosixFile>(fd);
-    return Status::Ok();
+    return OpenRawFile(path, access, file);
   }
 
   Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) override {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return LastSystemError();
-    *file = std::make_unique<PosixFile>(fd);
-    return Status::Ok();
+    return CreateNewRawFile(path, file);
   }
 
   Status KindOf(const std::string& path, PathKind* kind) override {

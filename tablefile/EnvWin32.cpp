@@ -1,6 +1,5 @@
 // The door to the system on Windows. Paths are converted from UTF-8 to
-// UTF-16 once, here. A file handle's share mode is the writer lock (a
-// ReadWrite open shares reading only, so no second writer gets in). A file
+// UTF-16 once, here; files are handles (RawFileWin32.cpp). A file
 // is replaced by a rename with POSIX semantics where the system has it, so
 // that a table another program has open for reading (with delete sharing)
 // can still be replaced; older systems fall back to MoveFileExW.
@@ -15,123 +14,12 @@
 #include <vector>
 
 #include "tablefile/Env.h"
+#include "tablefile/RawFileOpen.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/WidePath.h"
 
 namespace tbl {
 namespace {
-
-// Largest amount handed to one ReadFile or WriteFile call.
-constexpr size_t kMaxTransfer = size_t{1} << 30;
-constexpr uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
-
-bool FitsOffset(uint64_t offset, size_t length) {
-  return offset <= kMaxOffset && length <= kMaxOffset - offset;
-}
-
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
-
-class Win32File final : public RawFile {
- public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
-  ~Win32File() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);  // owner skipped Close()
-  }
-
-  Status Size(uint64_t* size) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(handle_, &length)) return LastSystemError();
-    *size = static_cast<uint64_t>(length.QuadPart);
-    return Status::Ok();
-  }
-
-  Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
-    *got = 0;
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
-      OVERLAPPED at = At(offset + done);
-      DWORD n = 0;
-      if (!ReadFile(handle_, bytes + done, want, &n, &at)) {
-        DWORD error = GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        return SystemError(error);
-      }
-      if (n == 0) break;  // end of file
-      done += n;
-    }
-    *got = done;
-    return Status::Ok();
-  }
-
-  Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
-      OVERLAPPED at = At(offset + done);
-      DWORD n = 0;
-      if (!WriteFile(handle_, bytes + done, want, &n, &at)) return LastSystemError();
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += n;
-    }
-    return Status::Ok();
-  }
-
-  Status Truncate(uint64_t length) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    if (length > kMaxOffset) return Status::Failure(StatusCode::kOffsetTooLarge);
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(length);
-    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastSystemError();
-    if (!SetEndOfFile(handle_)) return LastSystemError();
-    return Status::Ok();
-  }
-
-  Status Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    if (!FlushFileBuffers(handle_)) return LastSystemError();
-    return Status::Ok();
-  }
-
-  Status Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) return LastSystemError();
-    return Status::Ok();
-  }
-
- private:
-  HANDLE handle_;
-};
-
-Status OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
-                  std::unique_ptr<RawFile>* file) {
-  std::wstring wide;
-  if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
-  HANDLE handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
-  // Devices, pipes and consoles are no table files.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    return Status::Failure(StatusCode::kNotRegular);
-  }
-  *file = std::make_unique<Win32File>(handle);
-  return Status::Ok();
-}
 
 // A handle that closes itself.
 class Handle {
@@ -262,15 +150,11 @@ std::wstring FolderOf(const std::wstring& path) {
 class Win32Env final : public Env {
  public:
   Status OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) override {
-    if (access == Access::ReadWrite) {
-      return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, file);
-    }
-    return OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      OPEN_EXISTING, file);
+    return OpenRawFile(path, access, file);
   }
 
   Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) override {
-    return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, file);
+    return CreateNewRawFile(path, file);
   }
 
   Status KindOf(const std::string& path, PathKind* kind) override {
