@@ -82,16 +82,17 @@ void EditSession::SetBox(size_t field, std::string text) {
 
 void EditSession::ClearBoxes() { boxes_.assign(schema_.fields.size(), std::string()); }
 
-std::string EditSession::WriteRefusal() const {
-  if (closed_) return "文件已关闭";
-  if (readOnly_) return "文件以只读方式打开";
-  return {};
+Status EditSession::WriteRefusal() const {
+  if (closed_) return Status::Failure(StatusCode::kClosed);
+  if (readOnly_) return Status::Invalid("文件以只读方式打开");
+  return Status::Ok();
 }
 
-Outcome EditSession::Fail(std::string_view sentence, std::string reason, bool wroteToFile) {
+Outcome EditSession::Fail(std::string_view sentence, const Status& failure, bool wroteToFile) {
   Outcome outcome;
   outcome.sentence = std::string(sentence);
-  outcome.reason = std::move(reason);
+  outcome.reason = Describe(failure);
+  outcome.status = failure;
   if (wroteToFile) {
     Status relisted = Relist();
     if (!relisted.ok()) outcome.reason += "；重新读取文件也失败：" + Describe(relisted);
@@ -99,14 +100,8 @@ Outcome EditSession::Fail(std::string_view sentence, std::string reason, bool wr
   return outcome;
 }
 
-Outcome EditSession::Fail(std::string_view sentence, const Status& failure, bool wroteToFile) {
-  Outcome outcome = Fail(sentence, Describe(failure), wroteToFile);
-  outcome.status = failure;
-  return outcome;
-}
-
 Outcome EditSession::Add() {
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kAddFailed, refusal, false);
   }
   std::vector<uint8_t> record(schema_.recordSize);
@@ -125,7 +120,7 @@ Outcome EditSession::Add() {
 
 std::optional<Outcome> EditSession::Save() {
   if (!selected_) return std::nullopt;
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kSaveFailed, refusal, false);
   }
   int64_t row = *selected_;
@@ -143,7 +138,7 @@ std::optional<Outcome> EditSession::Save() {
 
 std::optional<Outcome> EditSession::Delete() {
   if (!selected_) return std::nullopt;
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kDeleteFailed, refusal, false);
   }
   int64_t row = *selected_;

@@ -32,7 +32,7 @@ struct Outcome {
   // Fields (indices into schema.fields) whose text was not an accepted
   // number and were stored as their parse default (add and save only).
   std::vector<size_t> defaulted;
-  // On failure, the failure itself (its code), when a Status caused it.
+  // On failure, the failure itself (its code); `reason` is its sentence.
   Status status;
 };
 
@@ -104,12 +104,11 @@ class EditSession {
  private:
   EditSession(const TableSchema& schema, std::unique_ptr<TableFile> file);
   Status Relist();
-  // Why add, save and delete cannot write now (closed or read only); empty if they can.
-  std::string WriteRefusal() const;
+  // Why add, save and delete cannot write now (closed or read only); Ok if they can.
+  Status WriteRefusal() const;
   // A failed outcome; after a failed write the rows are listed again from the
   // file so that they keep matching its records.
   Outcome Fail(std::string_view sentence, const Status& failure, bool wroteToFile);
-  Outcome Fail(std::string_view sentence, std::string reason, bool wroteToFile);
   void Notify(RowEvent event, int64_t row);
 
   const TableSchema& schema_;
