@@ -6,8 +6,8 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/JsonStream.h"
 #include "cli/Output.h"
+#include "exchange/JsonStream.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/Reasons.h"
 

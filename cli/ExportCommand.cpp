@@ -1,20 +1,16 @@
 // tbltool export: every listed record, every field, as the boxes show it,
 // to CSV or JSON. Streams: one record is converted and written at a time.
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "cli/Sentences.h"
 #include "editor/RecordBoxes.h"
-#include "editor/TextCodec.h"
-#include "exchange/CsvFormat.h"
+#include "exchange/ExportWriter.h"
 #include "exchange/Formats.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
@@ -22,74 +18,11 @@
 namespace tbl::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 struct ExportOptions {
   FileArgs file;
   std::string format;
   std::string encoding;
   std::string out;
-};
-
-// Turns one record's boxes into the bytes of the chosen format.
-class RecordWriter {
- public:
-  RecordWriter(const TableSchema& schema, Format format, Encoding encoding)
-      : schema_(schema), names_(ColumnNames(schema)), format_(format), encoding_(encoding) {
-    for (size_t f = 0; f < names_.size(); ++f) {
-      keys_.push_back((f == 0 ? "{" : ",") + JsonString(names_[f]) + ":");
-    }
-  }
-
-  Status Head(std::string* bytes) const {
-    if (format_ == Format::Json) {
-      *bytes = JsonListHead(schema_.name, "records");
-      return Status::Ok();
-    }
-    if (encoding_ == Encoding::Utf8Bom) *bytes = kUtf8Bom;
-    return CsvLine(names_, bytes);
-  }
-
-  Status Record(int64_t index, const std::vector<std::string>& boxes, std::string* bytes) const {
-    if (format_ == Format::Csv) return CsvLine(boxes, bytes);
-    // One object keyed by column name in field order, written key by key:
-    // the same bytes as dumping an ordered object, without building one.
-    *bytes = JsonItemStart(index);
-    try {
-      for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonString(boxes[f]);
-    } catch (const Json::exception& e) {
-      return Status::Invalid("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
-    }
-    *bytes += boxes.empty() ? "{}" : "}";
-    return Status::Ok();
-  }
-
-  std::string Tail(int64_t count) const {
-    if (format_ == Format::Csv) return {};
-    return std::string(JsonListEnd(count)) + kJsonDocumentEnd;
-  }
-
- private:
-  Status CsvLine(const std::vector<std::string>& texts, std::string* bytes) const {
-    std::string line;
-    if (encoding_ != Encoding::Gbk) {
-      AppendCsvRow(texts, &line);
-    } else {
-      std::vector<std::string> cells(texts.size());
-      for (size_t i = 0; i < texts.size(); ++i) {
-        if (Status s = EncodeGbk(texts[i], &cells[i]); !s.ok()) return s;
-      }
-      AppendCsvRow(cells, &line);
-    }
-    bytes->append(line);
-    return Status::Ok();
-  }
-
-  const TableSchema& schema_;
-  std::vector<std::string> names_;
-  std::vector<std::string> keys_;  // per field: "{" or "," then its name as a JSON string and ":"
-  Format format_;
-  Encoding encoding_;
 };
 
 bool SameFile(Env* env, const std::string& a, const std::string& b) {
@@ -127,7 +60,7 @@ int RunExport(Env* env, const ExportOptions& o) {
   Output out(env);
   if (Status s = out.Open(o.out); !s.ok()) return FailedLine(Describe(s));
 
-  RecordWriter writer(*schema, *format, *encoding);
+  ExportWriter writer(*schema, *format, *encoding);
   std::string bytes;
   Status failure = writer.Head(&bytes);
   out.Write(bytes);

@@ -8,10 +8,10 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/JsonStream.h"
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/JsonStream.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 

@@ -1,5 +1,5 @@
-// The JSON documents tbltool streams (list --json, check --json, export as
-// JSON): an object whose "table" names the table and whose list member is
+// The JSON documents the tools stream (tbltool's list --json, check --json,
+// export as JSON): an object whose "table" names the table and whose list member is
 // written item by item as the records are read, never built whole:
 //
 //   {
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tbl::cli {
+namespace tbl {
 
 // `text` as a JSON string; UTF-8 stays as it is. Throws the JSON library's
 // exception for text that is not UTF-8.
@@ -34,4 +34,4 @@ const char* JsonListEnd(int64_t count);
 // The end of the object.
 inline constexpr char kJsonDocumentEnd[] = "\n}\n";
 
-}  // namespace tbl::cli
+}  // namespace tbl

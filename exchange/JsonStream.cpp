@@ -1,8 +1,8 @@
-#include "cli/JsonStream.h"
+#include "exchange/JsonStream.h"
 
 #include <nlohmann/json.hpp>
 
-namespace tbl::cli {
+namespace tbl {
 
 std::string JsonString(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false);
@@ -16,4 +16,4 @@ const char* JsonItemStart(int64_t n) { return n == 0 ? "\n    " : ",\n    "; }
 
 const char* JsonListEnd(int64_t count) { return count == 0 ? "]" : "\n  ]"; }
 
-}  // namespace tbl::cli
+}  // namespace tbl
