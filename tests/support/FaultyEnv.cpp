@@ -1,5 +1,6 @@
 #include "support/FaultyEnv.h"
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -75,10 +76,11 @@ class FaultyFile final : public RawFile {
 }  // namespace
 
 const char* FileCallName(FileCall call) {
-  static constexpr const char* kNames[kFileCallKinds] = {
-      "size",        "read",     "write",       "truncate",   "flush",  "close",
-      "open",        "create",   "kindOf",      "fileSize",   "rename", "remove",
-      "resolveLink", "sameFile", "makeFolders", "flushFolder"};
+  static constexpr const char* kNames[] = {"size",        "read",     "write",       "truncate",
+                                           "flush",       "close",    "open",        "create",
+                                           "kindOf",      "fileSize", "rename",      "remove",
+                                           "resolveLink", "sameFile", "makeFolders", "flushFolder"};
+  static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }
 
