@@ -19,7 +19,7 @@ TEST(FileStepsTest, SplitsAPathIntoFolderNameAndExtension) {
   } cases[] = {
       {"npc.CSV", "", "npc.CSV", ".CSV"},
       {"out/数据.json", "out", "数据.json", ".json"},
-      {"/tmp/a.b.tbl", "/tmp", "a.b.tbl", ".tbl"},
+      {"/data/a.b.tbl", "/data", "a.b.tbl", ".tbl"},
       {"/NpcBase.tbl", "/", "NpcBase.tbl", ".tbl"},
       {"dir/.csv", "dir", ".csv", ""},
       {"dir/noext", "dir", "noext", ""},
