@@ -1,6 +1,5 @@
 #include "app/UnitMain.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +10,8 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/WindowFont.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -109,11 +110,13 @@ void TMainForm::OpenTable(const TableSchema& schema) {
   if (!path) return;
 
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(schema, path->toStdString(), Access::ReadWrite, &session);
+  Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
+                                    Access::ReadWrite, &session);
   if (!opened.ok()) {
-    messages_->Show(this, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
-                    QString::fromStdString(opened.reason()));
+    messages_->Show(
+        this, MessageKind::Warning, AppTitle(),
+        QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
+        QString::fromStdString(Describe(opened)));
     return;
   }
 

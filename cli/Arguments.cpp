@@ -1,41 +1,30 @@
 #include "cli/Arguments.h"
 
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
+#include "tablefile/FileSteps.h"
 
 namespace tbl::cli {
 
-SchemaPtr ResolveTable(const std::string& file, const std::string& tableOption,
-                       const std::string& layoutOption, std::string* error) {
-  SchemaPtr schema;
+Status ResolveTable(Env* env, const std::string& file, const std::string& tableOption,
+                    const std::string& layoutOption, SchemaPtr* schema) {
   LayoutMiss miss = LayoutMiss::None;
-  Status found = ResolveLayout({file, tableOption, layoutOption}, &schema, &miss);
+  Status found = ResolveLayout(env, {file, tableOption, layoutOption}, schema, &miss);
   switch (miss) {
     case LayoutMiss::None:
-      return schema;
+      return Status::Ok();
     case LayoutMiss::UnknownTable:
-      *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
-      break;
+      return Status::Invalid("未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）");
     case LayoutMiss::UnknownFileName:
-      *error = "文件名“" + std::filesystem::path(file).filename().string() +
-               "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件";
-      break;
+      return Status::Invalid(
+          "文件名“" + FileNameOf(file) +
+          "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件");
     case LayoutMiss::BadLayout:
-      *error = found.reason();
       break;
   }
-  return nullptr;
-}
-
-std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {
-  for (size_t f = 0; f < schema.fields.size(); ++f) {
-    const FieldSpec& field = schema.fields[f];
-    if (field.control == name || (!field.label.empty() && field.label == name)) return f;
-  }
-  return std::nullopt;
+  return found;
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {
@@ -56,38 +45,37 @@ std::string RowRangeError(const std::string& index, int64_t rows) {
          std::to_string(rows - 1);
 }
 
-std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
-    const TableSchema& schema, const std::vector<std::string>& words, std::string* error) {
+Status ParseAssignments(const TableSchema& schema, const std::vector<std::string>& words,
+                        std::vector<std::pair<size_t, std::string>>* assignments) {
   std::vector<std::pair<size_t, std::string>> result;
   std::vector<bool> named(schema.fields.size(), false);
   for (const std::string& word : words) {
     size_t eq = word.find('=');
     if (eq == std::string::npos) {
-      *error = "“" + word + "”不是 字段=文本 的形式";
-      return std::nullopt;
+      return Status::Invalid("“" + word + "”不是 字段=文本 的形式");
     }
     std::string name = word.substr(0, eq);
     std::optional<size_t> field = FindField(schema, name);
     if (!field) {
-      *error = "表 " + schema.name + " 没有字段“" + name + "”（运行 “tbltool schema " +
-               schema.name + "” 查看字段）";
-      return std::nullopt;
+      return Status::Invalid("表 " + schema.name + " 没有字段“" + name +
+                             "”（运行 “tbltool schema " + schema.name + "” 查看字段）");
     }
     if (named[*field]) {
-      *error = "字段“" + schema.fields[*field].name() + "”给出了不止一次";
-      return std::nullopt;
+      return Status::Invalid("字段“" + schema.fields[*field].name() + "”给出了不止一次");
     }
     named[*field] = true;
     result.emplace_back(*field, BoxTextFromOutside(schema.fields[*field], word.substr(eq + 1)));
   }
-  return result;
+  *assignments = std::move(result);
+  return Status::Ok();
 }
 
-std::string MissingFileError(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return "文件“" + path + "”不存在";
-  if (!std::filesystem::is_regular_file(status)) return "“" + path + "”不是普通文件";
+std::string MissingFileError(Env* env, const std::string& path) {
+  PathKind kind = PathKind::kMissing;
+  if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
+    return "文件“" + path + "”不存在";
+  }
+  if (kind != PathKind::kRegular) return "“" + path + "”不是普通文件";
   return {};
 }
 

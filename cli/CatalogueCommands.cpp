@@ -1,9 +1,7 @@
 // tbltool tables, tbltool schema: what the catalogue knows of the tables.
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -15,6 +13,7 @@
 #include "editor/FieldConversion.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -82,22 +81,18 @@ std::string SchemaText(const TableSchema& schema) {
 }
 
 // Writes every built-in layout into `folder` as NAME.layout.json.
-int WriteAllLayouts(const std::string& folder) {
-  const std::filesystem::path dir(std::u8string(folder.begin(), folder.end()));
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    return FailedLine("无法创建目录“" + folder + "”" + (ec ? "：" + ec.message() : ""));
+int WriteAllLayouts(Env* env, const std::string& folder) {
+  if (Status made = env->MakeFolders(folder); !made.ok()) {
+    return FailedLine("无法创建目录“" + folder + "”：" + Describe(made));
   }
   for (const TableSchema* schema : Catalogue()) {
-    const std::u8string path = (dir / (schema->name + ".layout.json")).u8string();
-    Output out;
-    Status s = out.Open(std::string(path.begin(), path.end()));
+    Output out(env);
+    Status s = out.Open(folder + "/" + schema->name + ".layout.json");
     if (s.ok()) {
       out.Write(LayoutJson(*schema));
       s = out.Finish();
     }
-    if (!s.ok()) return FailedLine(s.reason());
+    if (!s.ok()) return FailedLine(Describe(s));
   }
   return PrintDone("已写入 " + std::to_string(Catalogue().size()) + " 个布局文件到“" + folder +
                    "”");
@@ -110,7 +105,7 @@ void AddTablesCommand(CLI::App& app, Runner* run) {
   auto json = std::make_shared<bool>(false);
   sub->add_flag("--json", *json,
                 "以 JSON 输出：[{\"table\", \"file\", \"recordSize\", \"fields\"}, …]");
-  OnChosen(sub, run, [json] { return RunTables(*json); });
+  OnChosen(sub, run, [json](Env*) { return RunTables(*json); });
 }
 
 void AddSchemaCommand(CLI::App& app, Runner* run) {
@@ -135,12 +130,12 @@ void AddSchemaCommand(CLI::App& app, Runner* run) {
                          ->type_name("DIR")
                          ->needs(all);
   all->needs(out);
-  OnChosen(sub, run, [o] {
-    if (o->all) return WriteAllLayouts(o->out);
+  OnChosen(sub, run, [o](Env* env) {
+    if (o->all) return WriteAllLayouts(env, o->out);
     SchemaPtr schema;
     if (!LayoutOption().empty() && o->table.empty()) {
-      Status read = ReadLayoutFile(LayoutOption(), &schema);
-      if (!read.ok()) return UsageError(read.reason());
+      Status read = ReadLayoutFile(env, LayoutOption(), &schema);
+      if (!read.ok()) return UsageError(Describe(read));
     } else if (o->table.empty()) {
       return UsageError("缺少表名 TABLE（或用 --layout 给出布局文件）");
     } else if (const TableSchema* builtIn = FindTable(o->table)) {

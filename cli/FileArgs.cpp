@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 
@@ -21,6 +22,7 @@ std::string& LayoutPath() {
 }  // namespace
 
 void AddLayoutOption(CLI::App& app) {
+  LayoutPath().clear();
   app.add_option("--layout", LayoutPath(),
                  "布局文件（JSON，形如 schema --json 的输出）：文件命令按它读写表，"
                  "内置的表也以它为准")
@@ -29,15 +31,15 @@ void AddLayoutOption(CLI::App& app) {
 
 const std::string& LayoutOption() { return LayoutPath(); }
 
-SchemaPtr TableOf(const FileArgs& args, bool mustExist) {
-  std::string error;
-  SchemaPtr schema = ResolveTable(args.file, args.table, LayoutPath(), &error);
-  if (!schema) {
-    UsageError(error);
+SchemaPtr TableOf(Env* env, const FileArgs& args, bool mustExist) {
+  SchemaPtr schema;
+  if (Status resolved = ResolveTable(env, args.file, args.table, LayoutPath(), &schema);
+      !resolved.ok()) {
+    UsageError(Describe(resolved));
     return nullptr;
   }
   if (mustExist) {
-    if (std::string missing = MissingFileError(args.file); !missing.empty()) {
+    if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
       UsageError(missing);
       return nullptr;
     }

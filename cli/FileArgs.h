@@ -7,6 +7,7 @@
 
 #include "exchange/LayoutFile.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 
 namespace tbl::cli {
 
@@ -18,17 +19,18 @@ struct FileArgs {
 // Adds the FILE positional and the --table option to `sub`.
 void AddFileArgs(CLI::App* sub, FileArgs* args);
 
-// Adds --layout FILE to tbltool itself: the layout file that every file
-// command then reads its table with.
+// Adds --layout FILE to tbltool itself, the layout file that every file
+// command of this run then reads its table with, and forgets any given to
+// an earlier run in the same process.
 void AddLayoutOption(CLI::App& app);
 
 // The --layout FILE given, or empty.
 const std::string& LayoutOption();
 
 // The table of args.file (see ResolveTable); with `mustExist`, the file must
-// be there too. On a usage problem prints it and returns null. The pointer
-// keeps a layout read from a file alive.
-SchemaPtr TableOf(const FileArgs& args, bool mustExist);
+// be there too (asked through `env`). On a usage problem prints it and
+// returns null. The pointer keeps a layout read from a file alive.
+SchemaPtr TableOf(Env* env, const FileArgs& args, bool mustExist);
 
 // Adds the positional INDEX (a row of the list, from 0).
 void AddIndexArg(CLI::App* sub, std::string* index);

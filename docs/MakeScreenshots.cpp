@@ -19,6 +19,7 @@
 
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
+#include "tablefile/Env.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "schemas/Catalogue.h"
 
@@ -45,7 +46,7 @@ std::unique_ptr<QWidget> EditorOnSample(Context& context, const char* table, int
   QFile::remove(copy);
   if (!QFile::copy(context.samples.filePath(name), copy)) return nullptr;
   std::unique_ptr<tbl::EditSession> session;
-  if (!tbl::EditSession::Open(*schema, copy.toStdString(), tbl::Access::ReadWrite, &session).ok()) {
+  if (!tbl::EditSession::Open(tbl::Env::Default(), *schema, copy.toStdString(), tbl::Access::ReadWrite, &session).ok()) {
     return nullptr;
   }
   if (!session->Select(row).ok()) return nullptr;

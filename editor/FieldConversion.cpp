@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "editor/NumberSyntax.h"
+#include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -29,15 +32,15 @@ Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const s
                  uint8_t* record) {
   std::string bytes;
   Status encoded = EncodeGbk(text, &bytes);
-  if (!encoded.ok()) return Status::Error(name + "：" + encoded.reason());
+  if (!encoded.ok()) return Status::Invalid(name + "：" + Describe(encoded));
   // A zero byte inside would end the text there and silently lose the rest.
   if (bytes.find('\0') != std::string::npos) {
-    return Status::Error(name + "含有空字符(U+0000)，无法保存");
+    return Status::Invalid(name + "含有空字符(U+0000)，无法保存");
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Error(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                         std::to_string(limit) + " 字节");
+    return Status::Invalid(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+                           std::to_string(limit) + " 字节");
   }
   std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
@@ -195,10 +198,7 @@ std::string DisplayField(const FieldPlace& place, const uint8_t* record, LineMod
     case FieldKind::Int64:
       return std::to_string(LoadInt64(at));
     case FieldKind::Text: {
-      const void* zero = std::memchr(at, 0, place.width);
-      const size_t length =
-          zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - at) : place.width;
-      return DecodeGbk(std::string_view(reinterpret_cast<const char*>(at), length), mode);
+      return DecodeGbk(TextFieldBytes(at, place.width), mode);
     }
     case FieldKind::Int8:
       return std::to_string(static_cast<int8_t>(at[0]));
@@ -245,7 +245,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
     return Status::Ok();
   }
   const int bits = Bits(place.kind);
-  if (bits == 0) return Status::Error(FieldName(label, place.offset) + "的类型未知");
+  if (bits == 0) return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
   std::optional<uint64_t> pattern = IsFloatKind(place.kind)
                                         ? ParseFloatBits(text, bits)
                                         : ParseIntegerBits(text, bits, IsSignedKind(place.kind));
@@ -276,21 +276,21 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
   if (fixed.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(fixed.text, fixed.width);
     if (!bytes) {
-      return Status::Error(name + "的常量“" + fixed.text + "”不是 " + std::to_string(fixed.width) +
-                           " 字节的十六进制数据");
+      return Status::Invalid(name + "的常量“" + fixed.text + "”不是 " +
+                             std::to_string(fixed.width) + " 字节的十六进制数据");
     }
     std::memcpy(at, bytes->data(), bytes->size());
     return Status::Ok();
   }
   const int bits = Bits(fixed.kind);
-  if (bits == 0) return Status::Error(name + "的类型未知");
+  if (bits == 0) return Status::Invalid(name + "的类型未知");
   if (IsFloatKind(fixed.kind)) {
     StoreLittleEndian(RealBits(fixed.real, bits), bits / 8, at);
     return Status::Ok();
   }
   if (!IntegerFits(fixed.kind, fixed.number)) {
-    return Status::Error(name + "的常量 " + std::to_string(fixed.number) + " 超出 " +
-                         KindDescription(fixed.kind) + "范围");
+    return Status::Invalid(name + "的常量 " + std::to_string(fixed.number) + " 超出 " +
+                           KindDescription(fixed.kind) + "范围");
   }
   StoreLittleEndian(static_cast<uint64_t>(fixed.number), bits / 8, at);
   return Status::Ok();

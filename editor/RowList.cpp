@@ -5,6 +5,7 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "editor/TextField.h"
 
 namespace tbl {
 
@@ -45,9 +46,7 @@ std::string RowList::Text(int64_t row, int column) const {
 std::string_view RowList::Column::Of(const uint8_t* record) const {
   const char* start = reinterpret_cast<const char*>(record + place.offset);
   if (!text()) return std::string_view(start, place.width);
-  const void* zero = std::memchr(start, 0, place.width);
-  size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : place.width;
-  return std::string_view(start, length);
+  return TextFieldBytes(record + place.offset, place.width);
 }
 
 std::string_view RowList::Column::Row(size_t row) const {

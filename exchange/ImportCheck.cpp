@@ -4,6 +4,7 @@
 
 #include "editor/FieldConversion.h"
 #include "schemas/FieldKinds.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 
@@ -17,7 +18,7 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
     const FieldPlace place{field.offset, field.width, field.kind};
     if (field.kind == FieldKind::Text) {
       Status stored = StoreField(place, text, field.parseDefault, field.name(), scratch.data());
-      if (!stored.ok()) problems.push_back({f, stored.reason()});
+      if (!stored.ok()) problems.push_back({f, Describe(stored)});
     } else if (field.kind == FieldKind::Bytes) {
       if (!text.empty() && !AcceptsText(place, text)) {
         problems.push_back({f, "“" + text + "”不是 " + std::to_string(field.width) +

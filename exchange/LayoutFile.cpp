@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,10 +12,14 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
+#ifdef _WIN32
+#include "editor/Utf8.h"
+#endif
 #include "schemas/Catalogue.h"
 #include "schemas/FieldKinds.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/RawFile.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -30,16 +33,6 @@ constexpr uint64_t kMaxRecordSize = 1u << 30;
 
 constexpr int kDefaultFirstColumnWidth = 60;
 constexpr int kDefaultSecondColumnWidth = 100;
-
-// Paths are UTF-8 strings throughout the program.
-std::filesystem::path Utf8Path(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string Utf8String(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::string AsciiLower(std::string text) {
   for (char& c : text) {
@@ -422,7 +415,7 @@ std::optional<Fault> Reader::ReadColumns(const Json& value, const TableSchema& s
 
 // The table name a layout file's name gives: "NpcBase.layout.json" -> "NpcBase".
 std::string NameFromFileName(const std::string& fileName) {
-  std::string name = Utf8String(Utf8Path(fileName).filename());
+  std::string name = FileNameOf(fileName);
   for (const char* suffix : {".layout.json", ".json"}) {
     const std::string s = suffix;
     if (name.size() > s.size() && name.ends_with(s)) return name.substr(0, name.size() - s.size());
@@ -655,33 +648,29 @@ Status ParseLayout(std::string_view text, const std::string& fileName, SchemaPtr
     root = Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
     const std::string where = e.byte > 0 ? LineAndColumn(text, e.byte - 1) : std::string();
-    return Status::Error(LayoutFault(fileName, where, "不是有效的 JSON"));
+    return Status::Invalid(LayoutFault(fileName, where, "不是有效的 JSON"));
   }
   auto loaded = std::make_shared<TableSchema>();
   Reader reader(fileName);
   if (std::optional<Fault> fault = reader.Read(root, loaded.get())) {
-    return Status::Error(LayoutFault(fileName, fault->where, fault->what));
+    return Status::Invalid(LayoutFault(fileName, fault->where, fault->what));
   }
   *schema = std::move(loaded);
   return Status::Ok();
 }
 
-Status ReadLayoutFile(const std::string& path, SchemaPtr* schema) {
-  std::unique_ptr<RawFile> file;
-  Status opened = OpenRawFile(path, Access::ReadOnly, &file);
-  if (!opened.ok()) return Status::Error(LayoutFault(path, "", "无法打开：" + opened.reason()));
+Status ReadLayoutFile(Env* env, const std::string& path, SchemaPtr* schema) {
   uint64_t size = 0;
-  Status sized = file->Size(&size);
-  if (!sized.ok()) return Status::Error(LayoutFault(path, "", "无法读取：" + sized.reason()));
-  if (size > kMaxLayoutBytes) {
-    return Status::Error(LayoutFault(path, "", "文件过大（" + std::to_string(size) + " 字节）"));
+  if (Status sized = env->FileSize(path, &size); !sized.ok()) {
+    return Status::Invalid(LayoutFault(path, "", "无法读取：" + Describe(sized)));
   }
-  std::string text(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  Status read = file->ReadAt(0, text.data(), text.size(), &got);
-  file->Close();
-  if (!read.ok()) return Status::Error(LayoutFault(path, "", "无法读取：" + read.reason()));
-  text.resize(got);
+  if (size > kMaxLayoutBytes) {
+    return Status::Invalid(LayoutFault(path, "", "文件过大（" + std::to_string(size) + " 字节）"));
+  }
+  std::string text;
+  if (Status read = ReadWholeFile(env, path, &text); !read.ok()) {
+    return Status::Invalid(LayoutFault(path, "", "无法读取：" + Describe(read)));
+  }
   return ParseLayout(text, path, schema);
 }
 
@@ -689,7 +678,16 @@ std::string UserLayoutFolder() {
 #ifdef _WIN32
   const wchar_t* appData = _wgetenv(L"APPDATA");
   if (appData == nullptr || *appData == 0) return {};
-  return Utf8String(std::filesystem::path(appData) / "tbledit" / "layouts");
+  // The variable as UTF-16, so that a user folder outside the code page is named right.
+  std::string utf8;
+  for (const wchar_t* c = appData; *c != 0; ++c) {
+    uint32_t code = static_cast<uint16_t>(*c);
+    if (code >= 0xD800 && code < 0xDC00 && c[1] >= 0xDC00 && c[1] < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(*++c) - 0xDC00);
+    }
+    AppendUtf8(static_cast<char32_t>(code), &utf8);
+  }
+  return utf8 + "/tbledit/layouts";
 #else
   auto variable = [](const char* name) -> std::string {
     const char* value = std::getenv(name);
@@ -705,18 +703,17 @@ std::string UserLayoutFolder() {
 #endif
 }
 
-Status ResolveLayout(const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss) {
+Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss) {
   *miss = LayoutMiss::None;
   auto fromFile = [&](const std::string& path) {
-    Status read = ReadLayoutFile(path, schema);
+    Status read = ReadLayoutFile(env, path, schema);
     if (!read.ok()) *miss = LayoutMiss::BadLayout;
     return read;
   };
   if (!request.layoutFile.empty()) return fromFile(request.layoutFile);
 
-  const std::string name = request.tableName.empty()
-                               ? Utf8String(Utf8Path(request.tableFile).filename())
-                               : request.tableName;
+  const std::string name =
+      request.tableName.empty() ? FileNameOf(request.tableFile) : request.tableName;
   if (const TableSchema* builtIn = FindTable(name)) {
     *schema = BorrowSchema(*builtIn);
     return Status::Ok();
@@ -728,25 +725,12 @@ Status ResolveLayout(const LayoutRequest& request, SchemaPtr* schema, LayoutMiss
   }
   const std::string folder = UserLayoutFolder();
   if (!folder.empty() && !stem.empty()) {
-    const std::string wanted = AsciiLower(stem + ".layout.json");
-    std::error_code ec;
-    std::filesystem::directory_iterator entries(Utf8Path(folder), ec);
-    std::vector<std::filesystem::path> matches;
-    for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
-      const std::filesystem::path& path = entries->path();
-      if (AsciiLower(Utf8String(path.filename())) == wanted && entries->is_regular_file(ec)) {
-        matches.push_back(path);
-      }
-    }
-    // Names that differ only in case: the one spelled as the table's name, else the first.
-    std::sort(matches.begin(), matches.end());
-    for (const std::filesystem::path& path : matches) {
-      if (Utf8String(path.filename()) == stem + ".layout.json") return fromFile(Utf8String(path));
-    }
-    if (!matches.empty()) return fromFile(Utf8String(matches.front()));
+    const std::string path = folder + "/" + stem + ".layout.json";
+    PathKind kind = PathKind::kMissing;
+    if (env->KindOf(path, &kind).ok() && kind == PathKind::kRegular) return fromFile(path);
   }
   *miss = request.tableName.empty() ? LayoutMiss::UnknownFileName : LayoutMiss::UnknownTable;
-  return Status::Error("没有这张表的布局");
+  return Status::Invalid("没有这张表的布局");
 }
 
 }  // namespace tbl

@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -58,8 +59,8 @@ std::string LayoutJson(const TableSchema& schema);
 // default table name and the reason.
 Status ParseLayout(std::string_view json, const std::string& fileName, SchemaPtr* schema);
 
-// Reads the layout file at `path` (UTF-8).
-Status ReadLayoutFile(const std::string& path, SchemaPtr* schema);
+// Reads the layout file at `path` (UTF-8) through `env`.
+Status ReadLayoutFile(Env* env, const std::string& path, SchemaPtr* schema);
 
 // The user's layout folder: $XDG_CONFIG_HOME/tbledit/layouts, else
 // $HOME/.config/tbledit/layouts; on Windows %APPDATA%/tbledit/layouts.
@@ -82,10 +83,10 @@ enum class LayoutMiss {
 
 // The layout for `request`: the layout file if one is given; else the
 // built-in table named by tableName, or by the table file's name; else the
-// layout "NAME.layout.json" in the user's layout folder for that name
-// (ignoring ASCII case, as table names are matched). A
+// layout "NAME.layout.json" in the user's layout folder for that name. A
 // user's layout thus replaces a built-in one only when given as layoutFile.
-// On failure sets *miss; the Status carries the reason for BadLayout.
-Status ResolveLayout(const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss);
+// On failure sets *miss; the Status (kInvalidInput) carries the sentence
+// for BadLayout.
+Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss);
 
 }  // namespace tbl

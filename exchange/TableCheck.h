@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -49,7 +50,7 @@ struct TableCheckSummary {
 // order, then duplicate IDs (the int32 numbers of the list's first column)
 // by first row. Text checks cover the fields the
 // boxes show. Fails only when the file cannot be opened or read.
-Status CheckTableFile(const TableSchema& schema, const std::string& path,
+Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);
 

@@ -152,7 +152,7 @@ TEST_F(UserFolder, ServesATableThatIsNotBuiltInButNeverReplacesABuiltInOne) {
   PutLayout("Monster", R"({"recordSize": 6, "fields": [
       {"label": "编号", "offset": 0, "width": 2, "kind": "uint16"},
       {"label": "名字", "offset": 2, "width": 4, "kind": "text"}]})");
-  const std::string monsters = tables_.File("monster.tbl");
+  const std::string monsters = tables_.File("Monster.tbl");
   WriteFileBytes(monsters, Bytes{0, 0, 0, 0});
   ToolResult added = RunTool({"add", monsters, "编号=65535", "名字=狼"});
   ASSERT_EQ(added.status, 0) << added.err;

@@ -11,6 +11,7 @@
 #include "editor/EditSession.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -23,7 +24,7 @@ TEST(LayoutFile, EveryBuiltInLayoutReadsBackAsItWasWritten) {
     const std::string json = LayoutJson(*builtIn);
     SchemaPtr read;
     Status parsed = ParseLayout(json, "x.layout.json", &read);
-    ASSERT_TRUE(parsed.ok()) << parsed.reason();
+    ASSERT_TRUE(parsed.ok()) << Describe(parsed);
     EXPECT_EQ(LayoutJson(*read), json);
     ASSERT_EQ(read->fields.size(), builtIn->fields.size());
     for (size_t i = 0; i < read->fields.size(); ++i) {
@@ -43,7 +44,7 @@ TEST(LayoutFile, AShortLayoutTakesItsNamesColumnsAndControlsFromDefaults) {
       {"label": "", "offset": 4, "width": 2, "kind": "int16", "parseDefault": -1},
       {"label": "说明", "offset": 6, "width": 10, "kind": "text", "box": "memo"}]})",
                               "dir/Monster.layout.json", &schema);
-  ASSERT_TRUE(parsed.ok()) << parsed.reason();
+  ASSERT_TRUE(parsed.ok()) << Describe(parsed);
   EXPECT_EQ(schema->name, "Monster");
   EXPECT_EQ(schema->fileName, "Monster.tbl");
   EXPECT_EQ(schema->formName, "Monster");
@@ -73,7 +74,7 @@ TEST_P(LayoutFault, IsRefusedWithTheFileThePlaceAndWhatIsWrong) {
   SchemaPtr schema;
   Status parsed = ParseLayout(GetParam().json, "my.layout.json", &schema);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(parsed.reason(), GetParam().reason);
+  EXPECT_EQ(Describe(parsed), GetParam().reason);
   EXPECT_EQ(schema, nullptr);
 }
 
@@ -127,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LayoutFile, AMissingFileIsNamedInTheReason) {
   test::TempDir dir;
   SchemaPtr schema;
-  Status read = ReadLayoutFile(dir.File("none.layout.json"), &schema);
+  Status read = ReadLayoutFile(Env::Default(), dir.File("none.layout.json"), &schema);
   ASSERT_FALSE(read.ok());
-  EXPECT_NE(read.reason().find("布局文件“" + dir.File("none.layout.json") + "”：无法打开："),
+  EXPECT_NE(Describe(read).find("布局文件“" + dir.File("none.layout.json") + "”：无法读取："),
             std::string::npos)
-      << read.reason();
+      << Describe(read);
 }
 
 // A 12-byte record: an ID, a 4-byte name and 4 bytes that no field covers.
@@ -153,7 +154,7 @@ TEST(LayoutGaps, SaveKeepsTheStoredBytesAndAddWritesZeros) {
   test::WriteFileBytes(path, file);
 
   std::unique_ptr<EditSession> session;
-  ASSERT_TRUE(EditSession::Open(*schema, path, Access::ReadWrite, &session).ok());
+  ASSERT_TRUE(EditSession::Open(Env::Default(), *schema, path, Access::ReadWrite, &session).ok());
   session->SetBox(1, "xy");
   ASSERT_TRUE(session->Save()->ok);
   session->SetBox(0, "6");
