@@ -42,6 +42,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (name.empty()) return fail("--table 后面缺少表名");
       line.table = name;
+    } else if (!optionsEnded && (word == "--layout" || word.starts_with("--layout="))) {
+      std::string path;
+      if (word == "--layout") {
+        if (i + 1 == args.size()) return fail("--layout 后面缺少布局文件");
+        path = args[++i];
+      } else {
+        path = word.substr(std::string("--layout=").size());
+      }
+      if (path.empty()) return fail("--layout 后面缺少布局文件");
+      line.layout = path;
     } else if (!optionsEnded && word == "--read-only") {
       line.readOnly = true;
     } else if (!optionsEnded && IsOption(word)) {
@@ -53,20 +63,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("只能给出一个文件，多出的是：" + word);
     }
   }
+  if (!line.layout.empty() && line.file.empty()) return fail("--layout 需要同时给出表文件 FILE");
   return line;
 }
 
 std::string HelpText() {
   return "tbledit：游戏数据表（.tbl）编辑器。\n"
-         "用法: tbledit [FILE] [--table NAME] [--read-only]\n"
+         "用法: tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only]\n"
          "\n"
-         "不给 FILE 时显示主窗口，每张表一个按钮。\n"
+         "不给 FILE 时显示主窗口，每张表一个按钮；给出 FILE 时直接打开它的编辑窗口，\n"
+         "窗口关闭即退出。\n"
          "\n"
          "参数:\n"
          "  FILE              要打开的表文件（.tbl）\n"
          "\n"
          "选项:\n"
          "  --table NAME      表名或文件名（如 NpcBase），文件名认不出表时给出\n"
+         "  --layout LAYOUT   按布局文件（JSON，见 tbltool schema --json）打开 FILE；\n"
+         "                    不给时，不是内置的表按用户布局目录\n"
+         "                    （~/.config/tbledit/layouts）中的 NAME.layout.json 打开\n"
          "  --read-only       以只读方式打开，不改动文件\n"
          "  -h,--help         显示帮助并退出\n"
          "  --version         显示版本并退出\n"

@@ -1,7 +1,7 @@
 // tbledit's command line, read before any window exists so that --help and
 // --version work without a display:
 //
-//   tbledit [FILE] [--table NAME] [--read-only] [--help] [--version]
+//   tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only] [--help] [--version]
 //
 // Qt-free: the parser only turns the words into a CommandLine; what the
 // program does with a file, a table or read-only is decided by main().
@@ -20,8 +20,9 @@ struct CommandLine {
     Error,    // print `error` and end with a usage failure
   };
   Action action = Action::Run;
-  std::string file;   // empty: none given
-  std::string table;  // --table NAME; empty: none given
+  std::string file;    // empty: none given
+  std::string table;   // --table NAME; empty: none given
+  std::string layout;  // --layout LAYOUT (a layout file); empty: none given
   bool readOnly = false;
   std::string error;  // one line, for Action::Error
 };

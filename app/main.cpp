@@ -1,12 +1,13 @@
 // tbledit: the table editor program. Reads its command line first (--help
 // and --version need no display), then shows the main window and runs until
-// it is closed.
+// it is closed, or with a FILE given only that file's editor window.
 #include <QApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/OpenFromCommandLine.h"
 #include "app/UnitMain.h"
 
 int main(int argc, char* argv[]) {
@@ -28,6 +29,10 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   tbl::gui::SetUpApplication();
+  if (!line.file.empty()) {
+    tbl::gui::BoxMessageSink messages;
+    return tbl::gui::RunEditorForFile(tbl::Env::Default(), line, &messages);
+  }
   tbl::gui::TMainForm mainForm;
   mainForm.show();
   return QApplication::exec();

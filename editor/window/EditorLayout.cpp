@@ -24,14 +24,23 @@ constexpr int kNumberBoxWidth = 100;  // number boxes where text boxes have a wi
 
 constexpr int kMemoChrome = 16;  // a memo's frame and document margins, both sides together
 
+// A window laid out automatically: the boxes' width, the least pitch
+// between rows it aims for, and how much of the screen it may take.
+constexpr int kAutoBoxWidth = 160;
+constexpr int kAutoRowGap = 6;
+constexpr int kScreenFrame = 40;  // room left for the window's frame and title
+constexpr int kAutoMinHeight = 300;
+
 // Wide enough for the longest help line, and for a scroll bar beside it
-// when the 14 lines are taller than the memo.
-int HelpMemoWidth(const QFontMetrics& metrics, int memoHeight, int scrollBarWidth) {
+// when the lines are taller than the memo.
+int HelpMemoWidth(const TableSchema& schema, const QFontMetrics& metrics, int memoHeight,
+                  int scrollBarWidth) {
+  const std::vector<std::string> lines = HelpMemoLines(schema);
   int widest = 0;
-  for (std::string_view line : kHelpLines) {
-    widest = std::max(widest, metrics.horizontalAdvance(Qs(line)));
+  for (const std::string& line : lines) {
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(line)));
   }
-  const int linesHeight = static_cast<int>(kHelpLines.size()) * metrics.lineSpacing();
+  const int linesHeight = static_cast<int>(lines.size()) * metrics.lineSpacing();
   const bool scrolls = linesHeight + kMemoChrome > memoHeight;
   return widest + kMemoChrome + (scrolls ? scrollBarWidth : 0);
 }
@@ -51,16 +60,24 @@ struct Column {
   size_t rows() const { return end - begin; }
 };
 
+// The columns of boxes: `perColumn` fields in each (a window laid out
+// automatically), or the table's left column and the rest.
 std::vector<Column> SplitColumns(const TableSchema& schema, const QFontMetrics& metrics,
-                                 int editHeight) {
+                                 int editHeight, size_t perColumn) {
   const size_t count = schema.fields.size();
-  size_t left = count;
-  if (schema.window.leftColumnFields > 0) {
-    left = std::min(count, static_cast<size_t>(schema.window.leftColumnFields));
-  }
   std::vector<Column> columns;
-  columns.push_back({0, left, 0});
-  if (left < count) columns.push_back({left, count, 0});
+  if (perColumn > 0) {
+    for (size_t begin = 0; begin < count; begin += perColumn) {
+      columns.push_back({begin, std::min(count, begin + perColumn), 0});
+    }
+  } else {
+    size_t left = count;
+    if (schema.window.leftColumnFields > 0) {
+      left = std::min(count, static_cast<size_t>(schema.window.leftColumnFields));
+    }
+    columns.push_back({0, left, 0});
+    if (left < count) columns.push_back({left, count, 0});
+  }
   for (Column& column : columns) {
     for (size_t i = column.begin; i < column.end; ++i) {
       column.fieldsHeight += FieldHeight(schema.fields[i], metrics, editHeight);
@@ -90,13 +107,77 @@ int ContentHeight(const std::vector<Column>& columns, int gap) {
   return height;
 }
 
+int PanelHeight(const QFontMetrics& metrics) {
+  return 2 * std::max(kMinButtonHeight, metrics.height() + 10) + 3 * kPanelPadding;
+}
+
+// The size of a window that the layout gives none: labelled boxes in as
+// few columns as show every field within the screen's height, as many as
+// fit its width at most, and a scrolled area beyond that.
+struct AutoWindow {
+  QSize client;
+  size_t perColumn = 0;
+};
+
+AutoWindow LayOutAutomatically(const TableSchema& schema, const QFontMetrics& metrics,
+                               int editHeight, int scrollBarWidth, QSize screen) {
+  int labelWidth = 0;
+  for (const FieldSpec& field : schema.fields) {
+    if (field.label.empty()) continue;
+    labelWidth =
+        std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(field.label)) + 2);
+  }
+  const int columnWidth = (labelWidth > 0 ? labelWidth + kLabelGap : 0) + kAutoBoxWidth;
+  // The help memo as wide as it is with a scroll bar, which it has in a low window.
+  const int around = 2 * kMargin + kListWidth + 2 * kGap +
+                     HelpMemoWidth(schema, metrics, 0, scrollBarWidth) + scrollBarWidth;
+  const int maxWidth = std::max(screen.width() - kScreenFrame, around + columnWidth);
+  const int maxHeight = std::max(screen.height() - kScreenFrame, kAutoMinHeight);
+  const size_t fit =
+      static_cast<size_t>(std::max(1, (maxWidth - around + kGap) / (columnWidth + kGap)));
+  const int boxesHeight = maxHeight - 2 * kMargin - PanelHeight(metrics) - kGap;
+
+  const size_t count = schema.fields.size();
+  AutoWindow window;
+  size_t columns = 1;
+  int contentHeight = 0;
+  for (;; ++columns) {
+    window.perColumn = (count + columns - 1) / columns;
+    contentHeight =
+        ContentHeight(SplitColumns(schema, metrics, editHeight, window.perColumn), kAutoRowGap);
+    if (contentHeight <= boxesHeight || columns >= fit || columns >= count) break;
+  }
+  columns = (count + window.perColumn - 1) / window.perColumn;
+  const bool scrolls = contentHeight > boxesHeight;
+  const int width = around - (scrolls ? 0 : scrollBarWidth) +
+                    static_cast<int>(columns) * (columnWidth + kGap) - kGap;
+  const int height =
+      scrolls ? maxHeight
+              : std::max(kAutoMinHeight, 2 * kMargin + contentHeight + kGap + PanelHeight(metrics));
+  window.client = QSize(width, height);
+  return window;
+}
+
 }  // namespace
 
+std::vector<std::string> HelpMemoLines(const TableSchema& schema) {
+  if (!schema.helpLines.empty()) return schema.helpLines;
+  return std::vector<std::string>(kHelpLines.begin(), kHelpLines.end());
+}
+
 EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics, int editHeight,
-                          int scrollBarWidth) {
+                          int scrollBarWidth, QSize screen) {
   EditorLayout layout;
-  const int width = schema.window.clientWidth;
-  const int height = schema.window.clientHeight;
+  int width = schema.window.clientWidth;
+  int height = schema.window.clientHeight;
+  size_t perColumn = 0;
+  if (width <= 0 || height <= 0) {
+    const AutoWindow automatic =
+        LayOutAutomatically(schema, metrics, editHeight, scrollBarWidth, screen);
+    width = automatic.client.width();
+    height = automatic.client.height();
+    perColumn = automatic.perColumn;
+  }
   layout.client = QSize(width, height);
   layout.list = QRect(kMargin, kMargin, kListWidth, height - 2 * kMargin);
 
@@ -110,7 +191,7 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   // The help memo at the right edge, the panel under it if so arranged.
   const int helpHeight =
       underHelp ? height - 2 * kMargin - panelHeight - kGap : height - 2 * kMargin;
-  int helpWidth = HelpMemoWidth(metrics, helpHeight, scrollBarWidth);
+  int helpWidth = HelpMemoWidth(schema, metrics, helpHeight, scrollBarWidth);
   if (underHelp) {
     helpWidth = std::max(helpWidth, panelWidth);
     panelWidth = helpWidth;
@@ -129,12 +210,12 @@ EditorLayout LayOutEditor(const TableSchema& schema, const QFontMetrics& metrics
   // whole; lower them before resorting to a scrolled area.
   const int lowestEdit = std::min(editHeight, metrics.height() + 4);
   for (int lower = editHeight; lower >= lowestEdit; --lower) {
-    if (ContentHeight(SplitColumns(schema, metrics, lower), kMinRowGap) <= available) {
+    if (ContentHeight(SplitColumns(schema, metrics, lower, perColumn), kMinRowGap) <= available) {
       editHeight = lower;
       break;
     }
   }
-  std::vector<Column> columns = SplitColumns(schema, metrics, editHeight);
+  std::vector<Column> columns = SplitColumns(schema, metrics, editHeight, perColumn);
   const int gap = RowGap(columns, available);
   const int contentHeight = ContentHeight(columns, gap);
   layout.boxesScroll = contentHeight > available;

@@ -35,10 +35,16 @@ std::string MemoFromWidget(const QPlainTextEdit& memo) {
   return MemoLineBreaks(memo.toPlainText().toStdString());
 }
 
-QString HelpText() {
+QString HelpText(const TableSchema& schema) {
   QStringList lines;
-  for (std::string_view line : kHelpLines) lines << Qs(line);
+  for (const std::string& line : HelpMemoLines(schema)) lines << QString::fromStdString(line);
   return lines.join(QLatin1Char('\n'));
+}
+
+// The screen's area for windows, for a window laid out automatically.
+QSize ScreenArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry().size() : QSize(1024, 768);
 }
 
 QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption,
@@ -80,8 +86,9 @@ void RecordEditorWindow::BuildControls() {
 
   QLineEdit probe;
   probe.setFont(font());
-  const EditorLayout layout = LayOutEditor(schema, QFontMetrics(font()), probe.sizeHint().height(),
-                                           style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  const EditorLayout layout =
+      LayOutEditor(schema, QFontMetrics(font()), probe.sizeHint().height(),
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent), ScreenArea());
   setFixedSize(layout.client);
 
   // The record list.
@@ -119,7 +126,7 @@ void RecordEditorWindow::BuildControls() {
   help->setReadOnly(true);
   help->setLineWrapMode(QPlainTextEdit::NoWrap);  // the memo is as wide as its longest line
   help->setFocusPolicy(Qt::ClickFocus);
-  help->setPlainText(HelpText());
+  help->setPlainText(HelpText(schema));
 
   // The labelled boxes, scrolled when the window is too small for them.
   auto* fields = new QWidget;

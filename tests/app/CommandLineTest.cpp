@@ -20,6 +20,7 @@ struct Case {
   std::string file;
   std::string table;
   bool readOnly;
+  std::string layout = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -33,6 +34,7 @@ TEST_P(CommandLineParse, GivesActionAndSettings) {
   EXPECT_EQ(line.file, c.file);
   EXPECT_EQ(line.table, c.table);
   EXPECT_EQ(line.readOnly, c.readOnly);
+  EXPECT_EQ(line.layout, c.layout);
   EXPECT_TRUE(line.error.empty());
 }
 
@@ -53,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
              "宠物.tbl",
              "PetBase",
              true},
+        Case{"layout", {"a.tbl", "--layout", "a.json"}, Action::Run, "a.tbl", "", false, "a.json"},
+        Case{"layout_joined",
+             {"--layout=我的.layout.json", "--read-only", "a.tbl"},
+             Action::Run,
+             "a.tbl",
+             "",
+             true,
+             "我的.layout.json"},
         Case{"dash_file_after_end", {"--", "--read-only"}, Action::Run, "--read-only", "", false},
         Case{"lone_dash_is_a_file", {"-"}, Action::Run, "-", "", false},
         Case{"help", {"--help"}, Action::Help, "", "", false},
@@ -89,12 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"single_dash_option", {"-x"}, "-x"},
                     Refused{"table_without_name", {"a.tbl", "--table"}, "--table"},
                     Refused{"table_with_empty_name", {"--table=", "a.tbl"}, "--table"},
-                    Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"}),
+                    Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"},
+                    Refused{"layout_without_path", {"a.tbl", "--layout"}, "--layout"},
+                    Refused{"layout_without_file", {"--layout", "a.json"}, "--layout"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTexts, HelpListsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"FILE", "--table NAME", "--read-only", "--help", "--version"}) {
+  for (const char* option :
+       {"FILE", "--table NAME", "--layout LAYOUT", "--read-only", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

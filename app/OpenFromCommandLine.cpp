@@ -1,0 +1,48 @@
+#include "app/OpenFromCommandLine.h"
+
+#include <QString>
+#include <memory>
+
+#include "app/UnitMain.h"
+#include "editor/EditSession.h"
+#include "editor/window/RecordEditorWindow.h"
+#include "exchange/LayoutFile.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
+
+namespace tbl::gui {
+
+int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages) {
+  const QString file = QString::fromStdString(FileNameOf(line.file));
+  auto refuse = [&](const std::string& reason) {
+    messages->Show(nullptr, MessageKind::Warning, AppTitle(),
+                   QStringLiteral("无法打开“%1”").arg(file), QString::fromStdString(reason));
+    return 1;
+  };
+
+  // Kept until the window is gone: a layout read from a file lives here.
+  SchemaPtr schema;
+  LayoutMiss miss = LayoutMiss::None;
+  Status found = ResolveLayout(env, {line.file, line.table, line.layout}, &schema, &miss);
+  switch (miss) {
+    case LayoutMiss::None:
+      break;
+    case LayoutMiss::UnknownTable:
+      return refuse("未知的表“" + line.table + "”");
+    case LayoutMiss::UnknownFileName:
+      return refuse("文件名“" + FileNameOf(line.file) +
+                    "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件");
+    case LayoutMiss::BadLayout:
+      return refuse(Describe(found));
+  }
+
+  std::unique_ptr<EditSession> session;
+  Status opened = EditSession::Open(env, *schema, line.file,
+                                    line.readOnly ? Access::ReadOnly : Access::ReadWrite, &session);
+  if (!opened.ok()) return refuse(Describe(opened));
+  RecordEditorWindow editor(std::move(session), messages);
+  editor.exec();
+  return 0;
+}
+
+}  // namespace tbl::gui
