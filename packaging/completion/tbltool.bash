@@ -22,14 +22,19 @@ _tbltool() {
   local command="" i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
+      --layout) ((i++)) ;;  # its FILE is no command
       -*) ;;
       *) command=${words[i]}; break ;;
     esac
   done
 
+  if [[ $prev == --layout ]]; then
+    _filedir json
+    return
+  fi
   if [[ -z $command ]]; then
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+      COMPREPLY=($(compgen -W '--help --version --layout' -- "$cur"))
     else
       COMPREPLY=($(compgen -W "$(_tbltool_commands "$tool")" -- "$cur"))
     fi
@@ -53,7 +58,7 @@ _tbltool() {
     --from)
       _filedir '@(csv|json)'
       return ;;
-    -o)
+    -o|--out)
       _filedir
       return ;;
   esac

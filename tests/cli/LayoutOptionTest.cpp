@@ -95,6 +95,17 @@ INSTANTIATE_TEST_SUITE_P(EveryTable, ExportedLayout, ::testing::Range(0, 26),
                            return Catalogue()[static_cast<size_t>(info.param)]->name;
                          });
 
+TEST(LayoutOption, TheExampleSampleShowsEveryKindThroughItsLayout) {
+  const std::string layout = std::string(TBL_SAMPLES_DIR) + "/Example.layout.json";
+  const std::string table = std::string(TBL_SAMPLES_DIR) + "/Example.tbl";
+  ToolResult shown = RunTool({"--layout", layout, "show", table, "1"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "编号\t2\n名称\t蓝宝石\n等级\t1\n品质\t3\n价格\t1500\n重量\t-0\n暴击率\tinf\n"
+            "标志\tFFFFFFFF\n说明\t第一行\n");
+  EXPECT_EQ(RunTool({"--layout", layout, "check", table}).status, 0);
+}
+
 TEST(LayoutOption, AFaultyLayoutIsAUsageErrorNamingItsFault) {
   TempDir dir;
   const std::string layout = dir.File("bad.layout.json");
