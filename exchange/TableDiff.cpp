@@ -1,0 +1,332 @@
+#include "exchange/TableDiff.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "editor/RecordBoxes.h"
+#include "tablefile/LittleEndian.h"
+#include "tablefile/RawFile.h"
+
+namespace tbl {
+namespace {
+
+constexpr size_t kChunkBytes = 1 << 20;
+
+// A table file read by whole records in large blocks. Get(i) streams when
+// the indices asked for rise one by one or jump a little forward; any other
+// index costs one read of its own record.
+class RecordReader {
+ public:
+  Status Open(const std::string& path, uint32_t recordSize) {
+    path_ = path;
+    recordSize_ = recordSize;
+    Status opened = OpenRawFile(path, Access::ReadOnly, &file_);
+    uint64_t size = 0;
+    if (opened.ok()) opened = file_->Size(&size);
+    if (!opened.ok()) return Failed(opened);
+    count_ = size < 4 ? 0 : static_cast<int64_t>((size - 4) / recordSize);
+    perChunk_ = std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / recordSize));
+    return Status::Ok();
+  }
+
+  int64_t count() const { return count_; }
+
+  // Record i (< count()); valid until the next call.
+  Status Get(int64_t i, const uint8_t** record) {
+    if (i >= first_ && i < first_ + loaded_) {
+      last_ = i;
+      *record = chunk_.data() + static_cast<size_t>(i - first_) * recordSize_;
+      return Status::Ok();
+    }
+    const bool next = i == last_ + 1;
+    last_ = i;
+    if (next || (i >= first_ && i < first_ + loaded_ + perChunk_)) {
+      if (Status s = Load(i); !s.ok()) return s;
+      *record = chunk_.data();
+      return Status::Ok();
+    }
+    single_.resize(recordSize_);
+    if (Status s = ReadAll(Offset(i), single_.data(), recordSize_); !s.ok()) return s;
+    *record = single_.data();
+    return Status::Ok();
+  }
+
+ private:
+  uint64_t Offset(int64_t i) const { return 4 + static_cast<uint64_t>(i) * recordSize_; }
+
+  Status Load(int64_t first) {
+    int64_t records = std::min(perChunk_, count_ - first);
+    chunk_.resize(static_cast<size_t>(records) * recordSize_);
+    first_ = first;
+    loaded_ = 0;
+    if (Status s = ReadAll(Offset(first), chunk_.data(), chunk_.size()); !s.ok()) return s;
+    loaded_ = records;
+    return Status::Ok();
+  }
+
+  Status ReadAll(uint64_t offset, uint8_t* buffer, size_t length) {
+    while (length > 0) {
+      size_t got = 0;
+      Status read = file_->ReadAt(offset, buffer, length, &got);
+      if (!read.ok()) return Failed(read);
+      if (got == 0) return Failed(Status::Error("文件在读取时变短了"));
+      offset += got;
+      buffer += got;
+      length -= got;
+    }
+    return Status::Ok();
+  }
+
+  Status Failed(const Status& s) const {
+    return Status::Error("无法读取文件“" + path_ + "”：" + s.reason());
+  }
+
+  std::string path_;
+  std::unique_ptr<RawFile> file_;
+  uint32_t recordSize_ = 0;
+  int64_t count_ = 0;
+  int64_t perChunk_ = 1;
+  int64_t first_ = 0;
+  int64_t loaded_ = 0;
+  int64_t last_ = -1;  // the index asked for last
+  std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> single_;
+};
+
+// An old record's ID and index; the index's top bit marks it as matched.
+struct IdEntry {
+  int32_t id;
+  uint32_t index;
+};
+constexpr uint32_t kTaken = 0x80000000u;
+
+bool Taken(const IdEntry& e) { return (e.index & kTaken) != 0; }
+
+// The old records sorted by (ID, index), read once front to back.
+Status ReadIds(RecordReader& reader, uint32_t recordSize, std::vector<IdEntry>* entries) {
+  entries->clear();
+  entries->reserve(static_cast<size_t>(reader.count()));
+  bool sorted = true;
+  for (int64_t i = 0; i < reader.count(); ++i) {
+    const uint8_t* record = nullptr;
+    if (Status s = reader.Get(i, &record); !s.ok()) return s;
+    int32_t id = RecordId(record, recordSize);
+    if (!entries->empty() && entries->back().id > id) sorted = false;
+    entries->push_back({id, static_cast<uint32_t>(i)});
+  }
+  if (!sorted) {
+    std::sort(entries->begin(), entries->end(), [](const IdEntry& a, const IdEntry& b) {
+      return a.id != b.id ? a.id < b.id : a.index < b.index;
+    });
+  }
+  return Status::Ok();
+}
+
+// The first unmatched old entry with `id`, or entries.size(). Matched
+// entries of an ID always form the front of its group, since they are
+// matched in order; `hint` (just past the last match) finds the common
+// case of both files in the same order without a search.
+size_t FindUnmatched(const std::vector<IdEntry>& entries, int32_t id, size_t hint) {
+  if (hint < entries.size() && entries[hint].id == id && !Taken(entries[hint]) &&
+      (hint == 0 || entries[hint - 1].id != id || Taken(entries[hint - 1]))) {
+    return hint;
+  }
+  auto lo = std::lower_bound(entries.begin(), entries.end(), id,
+                             [](const IdEntry& e, int32_t v) { return e.id < v; });
+  auto hi =
+      std::upper_bound(lo, entries.end(), id, [](int32_t v, const IdEntry& e) { return v < e.id; });
+  auto p = std::partition_point(lo, hi, Taken);
+  return p == hi ? entries.size() : static_cast<size_t>(p - entries.begin());
+}
+
+Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
+                TableDifferences* out) {
+  std::vector<IdEntry> entries;
+  if (Status s = ReadIds(oldFile, recordSize, &entries); !s.ok()) return s;
+  size_t hint = 0;
+  for (int64_t j = 0; j < newFile.count(); ++j) {
+    const uint8_t* record = nullptr;
+    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
+    size_t p = FindUnmatched(entries, RecordId(record, recordSize), hint);
+    if (p == entries.size()) {
+      out->added.push_back(j);
+      continue;
+    }
+    entries[p].index |= kTaken;
+    hint = p + 1;
+    const int64_t i = entries[p].index & ~kTaken;
+    const uint8_t* old = nullptr;
+    if (Status s = oldFile.Get(i, &old); !s.ok()) return s;
+    if (std::memcmp(old, record, recordSize) != 0) out->changed.push_back({i, j});
+  }
+  for (const IdEntry& e : entries) {
+    if (!Taken(e)) out->removed.push_back(e.index);
+  }
+  std::sort(out->removed.begin(), out->removed.end());
+  return Status::Ok();
+}
+
+Status DiffByIndex(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
+                   TableDifferences* out) {
+  for (int64_t j = 0; j < newFile.count(); ++j) {
+    if (j >= oldFile.count()) {
+      out->added.push_back(j);
+      continue;
+    }
+    const uint8_t* record = nullptr;
+    const uint8_t* old = nullptr;
+    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
+    if (Status s = oldFile.Get(j, &old); !s.ok()) return s;
+    if (std::memcmp(old, record, recordSize) != 0) out->changed.push_back({j, j});
+  }
+  for (int64_t i = newFile.count(); i < oldFile.count(); ++i) out->removed.push_back(i);
+  return Status::Ok();
+}
+
+FieldPlace PlaceOf(const FieldSpec& field) { return {field.offset, field.width, field.kind}; }
+
+}  // namespace
+
+int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
+  return recordSize < 4 ? 0 : LoadInt32(record);
+}
+
+std::string RecordName(const TableSchema& schema, const uint8_t* record) {
+  for (int column = 0; column < 2; ++column) {
+    if (schema.columns[static_cast<size_t>(column)].kind == FieldKind::Text) {
+      return ColumnText(schema, column, record);
+    }
+  }
+  for (const FieldSpec& field : schema.fields) {
+    if (field.kind == FieldKind::Text) {
+      return DisplayField(PlaceOf(field), record, LineMode::SingleLine);
+    }
+  }
+  return std::string();
+}
+
+Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
+                      DiffMatch match, TableDifferences* differences) {
+  *differences = TableDifferences();
+  if (recordSize == 0) return Status::Error("记录大小不能为 0");
+  RecordReader oldFile;
+  RecordReader newFile;
+  if (Status s = oldFile.Open(oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(newPath, recordSize); !s.ok()) return s;
+  if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
+    return Status::Error("记录太多，无法比较");
+  }
+  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences)
+                                  : DiffByIndex(oldFile, newFile, recordSize, differences);
+}
+
+Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,
+                    uint8_t* record) {
+  const FieldSpec& spec = schema.fields[field];
+  std::memset(record + spec.offset, 0, spec.width);
+  return StoreField(PlaceOf(spec), text, spec.parseDefault, spec.name(), record);
+}
+
+std::vector<ByteRun> HiddenBytes(const TableSchema& schema, const uint8_t* built,
+                                 const uint8_t* record) {
+  std::vector<ByteRun> runs;
+  const uint32_t size = schema.recordSize;
+  for (uint32_t at = 0; at < size;) {
+    if (built[at] == record[at]) {
+      ++at;
+      continue;
+    }
+    uint32_t begin = at;
+    uint32_t end = at + 1;
+    // Grow over differing bytes and over the whole of every fixed field
+    // touched, until neither adds anything.
+    for (bool grew = true; grew;) {
+      grew = false;
+      while (end < size && built[end] != record[end]) ++end;
+      for (const FixedField& fixed : schema.fixed) {
+        uint32_t fixedEnd = fixed.offset + fixed.width;
+        if (fixed.offset < end && fixedEnd > begin) {
+          if (fixed.offset < begin) begin = fixed.offset, grew = true;
+          if (fixedEnd > end) end = std::min(fixedEnd, size), grew = true;
+        }
+      }
+    }
+    if (!runs.empty() && begin < runs.back().offset + runs.back().bytes.size()) {
+      begin = runs.back().offset;
+      runs.pop_back();
+    }
+    runs.push_back(
+        {begin, std::string(reinterpret_cast<const char*>(record + begin), end - begin)});
+    at = end;
+  }
+  return runs;
+}
+
+std::vector<ByteRun> BytesBeyondBoxes(const TableSchema& schema, const uint8_t* record) {
+  std::vector<uint8_t> built(schema.recordSize, 0);
+  // A record whose boxes cannot be stored again is all beyond them.
+  if (!BoxesToRecord(schema, RecordToBoxes(schema, record), built.data()).ok()) {
+    std::fill(built.begin(), built.end(), 0);
+  }
+  return HiddenBytes(schema, built.data(), record);
+}
+
+std::vector<FieldDifference> CompareRecords(const TableSchema& schema, const uint8_t* oldRecord,
+                                            const uint8_t* newRecord) {
+  std::vector<FieldDifference> differences;
+  std::vector<uint8_t> applied(oldRecord, oldRecord + schema.recordSize);
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    const FieldSpec& field = schema.fields[f];
+    std::string before = DisplayField(PlaceOf(field), oldRecord, BoxLineMode(field));
+    std::string after = DisplayField(PlaceOf(field), newRecord, BoxLineMode(field));
+    if (before == after) continue;
+    // A text that cannot be stored again leaves the field clear; its bytes
+    // then come out as hidden bytes below.
+    (void)StoreBoxText(schema, f, after, applied.data());
+    differences.push_back({false, f, field.offset, std::move(before), std::move(after)});
+  }
+  for (ByteRun& run : HiddenBytes(schema, applied.data(), newRecord)) {
+    FieldDifference d;
+    d.hidden = true;
+    d.offset = run.offset;
+    d.oldValue.assign(reinterpret_cast<const char*>(oldRecord + run.offset), run.bytes.size());
+    d.newValue = std::move(run.bytes);
+    differences.push_back(std::move(d));
+  }
+  return differences;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (i > 0) text += ' ';
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+  return text;
+}
+
+bool ParseHexBytes(std::string_view text, std::string* bytes) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  bytes->clear();
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size() || digit(text[i]) < 0 || digit(text[i + 1]) < 0) return false;
+    bytes->push_back(static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1])));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace tbl
