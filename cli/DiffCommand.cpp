@@ -18,7 +18,6 @@
 #include "cli/Output.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/TableDiff.h"
-#include "tablefile/TableFile.h"
 
 namespace tbl::cli {
 namespace {
@@ -183,6 +182,25 @@ class Report {
   bool first_ = true;
 };
 
+// Reports the text lines of added and changed records while the
+// comparison has them in hand.
+class TextLines : public DiffVisitor {
+ public:
+  explicit TextLines(Report* report) : report_(report) {}
+  Status Added(int64_t newIndex, const uint8_t* record) override {
+    report_->Added(newIndex, record);
+    return Status::Ok();
+  }
+  Status Changed(const RecordPair& pair, const uint8_t* oldRecord,
+                 const uint8_t* newRecord) override {
+    report_->Changed(pair, oldRecord, newRecord);
+    return Status::Ok();
+  }
+
+ private:
+  Report* report_;
+};
+
 int RunDiff(const DiffOptions& o) {
   std::string error;
   const TableSchema* schema = TableOfBoth(o, &error);
@@ -191,74 +209,45 @@ int RunDiff(const DiffOptions& o) {
     if (std::string missing = MissingFileError(file); !missing.empty()) return Trouble(missing);
     if (std::string wrong = LengthError(file, *schema); !wrong.empty()) return Trouble(wrong);
   }
-  TableDifferences d;
-  Status compared = DiffTableFiles(o.oldFile, o.newFile, schema->recordSize,
-                                   o.byIndex ? DiffMatch::ByIndex : DiffMatch::ById, &d);
-  if (!compared.ok()) return Trouble(compared.reason());
-
-  std::unique_ptr<TableFile> oldTable;
-  std::unique_ptr<TableFile> newTable;
-  Status opened = TableFile::Open(o.oldFile, schema->recordSize, Access::ReadOnly, &oldTable);
-  if (opened.ok()) {
-    opened = TableFile::Open(o.newFile, schema->recordSize, Access::ReadOnly, &newTable);
-  }
-  if (!opened.ok()) return Trouble("无法打开文件：" + opened.reason());
-
   Output out;
   if (Status s = out.Open(""); !s.ok()) return Trouble(s.reason());
   Report report(*schema, o.json, &out);
-  std::vector<uint8_t> oldRecord(schema->recordSize);
-  std::vector<uint8_t> newRecord(schema->recordSize);
-  Status read;
-  auto readNew = [&](int64_t i) {
-    if (read.ok()) read = newTable->ReadRecord(i, newRecord.data());
-    return read.ok();
-  };
-  auto readOld = [&](int64_t i) {
-    if (read.ok()) read = oldTable->ReadRecord(i, oldRecord.data());
-    return read.ok();
-  };
-
   report.Begin();
-  // Added and changed records in the new file's order; in text the removed
-  // ones follow, in JSON they have a list of their own.
-  size_t a = 0;
-  size_t c = 0;
-  if (o.json) {
+  // Text: added and changed records as the comparison meets them, in the
+  // new file's order, then the removed ones. JSON: a list for each kind.
+  TextLines lines(&report);
+  TableDifferences d;
+  Status done = DiffTableFiles(o.oldFile, o.newFile, schema->recordSize,
+                               o.byIndex ? DiffMatch::ByIndex : DiffMatch::ById, &d,
+                               o.json ? nullptr : &lines);
+  if (done.ok() && o.json) {
     report.BeginList("added");
-    for (int64_t i : d.added) {
-      if (readNew(i)) report.Added(i, newRecord.data());
-    }
+    done =
+        VisitRecords(o.newFile, schema->recordSize, d.added, [&](int64_t i, const uint8_t* record) {
+          report.Added(i, record);
+          return Status::Ok();
+        });
     report.EndList();
-    report.BeginList("removed");
-    for (int64_t i : d.removed) {
-      if (readOld(i)) report.Removed(i, oldRecord.data());
-    }
-    report.EndList();
-    report.BeginList("changed");
-    for (const RecordPair& p : d.changed) {
-      if (readOld(p.oldIndex) && readNew(p.newIndex)) {
-        report.Changed(p, oldRecord.data(), newRecord.data());
-      }
-    }
-    report.EndList();
-  } else {
-    while (read.ok() && (a < d.added.size() || c < d.changed.size())) {
-      if (c == d.changed.size() || (a < d.added.size() && d.added[a] < d.changed[c].newIndex)) {
-        if (readNew(d.added[a])) report.Added(d.added[a], newRecord.data());
-        ++a;
-      } else {
-        const RecordPair& p = d.changed[c++];
-        if (readOld(p.oldIndex) && readNew(p.newIndex)) {
-          report.Changed(p, oldRecord.data(), newRecord.data());
-        }
-      }
-    }
-    for (int64_t i : d.removed) {
-      if (readOld(i)) report.Removed(i, oldRecord.data());
-    }
   }
-  if (!read.ok()) return Trouble("无法读取记录：" + read.reason());
+  if (done.ok()) {
+    report.BeginList("removed");
+    done = VisitRecords(o.oldFile, schema->recordSize, d.removed,
+                        [&](int64_t i, const uint8_t* record) {
+                          report.Removed(i, record);
+                          return Status::Ok();
+                        });
+    report.EndList();
+  }
+  if (done.ok() && o.json) {
+    report.BeginList("changed");
+    done = VisitRecordPairs(o.oldFile, o.newFile, schema->recordSize, d.changed,
+                            [&](const RecordPair& p, const uint8_t* a, const uint8_t* b) {
+                              report.Changed(p, a, b);
+                              return Status::Ok();
+                            });
+    report.EndList();
+  }
+  if (!done.ok()) return Trouble(done.reason());
   report.End(d);
   if (Status s = out.Finish(); !s.ok()) return Trouble(s.reason());
   return d.same() ? kExitSame : kExitDiffer;

@@ -5,17 +5,17 @@
 #include <memory>
 
 #include "editor/RecordBoxes.h"
-#include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
 
 namespace tbl {
 namespace {
 
-constexpr size_t kChunkBytes = 1 << 20;
+constexpr size_t kChunkBytes = 1 << 18;
 
-// A table file read by whole records in large blocks. Get(i) streams when
-// the indices asked for rise one by one or jump a little forward; any other
-// index costs one read of its own record.
+// A table file read by whole records in large blocks. Get(i) streams while
+// the indices asked for rise one by one or skip a few; an index out of that
+// order costs one read of its own record, so neither a file in another order
+// nor a few records far apart are read a whole block per record.
 class RecordReader {
  public:
   Status Open(const std::string& path, uint32_t recordSize) {
@@ -34,26 +34,58 @@ class RecordReader {
 
   // Record i (< count()); valid until the next call.
   Status Get(int64_t i, const uint8_t** record) {
-    if (i >= first_ && i < first_ + loaded_) {
-      last_ = i;
-      *record = chunk_.data() + static_cast<size_t>(i - first_) * recordSize_;
-      return Status::Ok();
-    }
-    const bool next = i == last_ + 1;
+    if ((*record = Held(i))) return Status::Ok();
+    return Fetch(i, record);
+  }
+
+  // Get for an index that Held has just not found.
+  Status Fetch(int64_t i, const uint8_t** record) {
+    // Read on in blocks when i lies just past the block, or after a run of
+    // records asked for one after another; else read it alone.
+    bool ahead = i >= first_ + loaded_ && i < first_ + loaded_ + kNear;
+    if (!ahead && streak_ < kStreak) return ReadSingle(i, record);
+    if (Status s = Load(i); !s.ok()) return s;
+    *record = chunk_.data();
+    return Status::Ok();
+  }
+
+  // Record i if the block at hand holds it, else nullptr. Counts it in the
+  // run of indices asked for one after another either way.
+  const uint8_t* Held(int64_t i) {
+    streak_ = i == last_ + 1 ? streak_ + 1 : 0;
     last_ = i;
-    if (next || (i >= first_ && i < first_ + loaded_ + perChunk_)) {
-      if (Status s = Load(i); !s.ok()) return s;
-      *record = chunk_.data();
-      return Status::Ok();
-    }
+    if (i < first_ || i >= first_ + loaded_) return nullptr;
+    return chunk_.data() + static_cast<size_t>(i - first_) * recordSize_;
+  }
+
+  // The block of records from `first` on: *records of them at *data.
+  Status Block(int64_t first, const uint8_t** data, int64_t* records) {
+    if (Status s = Load(first); !s.ok()) return s;
+    *data = chunk_.data();
+    *records = loaded_;
+    return Status::Ok();
+  }
+
+  // Starts again as if nothing had been read.
+  void Rewind() {
+    first_ = 0;
+    loaded_ = 0;
+    last_ = -1;
+    streak_ = 0;
+  }
+
+ private:
+  uint64_t Offset(int64_t i) const { return 4 + static_cast<uint64_t>(i) * recordSize_; }
+
+  static constexpr int kStreak = 16;
+  static constexpr int64_t kNear = 64;
+
+  Status ReadSingle(int64_t i, const uint8_t** record) {
     single_.resize(recordSize_);
     if (Status s = ReadAll(Offset(i), single_.data(), recordSize_); !s.ok()) return s;
     *record = single_.data();
     return Status::Ok();
   }
-
- private:
-  uint64_t Offset(int64_t i) const { return 4 + static_cast<uint64_t>(i) * recordSize_; }
 
   Status Load(int64_t first) {
     int64_t records = std::min(perChunk_, count_ - first);
@@ -90,6 +122,7 @@ class RecordReader {
   int64_t first_ = 0;
   int64_t loaded_ = 0;
   int64_t last_ = -1;  // the index asked for last
+  int streak_ = 0;     // how many indices before it rose one by one
   std::vector<uint8_t> chunk_;
   std::vector<uint8_t> single_;
 };
@@ -108,12 +141,16 @@ Status ReadIds(RecordReader& reader, uint32_t recordSize, std::vector<IdEntry>* 
   entries->clear();
   entries->reserve(static_cast<size_t>(reader.count()));
   bool sorted = true;
-  for (int64_t i = 0; i < reader.count(); ++i) {
-    const uint8_t* record = nullptr;
-    if (Status s = reader.Get(i, &record); !s.ok()) return s;
-    int32_t id = RecordId(record, recordSize);
-    if (!entries->empty() && entries->back().id > id) sorted = false;
-    entries->push_back({id, static_cast<uint32_t>(i)});
+  for (int64_t first = 0; first < reader.count();) {
+    const uint8_t* block = nullptr;
+    int64_t records = 0;
+    if (Status s = reader.Block(first, &block, &records); !s.ok()) return s;
+    for (int64_t k = 0; k < records; ++k) {
+      int32_t id = RecordId(block + static_cast<size_t>(k) * recordSize, recordSize);
+      if (!entries->empty() && entries->back().id > id) sorted = false;
+      entries->push_back({id, static_cast<uint32_t>(first + k)});
+    }
+    first += records;
   }
   if (!sorted) {
     std::sort(entries->begin(), entries->end(), [](const IdEntry& a, const IdEntry& b) {
@@ -141,24 +178,41 @@ size_t FindUnmatched(const std::vector<IdEntry>& entries, int32_t id, size_t hin
 }
 
 Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
-                TableDifferences* out) {
+                TableDifferences* out, DiffVisitor* visitor) {
   std::vector<IdEntry> entries;
   if (Status s = ReadIds(oldFile, recordSize, &entries); !s.ok()) return s;
+  oldFile.Rewind();
   size_t hint = 0;
-  for (int64_t j = 0; j < newFile.count(); ++j) {
-    const uint8_t* record = nullptr;
-    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
-    size_t p = FindUnmatched(entries, RecordId(record, recordSize), hint);
-    if (p == entries.size()) {
-      out->added.push_back(j);
-      continue;
+  for (int64_t first = 0; first < newFile.count();) {
+    const uint8_t* block = nullptr;
+    int64_t records = 0;
+    if (Status s = newFile.Block(first, &block, &records); !s.ok()) return s;
+    for (int64_t k = 0; k < records; ++k) {
+      const int64_t j = first + k;
+      const uint8_t* record = block + static_cast<size_t>(k) * recordSize;
+      size_t p = FindUnmatched(entries, RecordId(record, recordSize), hint);
+      if (p == entries.size()) {
+        out->added.push_back(j);
+        if (visitor) {
+          if (Status s = visitor->Added(j, record); !s.ok()) return s;
+        }
+        continue;
+      }
+      entries[p].index |= kTaken;
+      hint = p + 1;
+      const int64_t i = entries[p].index & ~kTaken;
+      const uint8_t* old = oldFile.Held(i);
+      if (!old) {
+        if (Status s = oldFile.Fetch(i, &old); !s.ok()) return s;
+      }
+      if (std::memcmp(old, record, recordSize) != 0) {
+        out->changed.push_back({i, j});
+        if (visitor) {
+          if (Status s = visitor->Changed(out->changed.back(), old, record); !s.ok()) return s;
+        }
+      }
     }
-    entries[p].index |= kTaken;
-    hint = p + 1;
-    const int64_t i = entries[p].index & ~kTaken;
-    const uint8_t* old = nullptr;
-    if (Status s = oldFile.Get(i, &old); !s.ok()) return s;
-    if (std::memcmp(old, record, recordSize) != 0) out->changed.push_back({i, j});
+    first += records;
   }
   for (const IdEntry& e : entries) {
     if (!Taken(e)) out->removed.push_back(e.index);
@@ -168,17 +222,25 @@ Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSiz
 }
 
 Status DiffByIndex(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
-                   TableDifferences* out) {
+                   TableDifferences* out, DiffVisitor* visitor) {
   for (int64_t j = 0; j < newFile.count(); ++j) {
+    const uint8_t* record = nullptr;
+    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
     if (j >= oldFile.count()) {
       out->added.push_back(j);
+      if (visitor) {
+        if (Status s = visitor->Added(j, record); !s.ok()) return s;
+      }
       continue;
     }
-    const uint8_t* record = nullptr;
     const uint8_t* old = nullptr;
-    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
     if (Status s = oldFile.Get(j, &old); !s.ok()) return s;
-    if (std::memcmp(old, record, recordSize) != 0) out->changed.push_back({j, j});
+    if (std::memcmp(old, record, recordSize) != 0) {
+      out->changed.push_back({j, j});
+      if (visitor) {
+        if (Status s = visitor->Changed(out->changed.back(), old, record); !s.ok()) return s;
+      }
+    }
   }
   for (int64_t i = newFile.count(); i < oldFile.count(); ++i) out->removed.push_back(i);
   return Status::Ok();
@@ -186,10 +248,29 @@ Status DiffByIndex(RecordReader& oldFile, RecordReader& newFile, uint32_t record
 
 FieldPlace PlaceOf(const FieldSpec& field) { return {field.offset, field.width, field.kind}; }
 
+// Whether the box of `field` shows the same text for both records: the
+// same bytes of a number, the same bytes of a text up to its zero (the
+// conversion from code page 936 is one to one).
+bool SameShown(const FieldSpec& field, const uint8_t* a, const uint8_t* b) {
+  a += field.offset;
+  b += field.offset;
+  if (field.kind != FieldKind::Text) return std::memcmp(a, b, field.width) == 0;
+  auto length = [&](const uint8_t* text) {
+    const void* zero = std::memchr(text, 0, field.width);
+    return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text) : field.width;
+  };
+  const size_t n = length(a);
+  return n == length(b) && std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
-  return recordSize < 4 ? 0 : LoadInt32(record);
+  if (recordSize < 4) return 0;
+  // Spelled out byte by byte so that the compiler makes it one load.
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
+      static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
 }
 
 std::string RecordName(const TableSchema& schema, const uint8_t* record) {
@@ -207,7 +288,7 @@ std::string RecordName(const TableSchema& schema, const uint8_t* record) {
 }
 
 Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                      DiffMatch match, TableDifferences* differences) {
+                      DiffMatch match, TableDifferences* differences, DiffVisitor* visitor) {
   *differences = TableDifferences();
   if (recordSize == 0) return Status::Error("记录大小不能为 0");
   RecordReader oldFile;
@@ -217,8 +298,44 @@ Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, ui
   if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
     return Status::Error("记录太多，无法比较");
   }
-  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences)
-                                  : DiffByIndex(oldFile, newFile, recordSize, differences);
+  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences, visitor)
+                                  : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+}
+
+Status VisitRecords(const std::string& path, uint32_t recordSize,
+                    const std::vector<int64_t>& indices,
+                    const std::function<Status(int64_t index, const uint8_t* record)>& visit) {
+  RecordReader file;
+  if (Status s = file.Open(path, recordSize); !s.ok()) return s;
+  for (int64_t i : indices) {
+    const uint8_t* record = nullptr;
+    if (i < 0 || i >= file.count()) return Status::Error("文件“" + path + "”变短了");
+    if (Status s = file.Get(i, &record); !s.ok()) return s;
+    if (Status s = visit(i, record); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status VisitRecordPairs(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
+                        const std::vector<RecordPair>& pairs,
+                        const std::function<Status(const RecordPair& pair, const uint8_t* oldRecord,
+                                                   const uint8_t* newRecord)>& visit) {
+  RecordReader oldFile;
+  RecordReader newFile;
+  if (Status s = oldFile.Open(oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(newPath, recordSize); !s.ok()) return s;
+  std::vector<uint8_t> old(recordSize);
+  for (const RecordPair& p : pairs) {
+    const uint8_t* record = nullptr;
+    if (p.oldIndex >= oldFile.count() || p.newIndex >= newFile.count()) {
+      return Status::Error("文件在比较时变短了");
+    }
+    if (Status s = oldFile.Get(p.oldIndex, &record); !s.ok()) return s;
+    std::memcpy(old.data(), record, recordSize);  // the next Get may reuse its buffer
+    if (Status s = newFile.Get(p.newIndex, &record); !s.ok()) return s;
+    if (Status s = visit(p, old.data(), record); !s.ok()) return s;
+  }
+  return Status::Ok();
 }
 
 Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,
@@ -278,9 +395,9 @@ std::vector<FieldDifference> CompareRecords(const TableSchema& schema, const uin
   std::vector<uint8_t> applied(oldRecord, oldRecord + schema.recordSize);
   for (size_t f = 0; f < schema.fields.size(); ++f) {
     const FieldSpec& field = schema.fields[f];
+    if (SameShown(field, oldRecord, newRecord)) continue;
     std::string before = DisplayField(PlaceOf(field), oldRecord, BoxLineMode(field));
     std::string after = DisplayField(PlaceOf(field), newRecord, BoxLineMode(field));
-    if (before == after) continue;
     // A text that cannot be stored again leaves the field clear; its bytes
     // then come out as hidden bytes below.
     (void)StoreBoxText(schema, f, after, applied.data());

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,35 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize);
 // table has no text field.
 std::string RecordName(const TableSchema& schema, const uint8_t* record);
 
+// Sees the added and changed records while the comparison has them in
+// hand, in the new file's order, so that reporting them reads nothing
+// again. A failure it returns ends the comparison with that failure.
+class DiffVisitor {
+ public:
+  virtual ~DiffVisitor() = default;
+  virtual Status Added(int64_t newIndex, const uint8_t* record) = 0;
+  virtual Status Changed(const RecordPair& pair, const uint8_t* oldRecord,
+                         const uint8_t* newRecord) = 0;
+};
+
 // Compares the table files at `oldPath` and `newPath` (UTF-8), both of
 // `recordSize` bytes per record. Both are opened read-only and take no lock.
 // A partial tail is not a record. Fails naming the file that cannot be read.
 Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                      DiffMatch match, TableDifferences* differences);
+                      DiffMatch match, TableDifferences* differences,
+                      DiffVisitor* visitor = nullptr);
+
+// Hands records `indices` (rising) of the table file at `path` to `visit`,
+// reading nothing else. Fails naming the file, or with `visit`'s failure.
+Status VisitRecords(const std::string& path, uint32_t recordSize,
+                    const std::vector<int64_t>& indices,
+                    const std::function<Status(int64_t index, const uint8_t* record)>& visit);
+
+// Hands each pair of records `pairs` of the two files to `visit`.
+Status VisitRecordPairs(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
+                        const std::vector<RecordPair>& pairs,
+                        const std::function<Status(const RecordPair& pair, const uint8_t* oldRecord,
+                                                   const uint8_t* newRecord)>& visit);
 
 // Bytes at `offset` that no box shows: a fixed field, a gap between fields,
 // or what lies after a text's terminating zero.
