@@ -3,14 +3,11 @@
 // Exit status as the diff of text files has it: 0 same, 1 different, 2
 // trouble.
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "cli/Arguments.h"
 #include "cli/ChangeJson.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -37,33 +34,6 @@ struct DiffOptions {
 int Trouble(const std::string& line) {
   ErrorLine(line);
   return kExitTrouble;
-}
-
-// The table of both files: --table, else the one their names tell; a name
-// that tells none takes the other's table.
-const TableSchema* TableOfBoth(const DiffOptions& o, std::string* error) {
-  if (!o.table.empty()) return ResolveTable(o.oldFile, o.table, error);
-  std::string oldError;
-  std::string newError;
-  const TableSchema* a = ResolveTable(o.oldFile, "", &oldError);
-  const TableSchema* b = ResolveTable(o.newFile, "", &newError);
-  if (a && b && a != b) {
-    *error = "两个文件不是同一个表：“" + o.oldFile + "”是 " + a->name + "，“" + o.newFile + "”是 " +
-             b->name;
-    return nullptr;
-  }
-  if (!a && !b) *error = "文件名认不出表，请用 --table 指定表";
-  return a ? a : b;
-}
-
-// Empty when the file's length is a count field and whole records.
-std::string LengthError(const std::string& path, const TableSchema& schema) {
-  std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec) return "无法读取文件“" + path + "”：" + ec.message();
-  if (size >= 4 && (size - 4) % schema.recordSize == 0) return {};
-  return "文件“" + path + "”的长度（" + std::to_string(size) + " 字节）不合表 " + schema.name +
-         "：记录大小是 " + std::to_string(schema.recordSize) + " 字节";
 }
 
 // A text in a one-line report: line breaks shown as ↵.
@@ -202,12 +172,9 @@ class TextLines : public DiffVisitor {
 };
 
 int RunDiff(const DiffOptions& o) {
-  std::string error;
-  const TableSchema* schema = TableOfBoth(o, &error);
-  if (!schema) return Trouble(error);
-  for (const std::string& file : {o.oldFile, o.newFile}) {
-    if (std::string missing = MissingFileError(file); !missing.empty()) return Trouble(missing);
-    if (std::string wrong = LengthError(file, *schema); !wrong.empty()) return Trouble(wrong);
+  const TableSchema* schema = nullptr;
+  if (Status s = ComparedTable(o.oldFile, o.newFile, o.table, &schema); !s.ok()) {
+    return Trouble(s.reason());
   }
   Output out;
   if (Status s = out.Open(""); !s.ok()) return Trouble(s.reason());

@@ -2,13 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "editor/RecordBoxes.h"
+#include "schemas/Catalogue.h"
 #include "tablefile/RawFile.h"
 
 namespace tbl {
 namespace {
+
+std::filesystem::path FromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+// The file name of `path`, UTF-8.
+std::string NameOf(const std::string& path) {
+  std::u8string name = FromUtf8(path).filename().u8string();
+  return std::string(name.begin(), name.end());
+}
 
 constexpr size_t kChunkBytes = 1 << 18;
 
@@ -271,6 +284,42 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
   return static_cast<int32_t>(
       static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
       static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
+}
+
+Status ComparedTable(const std::string& oldPath, const std::string& newPath,
+                     const std::string& tableOption, const TableSchema** schema) {
+  *schema = nullptr;
+  const TableSchema* found = nullptr;
+  if (!tableOption.empty()) {
+    found = FindTable(tableOption);
+    if (!found) return Status::Error("未知的表“" + tableOption + "”");
+  } else {
+    const TableSchema* a = FindTable(NameOf(oldPath));
+    const TableSchema* b = FindTable(NameOf(newPath));
+    if (a && b && a != b) {
+      return Status::Error("两个文件不是同一个表：“" + oldPath + "”是 " + a->name + "，“" +
+                           newPath + "”是 " + b->name);
+    }
+    found = a ? a : b;
+    if (!found) return Status::Error("文件名认不出表，请用 --table 指定表");
+  }
+  for (const std::string& path : {oldPath, newPath}) {
+    std::error_code ec;
+    const std::filesystem::path fsPath = FromUtf8(path);
+    if (!std::filesystem::exists(fsPath, ec)) return Status::Error("文件“" + path + "”不存在");
+    if (!std::filesystem::is_regular_file(fsPath, ec)) {
+      return Status::Error("“" + path + "”不是普通文件");
+    }
+    uintmax_t size = std::filesystem::file_size(fsPath, ec);
+    if (ec) return Status::Error("无法读取文件“" + path + "”：" + ec.message());
+    if (size < 4 || (size - 4) % found->recordSize != 0) {
+      return Status::Error("文件“" + path + "”的长度（" + std::to_string(size) + " 字节）不合表 " +
+                           found->name + "：记录大小是 " + std::to_string(found->recordSize) +
+                           " 字节");
+    }
+  }
+  *schema = found;
+  return Status::Ok();
 }
 
 std::string RecordName(const TableSchema& schema, const uint8_t* record) {

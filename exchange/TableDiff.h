@@ -39,6 +39,14 @@ struct TableDifferences {
 // (0 for records shorter than 4 bytes).
 int32_t RecordId(const uint8_t* record, uint32_t recordSize);
 
+// The table that two versions of a file hold: `tableOption` (a table or
+// file name) when given, else the one their file names tell; a name that
+// tells none takes the other's table. Fails with the reason when the names
+// tell two tables or neither, or when a file is missing or its length is
+// not a count field and whole records of the table.
+Status ComparedTable(const std::string& oldPath, const std::string& newPath,
+                     const std::string& tableOption, const TableSchema** schema);
+
 // How a difference names a record beside its ID: the text of the list
 // column that shows a text, else of the first text box; empty when the
 // table has no text field.
