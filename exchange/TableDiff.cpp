@@ -286,6 +286,26 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
       static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
 }
 
+Status CheckVersions(const TableSchema& schema, const std::string& oldPath,
+                     const std::string& newPath) {
+  for (const std::string& path : {oldPath, newPath}) {
+    std::error_code ec;
+    const std::filesystem::path fsPath = FromUtf8(path);
+    if (!std::filesystem::exists(fsPath, ec)) return Status::Error("文件“" + path + "”不存在");
+    if (!std::filesystem::is_regular_file(fsPath, ec)) {
+      return Status::Error("“" + path + "”不是普通文件");
+    }
+    uintmax_t size = std::filesystem::file_size(fsPath, ec);
+    if (ec) return Status::Error("无法读取文件“" + path + "”：" + ec.message());
+    if (size < 4 || (size - 4) % schema.recordSize != 0) {
+      return Status::Error("文件“" + path + "”的长度（" + std::to_string(size) + " 字节）不合表 " +
+                           schema.name + "：记录大小是 " + std::to_string(schema.recordSize) +
+                           " 字节");
+    }
+  }
+  return Status::Ok();
+}
+
 Status ComparedTable(const std::string& oldPath, const std::string& newPath,
                      const std::string& tableOption, const TableSchema** schema) {
   *schema = nullptr;
@@ -303,21 +323,7 @@ Status ComparedTable(const std::string& oldPath, const std::string& newPath,
     found = a ? a : b;
     if (!found) return Status::Error("文件名认不出表，请用 --table 指定表");
   }
-  for (const std::string& path : {oldPath, newPath}) {
-    std::error_code ec;
-    const std::filesystem::path fsPath = FromUtf8(path);
-    if (!std::filesystem::exists(fsPath, ec)) return Status::Error("文件“" + path + "”不存在");
-    if (!std::filesystem::is_regular_file(fsPath, ec)) {
-      return Status::Error("“" + path + "”不是普通文件");
-    }
-    uintmax_t size = std::filesystem::file_size(fsPath, ec);
-    if (ec) return Status::Error("无法读取文件“" + path + "”：" + ec.message());
-    if (size < 4 || (size - 4) % found->recordSize != 0) {
-      return Status::Error("文件“" + path + "”的长度（" + std::to_string(size) + " 字节）不合表 " +
-                           found->name + "：记录大小是 " + std::to_string(found->recordSize) +
-                           " 字节");
-    }
-  }
+  if (Status s = CheckVersions(*found, oldPath, newPath); !s.ok()) return s;
   *schema = found;
   return Status::Ok();
 }

@@ -47,6 +47,11 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize);
 Status ComparedTable(const std::string& oldPath, const std::string& newPath,
                      const std::string& tableOption, const TableSchema** schema);
 
+// Whether the files at `oldPath` and `newPath` can be compared as two
+// versions of `schema`: both there, each a count field and whole records.
+Status CheckVersions(const TableSchema& schema, const std::string& oldPath,
+                     const std::string& newPath);
+
 // How a difference names a record beside its ID: the text of the list
 // column that shows a text, else of the first text box; empty when the
 // table has no text field.
