@@ -1,6 +1,5 @@
 #include "app/UnitMain.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -13,6 +12,8 @@
 #include "editor/window/WindowFont.h"
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -111,11 +112,13 @@ void TMainForm::OpenTable(const TableSchema& schema) {
   if (!path) return;
 
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(schema, path->toStdString(), Access::ReadWrite, &session);
+  Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
+                                    Access::ReadWrite, &session);
   if (!opened.ok()) {
-    messages_->Show(this, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
-                    QString::fromStdString(opened.reason()));
+    messages_->Show(
+        this, MessageKind::Warning, AppTitle(),
+        QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
+        QString::fromStdString(Describe(opened)));
     return;
   }
 
@@ -135,11 +138,13 @@ void TMainForm::CompareWithOtherFile(const TableSchema& schema, const QString& o
       editor, QStringLiteral("选择要比较的文件"),
       QStringLiteral("TBL格式文件 (%1)").arg(QString::fromStdString(schema.fileName)));
   if (!newPath) return;
-  Status fits = CheckVersions(schema, oldPath.toStdString(), newPath->toStdString());
+  Status fits =
+      CheckVersions(tbl::Env::Default(), schema, oldPath.toStdString(), newPath->toStdString());
   if (!fits.ok()) {
     messages_->Show(editor, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法比较“%1”").arg(QFileInfo(*newPath).fileName()),
-                    QString::fromStdString(fits.reason()));
+                    QStringLiteral("无法比较“%1”")
+                        .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
+                    QString::fromStdString(Describe(fits)));
     return;
   }
   auto* window = new CompareWindow(schema, oldPath, *newPath, editor);

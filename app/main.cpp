@@ -10,6 +10,7 @@
 #include "app/UnitMain.h"
 #include "editor/window/CompareWindow.h"
 #include "exchange/TableDiff.h"
+#include "tablefile/Reasons.h"
 
 int main(int argc, char* argv[]) {
   const tbl::app::CommandLine line =
@@ -30,9 +31,10 @@ int main(int argc, char* argv[]) {
 
   if (!line.diffOld.empty()) {
     const tbl::TableSchema* schema = nullptr;
-    tbl::Status fits = tbl::ComparedTable(line.diffOld, line.diffNew, line.table, &schema);
+    tbl::Status fits =
+        tbl::ComparedTable(tbl::Env::Default(), line.diffOld, line.diffNew, line.table, &schema);
     if (!fits.ok()) {
-      std::fprintf(stderr, "tbledit: %s\n", fits.reason().c_str());
+      std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
       return 2;
     }
     QApplication app(argc, argv);

@@ -20,6 +20,7 @@
 #include "exchange/TableDiff.h"
 #include "schemas/UnitPetBase.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableWriter.h"
 
 namespace {
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path folder =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
+  tbl::Env* env = tbl::Env::Default();
   const tbl::TableSchema& schema = tbl::PetBaseSchema();
   const uint32_t size = schema.recordSize;
   std::random_device random;
@@ -94,20 +96,21 @@ int main(int argc, char** argv) {
     newIds.push_back(i);
     if (i % 400 == 300) newIds.push_back(count + i);
   }
-  tbl::Status written = tbl::ReplaceTableFile(oldPath, size, count, [&](int64_t i, uint8_t* r) {
-    make(i, static_cast<int32_t>(i % 100), r);
-    return tbl::Status::Ok();
-  });
+  tbl::Status written =
+      tbl::ReplaceTableFile(env, oldPath, size, count, [&](int64_t i, uint8_t* r) {
+        make(i, static_cast<int32_t>(i % 100), r);
+        return tbl::Status::Ok();
+      });
   if (written.ok()) {
     written = tbl::ReplaceTableFile(
-        newPath, size, static_cast<int64_t>(newIds.size()), [&](int64_t j, uint8_t* r) {
+        env, newPath, size, static_cast<int64_t>(newIds.size()), [&](int64_t j, uint8_t* r) {
           int64_t id = newIds[static_cast<size_t>(j)];
           make(id, static_cast<int32_t>(id % 200 == 0 ? 1000 : id % 100), r);
           return tbl::Status::Ok();
         });
   }
   if (!written.ok()) {
-    std::fprintf(stderr, "无法写入测试文件：%s\n", written.reason().c_str());
+    std::fprintf(stderr, "无法写入测试文件：%s\n", tbl::Describe(written).c_str());
     return 1;
   }
   newIds = {};
@@ -137,15 +140,16 @@ int main(int argc, char** argv) {
   size_t fields = 0;
   auto compare = [&] {
     Decode decode(schema);
-    tbl::Status s = tbl::DiffTableFiles(oldPath, newPath, size, tbl::DiffMatch::ById, &d, &decode);
+    tbl::Status s =
+        tbl::DiffTableFiles(env, oldPath, newPath, size, tbl::DiffMatch::ById, &d, &decode);
     if (s.ok()) {
-      s = tbl::VisitRecords(oldPath, size, d.removed, [&](int64_t, const uint8_t* record) {
+      s = tbl::VisitRecords(env, oldPath, size, d.removed, [&](int64_t, const uint8_t* record) {
         decode.names += tbl::RecordName(schema, record).size();
         return tbl::Status::Ok();
       });
     }
     if (!s.ok()) {
-      std::fprintf(stderr, "比较失败：%s\n", s.reason().c_str());
+      std::fprintf(stderr, "比较失败：%s\n", tbl::Describe(s).c_str());
       return false;
     }
     fields = decode.fields;
@@ -163,7 +167,7 @@ int main(int argc, char** argv) {
     read = std::min(read, Millis(readBoth));
     matchOnly = std::min(
         matchOnly, Millis([&] {
-          return tbl::DiffTableFiles(oldPath, newPath, size, tbl::DiffMatch::ById, &d).ok();
+          return tbl::DiffTableFiles(env, oldPath, newPath, size, tbl::DiffMatch::ById, &d).ok();
         }));
   }
   const long hwmAfter = StatusKiB("VmHWM:");

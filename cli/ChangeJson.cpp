@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
-#include "cli/Arguments.h"
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
 
 namespace tbl::cli {
 

@@ -11,10 +11,11 @@
 #include "cli/ChangeJson.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
-#include "cli/Formats.h"
 #include "cli/Output.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/Formats.h"
 #include "exchange/TableDiff.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -171,34 +172,34 @@ class TextLines : public DiffVisitor {
   Report* report_;
 };
 
-int RunDiff(const DiffOptions& o) {
+int RunDiff(Env* env, const DiffOptions& o) {
   const TableSchema* schema = nullptr;
-  if (Status s = ComparedTable(o.oldFile, o.newFile, o.table, &schema); !s.ok()) {
-    return Trouble(s.reason());
+  if (Status s = ComparedTable(env, o.oldFile, o.newFile, o.table, &schema); !s.ok()) {
+    return Trouble(Describe(s));
   }
-  Output out;
-  if (Status s = out.Open(""); !s.ok()) return Trouble(s.reason());
+  Output out(env);
+  if (Status s = out.Open(""); !s.ok()) return Trouble(Describe(s));
   Report report(*schema, o.json, &out);
   report.Begin();
   // Text: added and changed records as the comparison meets them, in the
   // new file's order, then the removed ones. JSON: a list for each kind.
   TextLines lines(&report);
   TableDifferences d;
-  Status done = DiffTableFiles(o.oldFile, o.newFile, schema->recordSize,
+  Status done = DiffTableFiles(env, o.oldFile, o.newFile, schema->recordSize,
                                o.byIndex ? DiffMatch::ByIndex : DiffMatch::ById, &d,
                                o.json ? nullptr : &lines);
   if (done.ok() && o.json) {
     report.BeginList("added");
-    done =
-        VisitRecords(o.newFile, schema->recordSize, d.added, [&](int64_t i, const uint8_t* record) {
-          report.Added(i, record);
-          return Status::Ok();
-        });
+    done = VisitRecords(env, o.newFile, schema->recordSize, d.added,
+                        [&](int64_t i, const uint8_t* record) {
+                          report.Added(i, record);
+                          return Status::Ok();
+                        });
     report.EndList();
   }
   if (done.ok()) {
     report.BeginList("removed");
-    done = VisitRecords(o.oldFile, schema->recordSize, d.removed,
+    done = VisitRecords(env, o.oldFile, schema->recordSize, d.removed,
                         [&](int64_t i, const uint8_t* record) {
                           report.Removed(i, record);
                           return Status::Ok();
@@ -207,16 +208,16 @@ int RunDiff(const DiffOptions& o) {
   }
   if (done.ok() && o.json) {
     report.BeginList("changed");
-    done = VisitRecordPairs(o.oldFile, o.newFile, schema->recordSize, d.changed,
+    done = VisitRecordPairs(env, o.oldFile, o.newFile, schema->recordSize, d.changed,
                             [&](const RecordPair& p, const uint8_t* a, const uint8_t* b) {
                               report.Changed(p, a, b);
                               return Status::Ok();
                             });
     report.EndList();
   }
-  if (!done.ok()) return Trouble(done.reason());
+  if (!done.ok()) return Trouble(Describe(done));
   report.End(d);
-  if (Status s = out.Finish(); !s.ok()) return Trouble(s.reason());
+  if (Status s = out.Finish(); !s.ok()) return Trouble(Describe(s));
   return d.same() ? kExitSame : kExitDiffer;
 }
 
@@ -246,9 +247,9 @@ void AddDiffCommand(CLI::App& app, Runner* run) {
   sub->add_flag("--json", o->json,
                 "以 JSON 输出：{\"table\", \"added\", \"removed\", \"changed\"}，可交给 patch");
   // 1 means "different" here, so every failure, even one thrown, is 2.
-  OnChosen(sub, run, [o] {
+  OnChosen(sub, run, [o](Env* env) {
     try {
-      return RunDiff(*o);
+      return RunDiff(env, *o);
     } catch (const std::bad_alloc&) {
       return Trouble("内存不足，无法比较");
     } catch (const std::exception& e) {

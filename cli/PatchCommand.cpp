@@ -2,8 +2,6 @@
 // table file, all or nothing. Every removed and changed record must still
 // hold its old values; a conflict stops the patch unless --force. The new
 // file is written beside the old one and renamed over it, as import does.
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +11,11 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/Formats.h"
 #include "cli/Output.h"
+#include "exchange/Formats.h"
 #include "exchange/TablePatch.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -29,13 +29,6 @@ struct PatchOptions {
   std::string from;
   bool force = false;
 };
-
-Status ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) return Status::Error("无法读取文件“" + path + "”");
-  return Status::Ok();
-}
 
 // Reads the change set of diff --json. Problems go to *problems, each
 // naming its place ("changed[2]").
@@ -161,14 +154,15 @@ std::string ConflictLine(const TableSchema& schema, const PatchConflict& c) {
   return line;
 }
 
-int RunPatch(const PatchOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunPatch(Env* env, const PatchOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  if (std::string missing = MissingFileError(o.from); !missing.empty()) return UsageError(missing);
+  if (std::string missing = MissingFileError(env, o.from); !missing.empty())
+    return UsageError(missing);
 
   std::string text;
-  if (Status read = ReadWholeFile(o.from, &text); !read.ok()) {
-    return Failed(kPatchFailed, read.reason());
+  if (Status read = ReadWholeFile(env, o.from, &text); !read.ok()) {
+    return Failed(kPatchFailed, Describe(read.In(StatusStep::kReadFile, o.from)));
   }
   Json doc;
   try {
@@ -191,7 +185,7 @@ int RunPatch(const PatchOptions& o) {
   }
 
   std::unique_ptr<TableFile> table;
-  Status opened = TableFile::Open(o.file.file, schema->recordSize, Access::ReadOnly, &table);
+  Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
   std::vector<uint8_t> records;
   int64_t count = 0;
   if (opened.ok()) {
@@ -203,12 +197,12 @@ int RunPatch(const PatchOptions& o) {
   }
   if (table) table->Close();
   if (!opened.ok()) {
-    return Failed(kPatchFailed, "无法读取文件“" + o.file.file + "”：" + opened.reason());
+    return Failed(kPatchFailed, Describe(opened.In(StatusStep::kReadFile, o.file.file)));
   }
 
   std::vector<PatchConflict> conflicts;
   Status applied = ApplyChangeSet(*schema, changes, o.force, &records, &conflicts);
-  if (!applied.ok()) return Failed(kPatchFailed, applied.reason());
+  if (!applied.ok()) return Failed(kPatchFailed, Describe(applied));
   if (!conflicts.empty() && !o.force) {
     ErrorLine(kPatchFailed);
     for (const PatchConflict& c : conflicts) ErrorLine(ConflictLine(*schema, c));
@@ -223,13 +217,13 @@ int RunPatch(const PatchOptions& o) {
     return Failed(kPatchFailed,
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
-  Status written =
-      ReplaceTableFile(o.file.file, schema->recordSize, total, [&](int64_t index, uint8_t* record) {
+  Status written = ReplaceTableFile(
+      env, o.file.file, schema->recordSize, total, [&](int64_t index, uint8_t* record) {
         const size_t size = schema->recordSize;
         std::copy_n(records.data() + static_cast<size_t>(index) * size, size, record);
         return Status::Ok();
       });
-  if (!written.ok()) return Failed(kPatchFailed, written.reason());
+  if (!written.ok()) return Failed(kPatchFailed, Describe(written));
   return PrintDone("应用变更成功：删除 " + std::to_string(changes.removed.size()) + " 条，修改 " +
                    std::to_string(changes.changed.size()) + " 条，新增 " +
                    std::to_string(changes.added.size()) + " 条；现有 " + std::to_string(total) +
@@ -256,7 +250,7 @@ void AddPatchCommand(CLI::App& app, Runner* run) {
       ->required()
       ->type_name("CHANGES.json");
   sub->add_flag("--force", o->force, "有冲突时也应用，新值盖过表中现有的值");
-  OnChosen(sub, run, [o] { return RunPatch(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunPatch(env, *o); });
 }
 
 }  // namespace tbl::cli

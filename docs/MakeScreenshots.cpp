@@ -26,6 +26,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -52,7 +53,9 @@ std::unique_ptr<QWidget> EditorOnSample(Context& context, const char* table, int
   QFile::remove(copy);
   if (!QFile::copy(context.samples.filePath(name), copy)) return nullptr;
   std::unique_ptr<tbl::EditSession> session;
-  if (!tbl::EditSession::Open(*schema, copy.toStdString(), tbl::Access::ReadWrite, &session).ok()) {
+  if (!tbl::EditSession::Open(tbl::Env::Default(), *schema, copy.toStdString(),
+                              tbl::Access::ReadWrite, &session)
+           .ok()) {
     return nullptr;
   }
   if (!session->Select(row).ok()) return nullptr;
@@ -77,8 +80,8 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
   std::unique_ptr<tbl::TableFile> table;
   std::vector<std::vector<uint8_t>> records;
   int64_t count = 0;
-  if (!tbl::TableFile::Open(oldPath.toStdString(), schema->recordSize, tbl::Access::ReadOnly,
-                            &table)
+  if (!tbl::TableFile::Open(tbl::Env::Default(), oldPath.toStdString(), schema->recordSize,
+                            tbl::Access::ReadOnly, &table)
            .ok() ||
       !table
            ->ListRecords(
@@ -104,7 +107,7 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
   boxes[field("等级")] = "10";
   records.emplace_back(schema->recordSize);
   ok = ok && tbl::BoxesToRecord(*schema, boxes, records.back().data()).ok() &&
-       tbl::ReplaceTableFile(newPath.toStdString(), schema->recordSize,
+       tbl::ReplaceTableFile(tbl::Env::Default(), newPath.toStdString(), schema->recordSize,
                              static_cast<int64_t>(records.size()),
                              [&](int64_t i, uint8_t* r) {
                                std::copy(records[static_cast<size_t>(i)].begin(),

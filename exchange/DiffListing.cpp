@@ -29,17 +29,17 @@ class Collector : public DiffVisitor {
 
 }  // namespace
 
-Status ListDifferences(const TableSchema& schema, const std::string& oldPath,
+Status ListDifferences(Env* env, const TableSchema& schema, const std::string& oldPath,
                        const std::string& newPath, DiffMatch match, std::vector<DiffEntry>* entries,
                        TableDifferences* differences) {
   entries->clear();
   TableDifferences own;
   TableDifferences* d = differences ? differences : &own;
   Collector collector(schema, entries);
-  Status s = DiffTableFiles(oldPath, newPath, schema.recordSize, match, d, &collector);
+  Status s = DiffTableFiles(env, oldPath, newPath, schema.recordSize, match, d, &collector);
   if (s.ok()) {
     s = VisitRecords(
-        oldPath, schema.recordSize, d->removed, [&](int64_t index, const uint8_t* record) {
+        env, oldPath, schema.recordSize, d->removed, [&](int64_t index, const uint8_t* record) {
           entries->push_back({DiffEntry::Kind::Removed, index, -1,
                               RecordId(record, schema.recordSize), RecordName(schema, record)});
           return Status::Ok();
@@ -82,9 +82,9 @@ std::vector<FieldRow> FieldRows(const TableSchema& schema, const uint8_t* oldRec
   return rows;
 }
 
-Status ReadOneRecord(const std::string& path, uint32_t recordSize, int64_t index,
+Status ReadOneRecord(Env* env, const std::string& path, uint32_t recordSize, int64_t index,
                      std::vector<uint8_t>* record) {
-  return VisitRecords(path, recordSize, {index}, [&](int64_t, const uint8_t* bytes) {
+  return VisitRecords(env, path, recordSize, {index}, [&](int64_t, const uint8_t* bytes) {
     record->assign(bytes, bytes + recordSize);
     return Status::Ok();
   });

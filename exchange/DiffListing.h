@@ -26,7 +26,7 @@ struct DiffEntry {
 // Compares the two files (see DiffTableFiles) and lists the added and
 // changed records in the new file's order, then the removed ones in the
 // old file's order. *differences, if given, receives the indices as well.
-Status ListDifferences(const TableSchema& schema, const std::string& oldPath,
+Status ListDifferences(Env* env, const TableSchema& schema, const std::string& oldPath,
                        const std::string& newPath, DiffMatch match, std::vector<DiffEntry>* entries,
                        TableDifferences* differences = nullptr);
 
@@ -47,7 +47,7 @@ std::vector<FieldRow> FieldRows(const TableSchema& schema, const uint8_t* oldRec
 
 // Reads record `index` of the table file at `path` into *record, opening
 // it read-only (no lock) for that.
-Status ReadOneRecord(const std::string& path, uint32_t recordSize, int64_t index,
+Status ReadOneRecord(Env* env, const std::string& path, uint32_t recordSize, int64_t index,
                      std::vector<uint8_t>* record);
 
 }  // namespace tbl

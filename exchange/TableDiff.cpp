@@ -2,26 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "editor/RecordBoxes.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/RawFile.h"
+#include "tablefile/FileSteps.h"
 
 namespace tbl {
 namespace {
-
-std::filesystem::path FromUtf8(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-// The file name of `path`, UTF-8.
-std::string NameOf(const std::string& path) {
-  std::u8string name = FromUtf8(path).filename().u8string();
-  return std::string(name.begin(), name.end());
-}
 
 constexpr size_t kChunkBytes = 1 << 18;
 
@@ -31,13 +19,13 @@ constexpr size_t kChunkBytes = 1 << 18;
 // nor a few records far apart are read a whole block per record.
 class RecordReader {
  public:
-  Status Open(const std::string& path, uint32_t recordSize) {
+  Status Open(Env* env, const std::string& path, uint32_t recordSize) {
     path_ = path;
     recordSize_ = recordSize;
-    Status opened = OpenRawFile(path, Access::ReadOnly, &file_);
+    Status opened = env->OpenFile(path, Access::ReadOnly, &file_);
+    if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
     uint64_t size = 0;
-    if (opened.ok()) opened = file_->Size(&size);
-    if (!opened.ok()) return Failed(opened);
+    if (Status sized = file_->Size(&size); !sized.ok()) return Failed(sized);
     count_ = size < 4 ? 0 : static_cast<int64_t>((size - 4) / recordSize);
     perChunk_ = std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / recordSize));
     return Status::Ok();
@@ -115,7 +103,7 @@ class RecordReader {
       size_t got = 0;
       Status read = file_->ReadAt(offset, buffer, length, &got);
       if (!read.ok()) return Failed(read);
-      if (got == 0) return Failed(Status::Error("文件在读取时变短了"));
+      if (got == 0) return Failed(Status::Failure(StatusCode::kShortRead));
       offset += got;
       buffer += got;
       length -= got;
@@ -123,9 +111,7 @@ class RecordReader {
     return Status::Ok();
   }
 
-  Status Failed(const Status& s) const {
-    return Status::Error("无法读取文件“" + path_ + "”：" + s.reason());
-  }
+  Status Failed(const Status& s) const { return s.In(StatusStep::kReadFile, path_); }
 
   std::string path_;
   std::unique_ptr<RawFile> file_;
@@ -286,44 +272,42 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
       static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
 }
 
-Status CheckVersions(const TableSchema& schema, const std::string& oldPath,
+Status CheckVersions(Env* env, const TableSchema& schema, const std::string& oldPath,
                      const std::string& newPath) {
   for (const std::string& path : {oldPath, newPath}) {
-    std::error_code ec;
-    const std::filesystem::path fsPath = FromUtf8(path);
-    if (!std::filesystem::exists(fsPath, ec)) return Status::Error("文件“" + path + "”不存在");
-    if (!std::filesystem::is_regular_file(fsPath, ec)) {
-      return Status::Error("“" + path + "”不是普通文件");
-    }
-    uintmax_t size = std::filesystem::file_size(fsPath, ec);
-    if (ec) return Status::Error("无法读取文件“" + path + "”：" + ec.message());
+    PathKind kind = PathKind::kMissing;
+    if (Status s = env->KindOf(path, &kind); !s.ok()) return s.In(StatusStep::kOpenFile, path);
+    if (kind == PathKind::kMissing) return Status::Invalid("文件“" + path + "”不存在");
+    if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+    uint64_t size = 0;
+    if (Status s = env->FileSize(path, &size); !s.ok()) return s.In(StatusStep::kReadFile, path);
     if (size < 4 || (size - 4) % schema.recordSize != 0) {
-      return Status::Error("文件“" + path + "”的长度（" + std::to_string(size) + " 字节）不合表 " +
-                           schema.name + "：记录大小是 " + std::to_string(schema.recordSize) +
-                           " 字节");
+      return Status::Invalid("文件“" + path + "”的长度（" + std::to_string(size) +
+                             " 字节）不合表 " + schema.name + "：记录大小是 " +
+                             std::to_string(schema.recordSize) + " 字节");
     }
   }
   return Status::Ok();
 }
 
-Status ComparedTable(const std::string& oldPath, const std::string& newPath,
+Status ComparedTable(Env* env, const std::string& oldPath, const std::string& newPath,
                      const std::string& tableOption, const TableSchema** schema) {
   *schema = nullptr;
   const TableSchema* found = nullptr;
   if (!tableOption.empty()) {
     found = FindTable(tableOption);
-    if (!found) return Status::Error("未知的表“" + tableOption + "”");
+    if (!found) return Status::Invalid("未知的表“" + tableOption + "”");
   } else {
-    const TableSchema* a = FindTable(NameOf(oldPath));
-    const TableSchema* b = FindTable(NameOf(newPath));
+    const TableSchema* a = FindTable(FileNameOf(oldPath));
+    const TableSchema* b = FindTable(FileNameOf(newPath));
     if (a && b && a != b) {
-      return Status::Error("两个文件不是同一个表：“" + oldPath + "”是 " + a->name + "，“" +
-                           newPath + "”是 " + b->name);
+      return Status::Invalid("两个文件不是同一个表：“" + oldPath + "”是 " + a->name + "，“" +
+                             newPath + "”是 " + b->name);
     }
     found = a ? a : b;
-    if (!found) return Status::Error("文件名认不出表，请用 --table 指定表");
+    if (!found) return Status::Invalid("文件名认不出表，请用 --table 指定表");
   }
-  if (Status s = CheckVersions(*found, oldPath, newPath); !s.ok()) return s;
+  if (Status s = CheckVersions(env, *found, oldPath, newPath); !s.ok()) return s;
   *schema = found;
   return Status::Ok();
 }
@@ -342,48 +326,51 @@ std::string RecordName(const TableSchema& schema, const uint8_t* record) {
   return std::string();
 }
 
-Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                      DiffMatch match, TableDifferences* differences, DiffVisitor* visitor) {
+Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& newPath,
+                      uint32_t recordSize, DiffMatch match, TableDifferences* differences,
+                      DiffVisitor* visitor) {
   *differences = TableDifferences();
-  if (recordSize == 0) return Status::Error("记录大小不能为 0");
+  if (recordSize == 0) return Status::Invalid("记录大小不能为 0");
   RecordReader oldFile;
   RecordReader newFile;
-  if (Status s = oldFile.Open(oldPath, recordSize); !s.ok()) return s;
-  if (Status s = newFile.Open(newPath, recordSize); !s.ok()) return s;
+  if (Status s = oldFile.Open(env, oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(env, newPath, recordSize); !s.ok()) return s;
   if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
-    return Status::Error("记录太多，无法比较");
+    return Status::Invalid("记录太多，无法比较");
   }
   return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences, visitor)
                                   : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
 }
 
-Status VisitRecords(const std::string& path, uint32_t recordSize,
+Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
                     const std::vector<int64_t>& indices,
                     const std::function<Status(int64_t index, const uint8_t* record)>& visit) {
   RecordReader file;
-  if (Status s = file.Open(path, recordSize); !s.ok()) return s;
+  if (Status s = file.Open(env, path, recordSize); !s.ok()) return s;
   for (int64_t i : indices) {
     const uint8_t* record = nullptr;
-    if (i < 0 || i >= file.count()) return Status::Error("文件“" + path + "”变短了");
+    if (i < 0 || i >= file.count()) {
+      return Status::Failure(StatusCode::kLengthChanged).In(StatusStep::kReadFile, path);
+    }
     if (Status s = file.Get(i, &record); !s.ok()) return s;
     if (Status s = visit(i, record); !s.ok()) return s;
   }
   return Status::Ok();
 }
 
-Status VisitRecordPairs(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                        const std::vector<RecordPair>& pairs,
+Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string& newPath,
+                        uint32_t recordSize, const std::vector<RecordPair>& pairs,
                         const std::function<Status(const RecordPair& pair, const uint8_t* oldRecord,
                                                    const uint8_t* newRecord)>& visit) {
   RecordReader oldFile;
   RecordReader newFile;
-  if (Status s = oldFile.Open(oldPath, recordSize); !s.ok()) return s;
-  if (Status s = newFile.Open(newPath, recordSize); !s.ok()) return s;
+  if (Status s = oldFile.Open(env, oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(env, newPath, recordSize); !s.ok()) return s;
   std::vector<uint8_t> old(recordSize);
   for (const RecordPair& p : pairs) {
     const uint8_t* record = nullptr;
     if (p.oldIndex >= oldFile.count() || p.newIndex >= newFile.count()) {
-      return Status::Error("文件在比较时变短了");
+      return Status::Failure(StatusCode::kLengthChanged);
     }
     if (Status s = oldFile.Get(p.oldIndex, &record); !s.ok()) return s;
     std::memcpy(old.data(), record, recordSize);  // the next Get may reuse its buffer

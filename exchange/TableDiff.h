@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -44,12 +45,12 @@ int32_t RecordId(const uint8_t* record, uint32_t recordSize);
 // tells none takes the other's table. Fails with the reason when the names
 // tell two tables or neither, or when a file is missing or its length is
 // not a count field and whole records of the table.
-Status ComparedTable(const std::string& oldPath, const std::string& newPath,
+Status ComparedTable(Env* env, const std::string& oldPath, const std::string& newPath,
                      const std::string& tableOption, const TableSchema** schema);
 
 // Whether the files at `oldPath` and `newPath` can be compared as two
 // versions of `schema`: both there, each a count field and whole records.
-Status CheckVersions(const TableSchema& schema, const std::string& oldPath,
+Status CheckVersions(Env* env, const TableSchema& schema, const std::string& oldPath,
                      const std::string& newPath);
 
 // How a difference names a record beside its ID: the text of the list
@@ -69,21 +70,22 @@ class DiffVisitor {
 };
 
 // Compares the table files at `oldPath` and `newPath` (UTF-8), both of
-// `recordSize` bytes per record. Both are opened read-only and take no lock.
+// `recordSize` bytes per record, through `env`. Both are opened read-only
+// and take no lock.
 // A partial tail is not a record. Fails naming the file that cannot be read.
-Status DiffTableFiles(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                      DiffMatch match, TableDifferences* differences,
+Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& newPath,
+                      uint32_t recordSize, DiffMatch match, TableDifferences* differences,
                       DiffVisitor* visitor = nullptr);
 
 // Hands records `indices` (rising) of the table file at `path` to `visit`,
 // reading nothing else. Fails naming the file, or with `visit`'s failure.
-Status VisitRecords(const std::string& path, uint32_t recordSize,
+Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
                     const std::vector<int64_t>& indices,
                     const std::function<Status(int64_t index, const uint8_t* record)>& visit);
 
 // Hands each pair of records `pairs` of the two files to `visit`.
-Status VisitRecordPairs(const std::string& oldPath, const std::string& newPath, uint32_t recordSize,
-                        const std::vector<RecordPair>& pairs,
+Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string& newPath,
+                        uint32_t recordSize, const std::vector<RecordPair>& pairs,
                         const std::function<Status(const RecordPair& pair, const uint8_t* oldRecord,
                                                    const uint8_t* newRecord)>& visit);
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "editor/RecordBoxes.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -61,9 +62,9 @@ bool RunFits(const ByteRun& run, uint32_t recordSize) {
 Status CheckRuns(const RecordValues& values, uint32_t recordSize) {
   for (const ByteRun& run : values.bytes) {
     if (!RunFits(run, recordSize)) {
-      return Status::Error("偏移 " + std::to_string(run.offset) + " 处的 " +
-                           std::to_string(run.bytes.size()) + " 字节超出了记录（" +
-                           std::to_string(recordSize) + " 字节）");
+      return Status::Invalid("偏移 " + std::to_string(run.offset) + " 处的 " +
+                             std::to_string(run.bytes.size()) + " 字节超出了记录（" +
+                             std::to_string(recordSize) + " 字节）");
     }
   }
   return Status::Ok();
@@ -140,7 +141,7 @@ Status ApplyChangeSet(const TableSchema& schema, const ChangeSet& changes, bool 
   std::vector<uint8_t> result(*records);
   for (const auto& [at, values] : changedAt) {
     if (Status s = Apply(schema, *values, result.data() + at * size); !s.ok()) {
-      return Status::Error("记录 " + std::to_string(at) + "：" + s.reason());
+      return Status::Invalid("记录 " + std::to_string(at) + "：" + Describe(s));
     }
   }
   std::vector<bool> removed(records->size() / size, false);
@@ -162,7 +163,7 @@ Status ApplyChangeSet(const TableSchema& schema, const ChangeSet& changes, bool 
     Status built = BoxesToRecord(schema, boxes, record.data());
     if (built.ok()) built = Apply(schema, {{}, values.bytes}, record.data());
     if (!built.ok())
-      return Status::Error("新增的第 " + std::to_string(n + 1) + " 条记录：" + built.reason());
+      return Status::Invalid("新增的第 " + std::to_string(n + 1) + " 条记录：" + Describe(built));
     result.insert(result.end(), record.begin(), record.end());
   }
   records->swap(result);

@@ -14,6 +14,7 @@
 
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -133,8 +134,8 @@ QString DiffSummary(const std::vector<DiffEntry>& entries) {
 CompareWindow::CompareWindow(const TableSchema& schema, const QString& oldPath,
                              const QString& newPath, QWidget* parent)
     : QDialog(parent), schema_(schema), oldPath_(oldPath), newPath_(newPath) {
-  status_ = ListDifferences(schema, oldPath.toStdString(), newPath.toStdString(), DiffMatch::ById,
-                            &entries_);
+  status_ = ListDifferences(Env::Default(), schema, oldPath.toStdString(), newPath.toStdString(),
+                            DiffMatch::ById, &entries_);
   BuildControls();
 }
 
@@ -191,7 +192,7 @@ void CompareWindow::BuildControls() {
   changedOnly_->setObjectName(QStringLiteral("ChangedOnly"));
   connect(changedOnly_, &QCheckBox::toggled, this, &CompareWindow::ShowSelected);
   summary_ = new QLabel(status_.ok() ? DiffSummary(entries_)
-                                     : QStringLiteral("无法比较：%1").arg(Qs(status_.reason())));
+                                     : QStringLiteral("无法比较：%1").arg(Qs(Describe(status_))));
   summary_->setObjectName(QStringLiteral("Summary"));
 
   auto* bottom = new QHBoxLayout;
@@ -215,13 +216,15 @@ void CompareWindow::ShowSelected() {
   std::vector<uint8_t> newRecord;
   Status read;
   if (e.oldIndex >= 0) {
-    read = ReadOneRecord(oldPath_.toStdString(), schema_.recordSize, e.oldIndex, &oldRecord);
+    read = ReadOneRecord(Env::Default(), oldPath_.toStdString(), schema_.recordSize, e.oldIndex,
+                         &oldRecord);
   }
   if (read.ok() && e.newIndex >= 0) {
-    read = ReadOneRecord(newPath_.toStdString(), schema_.recordSize, e.newIndex, &newRecord);
+    read = ReadOneRecord(Env::Default(), newPath_.toStdString(), schema_.recordSize, e.newIndex,
+                         &newRecord);
   }
   if (!read.ok()) {
-    summary_->setText(QStringLiteral("无法读取记录：%1").arg(Qs(read.reason())));
+    summary_->setText(QStringLiteral("无法读取记录：%1").arg(Qs(Describe(read))));
     return;
   }
   const std::vector<FieldRow> rows =

@@ -12,6 +12,7 @@
 #include "exchange/TableDiff.h"
 #include "exchange/TablePatch.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::test {
 namespace {
@@ -93,7 +94,9 @@ TEST_P(DiffMatching, FindsTheDifferences) {
   WriteFileBytes(dir.File("new.tbl"), FileOf(c.newRecords, 5));
 
   TableDifferences d;
-  ASSERT_TRUE(DiffTableFiles(dir.File("old.tbl"), dir.File("new.tbl"), 8, c.match, &d).ok());
+  ASSERT_TRUE(
+      DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8, c.match, &d)
+          .ok());
 
   EXPECT_EQ(d.added, c.added);
   EXPECT_EQ(d.removed, c.removed);
@@ -126,8 +129,9 @@ TEST(TableDiffTest, LargeFilesInReverseOrder) {
   WriteFileBytes(dir.File("new.tbl"), FileOf(newRecords));
 
   TableDifferences d;
-  ASSERT_TRUE(
-      DiffTableFiles(dir.File("old.tbl"), dir.File("new.tbl"), 8, DiffMatch::ById, &d).ok());
+  ASSERT_TRUE(DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8,
+                             DiffMatch::ById, &d)
+                  .ok());
 
   EXPECT_TRUE(d.added.empty());
   EXPECT_TRUE(d.removed.empty());
@@ -144,9 +148,10 @@ TEST(TableDiffTest, AMissingFileIsNamed) {
   TempDir dir;
   WriteFileBytes(dir.File("old.tbl"), FileOf({{1, 0}}));
   TableDifferences d;
-  Status s = DiffTableFiles(dir.File("old.tbl"), dir.File("gone.tbl"), 8, DiffMatch::ById, &d);
+  Status s = DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("gone.tbl"), 8,
+                            DiffMatch::ById, &d);
   EXPECT_FALSE(s.ok());
-  EXPECT_NE(s.reason().find("gone.tbl"), std::string::npos) << s.reason();
+  EXPECT_NE(Describe(s).find("gone.tbl"), std::string::npos) << Describe(s);
 }
 
 const TableSchema& Character() { return *FindTable("CharacterStateBase"); }

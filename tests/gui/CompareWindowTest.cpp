@@ -20,6 +20,7 @@
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
+#include "tablefile/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;
@@ -171,8 +172,9 @@ void CompareWindowTest::writesNothingAndLocksNothing() {
     ClickRow(Find<QTreeView>(window.get(), "DiffList"), 0);
     for (const std::string& path : {old_, new_}) {
       std::unique_ptr<EditSession> writer;
-      Status opened = EditSession::Open(FixtureSchema(), path, Access::ReadWrite, &writer);
-      QVERIFY2(opened.ok(), opened.reason().c_str());
+      Status opened =
+          EditSession::Open(Env::Default(), FixtureSchema(), path, Access::ReadWrite, &writer);
+      QVERIFY2(opened.ok(), Describe(opened).c_str());
     }
   }
   QCOMPARE(tbl::test::ReadFileBytes(old_), oldBytes_);
@@ -184,7 +186,8 @@ void CompareWindowTest::writesNothingAndLocksNothing() {
 // choice opens nothing. The editor keeps its file meanwhile.
 void CompareWindowTest::editorListOffersTheComparison() {
   std::unique_ptr<EditSession> session;
-  QVERIFY(EditSession::Open(FixtureSchema(), old_, Access::ReadWrite, &session).ok());
+  QVERIFY(
+      EditSession::Open(Env::Default(), FixtureSchema(), old_, Access::ReadWrite, &session).ok());
   RecordEditorWindow editor(std::move(session));
   auto* action = editor.findChild<QAction*>(QStringLiteral("CompareAction"));
   QVERIFY(action);
