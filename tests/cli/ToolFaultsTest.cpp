@@ -51,8 +51,9 @@ struct Command {
   std::function<std::vector<std::string>(const std::string& table, const std::string& in,
                                          const std::string& out)>
       args;
-  bool writesOutput;   // the file that changes is `out`, not the table
-  bool replacesWhole;  // writes a new file and renames it over the old one
+  bool writesOutput;            // the file that changes is `out`, not the table
+  bool replacesWhole;           // writes a new file and renames it over the old one
+  const char* input = nullptr;  // the input file's text, when not the fixture's CSV
 };
 
 // The names in `dir`, in no particular order.
@@ -70,6 +71,7 @@ class ToolFaultsTest : public ::testing::TestWithParam<Command> {
   void SetUp() override {
     original_ = EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "旧"}}),
                                            Boxes(Hair(), {{"编号", "2"}, {"名称", "二"}})});
+    if (GetParam().input) csv_ = TextBytes(GetParam().input);
     WriteFileBytes(in_, csv_);
   }
   void Reset() {
@@ -155,7 +157,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& table, const std::string&, const std::string&) {
                   return std::vector<std::string>{"delete", table, "0"};
                 },
-                false, false}),
+                false, false},
+        Command{"patch",
+                [](const std::string& table, const std::string& in, const std::string&) {
+                  return std::vector<std::string>{"patch", table, "--from", in};
+                },
+                false, true,
+                R"({"table": "HairColour",
+                    "removed": [{"index": 0, "id": 1, "record": {"编号": 1, "名称": "旧"}}],
+                    "changed": [{"oldIndex": 1, "newIndex": 0, "id": 2,
+                                 "fields": {"名称": {"old": "二", "new": "改"}}}],
+                    "added": [{"index": 1, "id": 9, "record": {"编号": 9, "名称": "加"}}]})"}),
     [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
 
 }  // namespace
