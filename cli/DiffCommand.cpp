@@ -64,8 +64,8 @@ class Report {
     if (json_) out_->Write(first_ ? "]" : "\n  ]");
   }
 
-  void Added(int64_t index, const uint8_t* record) { Whole('+', "added", index, record); }
-  void Removed(int64_t index, const uint8_t* record) { Whole('-', "removed", index, record); }
+  void Added(int64_t index, const uint8_t* record) { Whole('+', index, record); }
+  void Removed(int64_t index, const uint8_t* record) { Whole('-', index, record); }
 
   void Changed(const RecordPair& pair, const uint8_t* oldRecord, const uint8_t* newRecord) {
     std::vector<FieldDifference> differences = CompareRecords(schema_, oldRecord, newRecord);
@@ -129,7 +129,8 @@ class Report {
     first_ = false;
   }
 
-  void Whole(char mark, const char*, int64_t index, const uint8_t* record) {
+  // An added or removed record: its title line, or in JSON every field.
+  void Whole(char mark, int64_t index, const uint8_t* record) {
     const int32_t id = RecordId(record, schema_.recordSize);
     if (!json_) {
       out_->Write(Title(mark, id, record) + "\n");

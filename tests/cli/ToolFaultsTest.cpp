@@ -4,6 +4,7 @@
 // it was (or, once the new file has its name, the new file whole). Failing
 // to create the new file or to rename it over the old one is exit status 1
 // with the reason.
+// diff, which writes nothing, ends with exit status 2 at any failing call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +129,31 @@ TEST_P(ToolFaultsTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
     }
   }
   EXPECT_EQ(ReadFileBytes(in_), csv_) << "the input file was touched";
+}
+
+// diff writes nothing; any call that fails ends it with status 2 (trouble,
+// never 1, which means "different") and one line that says why.
+TEST(ToolFaultsDiffTest, EveryFailingSystemCallIsTrouble) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "new");
+  const std::string oldFile = dir.File("HairColour.tbl");
+  const std::string newFile = dir.File("new/HairColour.tbl");
+  WriteFileBytes(oldFile, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}})}));
+  WriteFileBytes(newFile, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "2"}})}));
+  FaultyEnv env;
+  const std::vector<Fault> faults = EveryCallOf(env, [&] {
+    InProcessRun clean = RunInProcess(&env, {"diff", oldFile, newFile});
+    ASSERT_EQ(clean.status, 1) << clean.err;
+  });
+  ASSERT_FALSE(faults.empty());
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+    env.Arm(fault);
+    InProcessRun run = RunInProcess(&env, {"diff", oldFile, newFile});
+    ASSERT_TRUE(env.struck());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
