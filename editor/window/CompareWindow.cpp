@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
@@ -176,7 +177,16 @@ void CompareWindow::BuildControls() {
   fields_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
   fields_->setWordWrap(true);
-  fields_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  // The name column as wide as the widest name, bold, so that it keeps its
+  // width whichever rows are shown.
+  QFont bold = font();
+  bold.setBold(true);
+  int widest = QFontMetrics(bold).horizontalAdvance(QStringLiteral("字段"));
+  for (const FieldSpec& field : schema_.fields) {
+    widest = std::max(widest, QFontMetrics(bold).horizontalAdvance(Qs(field.name())));
+  }
+  fields_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+  fields_->setColumnWidth(0, widest + 16);
   fields_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   fields_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
@@ -232,6 +242,9 @@ void CompareWindow::ShowSelected() {
                 newRecord.empty() ? nullptr : newRecord.data());
   QFont bold = fields_->font();
   bold.setBold(true);
+  // In a changed record the changed rows stand out; a record that is only
+  // in one file has the list's tint on every row instead.
+  const bool whole = e.kind != DiffEntry::Kind::Changed;
   for (const FieldRow& row : rows) {
     if (changedOnly_->isChecked() && !row.changed) continue;
     const int r = fields_->rowCount();
@@ -239,7 +252,9 @@ void CompareWindow::ShowSelected() {
     const QString texts[3] = {Qs(row.name), CellText(row.oldText), CellText(row.newText)};
     for (int c = 0; c < 3; ++c) {
       auto* item = new QTableWidgetItem(texts[c]);
-      if (row.changed) {
+      if (whole) {
+        item->setBackground(Tint(e.kind));
+      } else if (row.changed) {
         item->setBackground(kChangedRow);
         item->setFont(bold);
       }
