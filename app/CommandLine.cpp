@@ -52,6 +52,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (path.empty()) return fail("--layout 后面缺少布局文件");
       line.layout = path;
+    } else if (!optionsEnded && word == "--diff") {
+      if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+        return fail("--diff 后面要有两个文件：OLD NEW");
+      }
+      line.diffOld = args[++i];
+      line.diffNew = args[++i];
     } else if (!optionsEnded && word == "--read-only") {
       line.readOnly = true;
     } else if (!optionsEnded && IsOption(word)) {
@@ -64,15 +70,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!line.layout.empty() && line.file.empty()) return fail("--layout 需要同时给出表文件 FILE");
+  if (!line.diffOld.empty() && !line.file.empty()) {
+    return fail("--diff 不能与 FILE 同用，多出的是：" + line.file);
+  }
   return line;
 }
 
 std::string HelpText() {
   return "tbledit：游戏数据表（.tbl）编辑器。\n"
          "用法: tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only]\n"
+         "      tbledit --diff OLD NEW [--table NAME]\n"
          "\n"
          "不给 FILE 时显示主窗口，每张表一个按钮；给出 FILE 时直接打开它的编辑窗口，\n"
          "窗口关闭即退出。\n"
+         "--diff 打开比较窗口：列出 NEW 比 OLD 新增、删除和修改的记录，\n"
+         "选中一条即逐个字段对照旧值与新值。只读，不改动两个文件。\n"
          "\n"
          "参数:\n"
          "  FILE              要打开的表文件（.tbl）\n"
@@ -83,10 +95,14 @@ std::string HelpText() {
          "                    不给时，不是内置的表按用户布局目录\n"
          "                    （~/.config/tbledit/layouts）中的 NAME.layout.json 打开\n"
          "  --read-only       以只读方式打开，不改动文件\n"
+         "  --diff OLD NEW    比较同一个表的两个版本\n"
          "  -h,--help         显示帮助并退出\n"
          "  --version         显示版本并退出\n"
          "\n"
          "退出状态：0 正常结束；2 用法错误。\n"
+         "\n"
+         "示例：\n"
+         "  tbledit --diff 测试服/NpcBase.tbl 正式服/NpcBase.tbl\n"
          "命令行工具见 tbltool --help。\n";
 }
 

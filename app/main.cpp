@@ -1,6 +1,7 @@
 // tbledit: the table editor program. Reads its command line first (--help
-// and --version need no display), then shows the main window and runs until
-// it is closed, or with a FILE given only that file's editor window.
+// and --version need no display), then shows the main window (or, with
+// --diff, the comparison window; with a FILE, only that file's editor
+// window) and runs until it is closed.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,9 @@
 #include "app/CommandLine.h"
 #include "app/OpenFromCommandLine.h"
 #include "app/UnitMain.h"
+#include "editor/window/CompareWindow.h"
+#include "exchange/TableDiff.h"
+#include "tablefile/Reasons.h"
 
 int main(int argc, char* argv[]) {
   const tbl::app::CommandLine line =
@@ -25,6 +29,22 @@ int main(int argc, char* argv[]) {
       return 2;
     case tbl::app::CommandLine::Action::Run:
       break;
+  }
+
+  if (!line.diffOld.empty()) {
+    const tbl::TableSchema* schema = nullptr;
+    tbl::Status fits =
+        tbl::ComparedTable(tbl::Env::Default(), line.diffOld, line.diffNew, line.table, &schema);
+    if (!fits.ok()) {
+      std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      return 2;
+    }
+    QApplication app(argc, argv);
+    tbl::gui::SetUpApplication();
+    tbl::gui::CompareWindow window(*schema, QString::fromStdString(line.diffOld),
+                                   QString::fromStdString(line.diffNew));
+    window.show();
+    return QApplication::exec();
   }
 
   QApplication app(argc, argv);

@@ -36,7 +36,8 @@ constexpr char kFooter[] =
     "不是内置的表时，用户布局目录（~/.config/tbledit/layouts）中的 NAME.layout.json\n"
     "自动用于 NAME.tbl；--layout FILE 则让所有文件命令按该布局文件读写表。\n"
     "字段用控件名（Edit3、Memo1）或标签（名称）指明。序号从 0 开始，即 list 的第一列。\n"
-    "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题；2 用法错误。\n"
+    "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题，diff "
+    "则是有差别；2 用法错误（diff：出了问题）。\n"
     "每个子命令都有 --help。\n"
     "\n"
     "示例：\n"
@@ -46,7 +47,9 @@ constexpr char kFooter[] =
     "  tbltool export NpcBase.tbl -o npc.csv\n"
     "  tbltool import NpcBase.tbl --from npc.csv\n"
     "  tbltool schema --all --out layouts\n"
-    "  tbltool --layout My.layout.json list My.tbl";
+    "  tbltool --layout My.layout.json list My.tbl\n"
+    "  tbltool diff 旧/NpcBase.tbl 新/NpcBase.tbl --json > changes.json\n"
+    "  tbltool patch NpcBase.tbl --from changes.json";
 
 }  // namespace
 
@@ -73,6 +76,8 @@ int RunTool(int argc, char** argv, Env* env) {
   AddExportCommand(app, &run);
   AddImportCommand(app, &run);
   AddCheckCommand(app, &run);
+  AddDiffCommand(app, &run);
+  AddPatchCommand(app, &run);
 
   try {
     app.parse(argc, argv);
