@@ -1,7 +1,8 @@
 // The window of a layout file that gives no window size: laid out from its
 // fields alone, in columns, on the screen, with a scrolled area when the
 // fields are more than the screen holds, and no control outside the window
-// or over another.
+// or over another; and a faulty layout given to tbledit, shown in a message
+// box.
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/OpenFromCommandLine.h"
 #include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -57,6 +59,7 @@ class AutoLayoutWindowTest : public QObject {
  private slots:
   void laysOutEveryFieldOnTheScreen_data();
   void laysOutEveryFieldOnTheScreen();
+  void aFaultyLayoutIsShownInAMessageBox();
 };
 
 void AutoLayoutWindowTest::laysOutEveryFieldOnTheScreen_data() {
@@ -150,6 +153,30 @@ void AutoLayoutWindowTest::laysOutEveryFieldOnTheScreen() {
   // Without a scrolled area the columns are as few as let every field show.
   if (!scrolls && columns > 1) QVERIFY(placed.size() / 2 > static_cast<size_t>(fields / columns));
   QVERIFY(messages.shown.empty());
+}
+
+// tbledit --layout with a faulty layout: no window, one message box naming
+// the file and the fault, and the program ends with status 1.
+void AutoLayoutWindowTest::aFaultyLayoutIsShownInAMessageBox() {
+  QTemporaryDir dir;
+  const std::string layout = dir.filePath(QStringLiteral("Bad.layout.json")).toStdString();
+  const std::string text = R"({"recordSize": 4, "fields": [
+      {"label": "编号", "offset": 0, "width": 2, "kind": "int32"}]})";
+  tbl::test::WriteFileBytes(layout, tbl::test::Bytes(text.begin(), text.end()));
+  const std::string table = dir.filePath(QStringLiteral("Bad.tbl")).toStdString();
+  tbl::test::WriteFileBytes(table, tbl::test::Bytes(4, 0));
+
+  app::CommandLine line;
+  line.file = table;
+  line.layout = layout;
+  RecordingMessageSink messages;
+  QCOMPARE(RunEditorForFile(Env::Default(), line, &messages), 1);
+  QCOMPARE(messages.shown.size(), size_t{1});
+  QCOMPARE(messages.shown[0].kind, MessageKind::Warning);
+  QCOMPARE(messages.shown[0].text, QStringLiteral("无法打开“Bad.tbl”"));
+  QCOMPARE(messages.shown[0].detail,
+           QString::fromStdString("布局文件“" + layout +
+                                  "”：/fields/0/width：宽度 2 不符合类型 int32（应为 4）"));
 }
 
 QTEST_MAIN(AutoLayoutWindowTest)
