@@ -9,6 +9,8 @@
 
 #include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
+#include "editor/FieldConversion.h"
+#include "editor/RecordBoxes.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/Reasons.h"
@@ -35,6 +37,44 @@ TEST(LayoutFile, EveryBuiltInLayoutReadsBackAsItWasWritten) {
     EXPECT_EQ(read->window.panelUnderHelpMemo, builtIn->window.panelUnderHelpMemo);
     EXPECT_EQ(read->window.textBoxWidth, builtIn->window.textBoxWidth);
   }
+}
+
+// Values that JSON holds only with care: an unsigned 64-bit default past
+// the signed range, floating defaults and constants without a JSON number,
+// bytes in hexadecimal, a help text and a window of its own.
+TEST(LayoutFile, EveryKindsDefaultsAndConstantsReadBackAsTheyWereWritten) {
+  const std::string json = R"({"recordSize": 40, "fields": [
+      {"label": "a", "offset": 0, "width": 8, "kind": "uint64",
+       "parseDefault": 18446744073709551615},
+      {"label": "b", "offset": 8, "width": 4, "kind": "float32", "parseDefault": "-inf"},
+      {"label": "c", "offset": 12, "width": 8, "kind": "float64", "parseDefault": "nan"},
+      {"label": "d", "offset": 20, "width": 1, "kind": "int8", "parseDefault": -128},
+      {"label": "e", "offset": 21, "width": 3, "kind": "bytes"}],
+    "fixed": [{"offset": 24, "width": 4, "kind": "bytes", "value": "aBcD0123"},
+              {"offset": 28, "width": 8, "kind": "float64", "value": -0.0},
+              {"offset": 36, "width": 4, "kind": "float32", "value": "inf"}],
+    "help": ["第一行", ""],
+    "window": {"width": 500, "height": 300, "centred": false, "left": -20, "top": 5}})";
+  SchemaPtr first;
+  Status parsed = ParseLayout(json, "k.layout.json", &first);
+  ASSERT_TRUE(parsed.ok()) << Describe(parsed);
+  EXPECT_EQ(ParseDefaultText(first->fields[0]), "18446744073709551615");
+  EXPECT_EQ(ParseDefaultText(first->fields[1]), "-inf");
+  EXPECT_EQ(ParseDefaultText(first->fields[2]), "nan");
+  EXPECT_EQ(ParseDefaultText(first->fields[3]), "-128");
+  EXPECT_EQ(first->window.left, -20);
+
+  SchemaPtr second;
+  parsed = ParseLayout(LayoutJson(*first), "k.layout.json", &second);
+  ASSERT_TRUE(parsed.ok()) << Describe(parsed) << LayoutJson(*first);
+  EXPECT_EQ(LayoutJson(*second), LayoutJson(*first));
+  std::vector<uint8_t> a(40, 0x11), b(40, 0x22);
+  std::vector<std::string> boxes(5);
+  ASSERT_TRUE(BoxesToRecord(*first, boxes, a.data()).ok());
+  ASSERT_TRUE(BoxesToRecord(*second, boxes, b.data()).ok());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::vector<uint8_t>(a.begin() + 24, a.begin() + 28),
+            std::vector<uint8_t>({0xAB, 0xCD, 0x01, 0x23}));
 }
 
 TEST(LayoutFile, AShortLayoutTakesItsNamesColumnsAndControlsFromDefaults) {
