@@ -4,6 +4,7 @@
 #include <limits>
 #include <system_error>
 
+#include "cli/PathText.h"
 #include "editor/MemoText.h"
 #include "schemas/Catalogue.h"
 
@@ -16,7 +17,7 @@ const TableSchema* ResolveTable(const std::string& file, const std::string& tabl
     if (!schema) *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
     return schema;
   }
-  std::string name = std::filesystem::path(file).filename().string();
+  std::string name = Utf8FromPath(PathFromUtf8(file).filename());
   const TableSchema* schema = FindTable(name);
   if (!schema) {
     *error = "文件名“" + name + "”不是已知的表文件名，请用 --table 指定表";
@@ -79,7 +80,7 @@ std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
 
 std::string MissingFileError(const std::string& path) {
   std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
+  std::filesystem::file_status status = std::filesystem::status(PathFromUtf8(path), ec);
   if (!std::filesystem::exists(status)) return "文件“" + path + "”不存在";
   if (!std::filesystem::is_regular_file(status)) return "“" + path + "”不是普通文件";
   return {};

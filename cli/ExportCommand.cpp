@@ -12,9 +12,10 @@
 #include "cli/FileArgs.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
-#include "exchange/CsvFormat.h"
+#include "cli/PathText.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {
@@ -95,7 +96,7 @@ class RecordWriter {
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
+  return std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), ec);
 }
 
 int RunExport(const ExportOptions& o) {

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "cli/PathText.h"
+
 namespace tbl::cli {
 
 std::optional<Format> ParseFormat(const std::string& name) {
@@ -13,7 +15,7 @@ std::optional<Format> ParseFormat(const std::string& name) {
 }
 
 std::optional<Format> FormatOfPath(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".csv") return Format::Csv;

@@ -15,8 +15,9 @@
 #include "cli/Formats.h"
 #include "cli/ImportSource.h"
 #include "cli/Output.h"
-#include "exchange/ImportCheck.h"
+#include "cli/PathText.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/ImportCheck.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -33,7 +34,7 @@ struct ImportOptions {
 };
 
 Status ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (in) text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) return Status::Error("无法读取文件“" + path + "”");
   return Status::Ok();

@@ -5,11 +5,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "cli/ParseErrors.h"
+#include "cli/ProcessEdge.h"
 #include "cli/Utf8Text.h"
 
 namespace tbl::cli {
@@ -43,7 +45,8 @@ constexpr char kFooter[] =
     "  tbltool export NpcBase.tbl -o npc.csv\n"
     "  tbltool import NpcBase.tbl --from npc.csv";
 
-int Main(int argc, char** argv) {
+// Runs tbltool on `words`, the command line in UTF-8 with the program first.
+int Main(const std::vector<std::string>& words) {
   CLI::App app("tbltool：游戏数据表（.tbl）的命令行工具，与表编辑器共用同一套编辑规则。",
                "tbltool");
   app.formatter(ChineseFormatter());
@@ -67,7 +70,9 @@ int Main(int argc, char** argv) {
   AddCheckCommand(app, &run);
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> args(words.rbegin(), words.rend());  // CLI11 takes them reversed
+    if (!args.empty()) args.pop_back();                           // without the program
+    app.parse(args);
   } catch (const CLI::CallForVersion& e) {
     return PrintResult(std::string(e.what()) + "\n");
   } catch (const CLI::Success& e) {  // --help
@@ -89,4 +94,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace tbl::cli
 
-int main(int argc, char** argv) { return tbl::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  tbl::cli::PrepareStandardStreams();
+  return tbl::cli::Main(tbl::cli::CommandLineWords(argc, argv));
+}
