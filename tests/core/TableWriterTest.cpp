@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/SkipOnWindows.h"
 #include "core/support/TestFiles.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/SystemError.h"
@@ -68,6 +69,7 @@ TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
 }
 
 TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
+  TBL_SKIP_ON_WINDOWS("permissions here are POSIX mode bits");
   TempDir dir;
   const std::string path = dir.File("SkillBase.tbl");
   WriteFileBytes(path, {});
@@ -153,6 +155,7 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
 // A table reached through a symbolic link: the file it leads to gets the new
 // records and the link stays a link; a link that leads nowhere fails.
 TEST(TableWriterTest, ReplacesTheFileALinkLeadsTo) {
+  TBL_SKIP_ON_WINDOWS("making a symbolic link on Windows needs a privilege tests do not have");
   TempDir dir;
   WriteFileBytes(dir.File("real.tbl"), Bytes(9, 0xEE));
   std::filesystem::create_symlink("real.tbl", dir.path() / "SkillBase.tbl");

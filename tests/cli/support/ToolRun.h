@@ -13,14 +13,18 @@ struct ToolResult {
   std::string err;  // everything written to stderr
 };
 
-// Runs tbltool with `args` (not including the program name), stdin empty.
-// With `stdoutPath`, stdout goes to that file (such as /dev/full) instead
-// of being collected.
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
+enum class Stdout {
+  Collected,  // into ToolResult::out
+  Refused,    // every write fails: /dev/full on POSIX, a handle open only
+              // for reading on Windows; out stays empty
+};
 
-// Runs tbltool under the resource limit that the shell's "ulimit `limit`"
-// sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two
-// 512-byte blocks into any file, an interruption in the middle of writing;
+// Runs tbltool with `args` (not including the program name), stdin empty.
+ToolResult RunTool(const std::vector<std::string>& args, Stdout stdoutKind = Stdout::Collected);
+
+// POSIX only (tests of it skip on Windows). Runs tbltool under the resource limit that the shell's
+// "ulimit `limit`" sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two 512-byte
+// blocks into any file, an interruption in the middle of writing;
 // "-v 40000" leaves it 40000 KiB of address space.
 ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args);
 
