@@ -2,8 +2,9 @@
 # The project's two everyday commands, for a fresh Debian 12 machine:
 #   ./dev.sh run    installs what is missing, builds, and starts the editor
 #   ./dev.sh test   installs what is missing, builds, and runs every test
-# and one for the Windows build of the core:
-#   ./dev.sh windows-check   cross-compiles the core with mingw-w64
+# and one for the Windows build:
+#   ./dev.sh windows-test    cross-builds tbltool and the tests with mingw-w64
+#                            and runs them under wine (scripts/windows-test.sh)
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -27,14 +28,15 @@ case "${1:-}" in
     cd "$BUILD"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
     ;;
-  windows-check)
-    TBL_WINDOWS_CHECK=1 ./scripts/install-deps.sh
-    cmake -S . -B "$BUILD-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DTBL_BUILD_GUI=OFF -DTBL_BUILD_CLI=OFF -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$BUILD-windows" -j "$JOBS"
+  windows-test)
+    TBL_WINDOWS=1 ./scripts/install-deps.sh
+    # The Linux tbltool, to compare the Windows one with.
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target tbltool
+    exec ./scripts/windows-test.sh "$BUILD-windows" "$BUILD/cli/tbltool"
     ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-check" >&2
+    echo "usage: ./dev.sh run | test | windows-test" >&2
     exit 2
     ;;
 esac
