@@ -34,16 +34,22 @@ export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$build/wine" "$build/test-logs"
 mkdir -p "$build/wine" "$build/test-logs"
 
-# Runs every check in locale $2 with its own wine prefix $build/wine/$1.
-# Prints what it did; fails if anything failed.
+# Runs every check in locale $2 with its own wine prefix $build/wine/$1;
+# $3, if given, is the ANSI code page wine must have there. Prints what it
+# did; fails if anything failed.
 run_in_locale() {
-  local name=$1 locale=$2 failed=0
+  local name=$1 locale=$2 want_codepage=${3:-} failed=0
   export WINEPREFIX=$build/wine/$name LC_ALL=$locale LANG=$locale
   wineboot -i >/dev/null 2>&1
-  wineserver -p 30
+  wineserver -p 30 2>/dev/null || true  # keeps it running between programs
   local codepage
-  codepage=$(wine cmd /c chcp 2>/dev/null | tr -dc '0-9')
-  echo "== wine in locale $locale (code page $codepage)"
+  codepage=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
+    awk '$1 == "ACP" { print $3 }' | tr -d '\r')
+  echo "== wine in locale $locale (ANSI code page $codepage)"
+  if [ -n "$want_codepage" ] && [ "$codepage" != "$want_codepage" ]; then
+    echo "wine gives code page $codepage, not $want_codepage (is locale $locale generated?)"
+    return 1
+  fi
   for program in core_tests cli_tests; do
     echo "-- $program"
     wine "$bin/$program.exe" --gtest_brief=1 || failed=1
@@ -75,7 +81,7 @@ run_in_locale() {
 # The two locales run side by side; each writes its own log.
 run_in_locale default C.UTF-8 >"$build/test-logs/default.log" 2>&1 &
 default_run=$!
-run_in_locale zh_CN zh_CN.UTF-8 >"$build/test-logs/zh_CN.log" 2>&1 &
+run_in_locale zh_CN zh_CN.UTF-8 936 >"$build/test-logs/zh_CN.log" 2>&1 &
 chinese_run=$!
 status=0
 wait $default_run || status=1
