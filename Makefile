@@ -1,10 +1,10 @@
 # Shortcuts for ./dev.sh, which needs nothing but bash on a fresh machine.
-.PHONY: run test windows-check clean
+.PHONY: run test windows-test clean
 run:
 	./dev.sh run
 test:
 	./dev.sh test
-windows-check:
-	./dev.sh windows-check
+windows-test:
+	./dev.sh windows-test
 clean:
 	rm -rf build build-windows
