@@ -22,10 +22,11 @@ enum class Stdout {
 // Runs tbltool with `args` (not including the program name), stdin empty.
 ToolResult RunTool(const std::vector<std::string>& args, Stdout stdoutKind = Stdout::Collected);
 
-// POSIX only (tests of it skip on Windows). Runs tbltool under the resource limit that the shell's
-// "ulimit `limit`" sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two 512-byte
-// blocks into any file, an interruption in the middle of writing;
-// "-v 40000" leaves it 40000 KiB of address space.
+// Runs tbltool under the resource limit that the shell's "ulimit `limit`"
+// sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two
+// 512-byte blocks into any file, an interruption in the middle of writing;
+// "-v 40000" leaves it 40000 KiB of address space. POSIX only: the tests
+// that use it skip on Windows.
 ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args);
 
 }  // namespace tbl::test

@@ -1,3 +1,5 @@
+// Runs the built tbltool with posix_spawn: stdin is /dev/null, stdout and
+// stderr go to files.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
