@@ -84,7 +84,7 @@ mkdir -p "$work/linux" "$work/windows"
 (cd "$work/linux" && tool=("$linux_tool") && run_all)
 (cd "$work/windows" && tool=(wine "$windows_tool") && run_all)
 
-if diff -r --brief "$work/linux" "$work/windows" >"$work/differences"; then
+if LC_ALL=C diff -r --brief "$work/linux" "$work/windows" >"$work/differences"; then
   echo "tbltool gives the same bytes on Linux and Windows: $(wc -l <"$work/linux/results/commands") commands on $(ls "$samples"/*.tbl | wc -l) samples"
   exit 0
 fi

@@ -24,7 +24,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTBL_BUILD_GUI=OFF -DTBL_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DTBL_BUILD_GUI=OFF -DTBL_BUILD_BENCH=OFF \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target tbltool core_tests cli_tests make_samples
 build=$(realpath "$build")
@@ -40,8 +40,11 @@ mkdir -p "$build/wine" "$build/test-logs"
 run_in_locale() {
   local name=$1 locale=$2 want_codepage=${3:-} failed=0
   export WINEPREFIX=$build/wine/$name LC_ALL=$locale LANG=$locale
+  # One server for the whole run, started before anything else uses the
+  # prefix: a server that ends between two programs can race the next start.
+  wineserver -p
+  trap 'wineserver -k 2>/dev/null || true' EXIT
   wineboot -i >/dev/null 2>&1
-  wineserver -p 30 2>/dev/null || true  # keeps it running between programs
   local codepage
   codepage=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
     awk '$1 == "ACP" { print $3 }' | tr -d '\r')
@@ -74,14 +77,13 @@ run_in_locale() {
       failed=1
     fi
   fi
-  wineserver -k 2>/dev/null || true
   return $failed
 }
 
 # The two locales run side by side; each writes its own log.
-run_in_locale default C.UTF-8 >"$build/test-logs/default.log" 2>&1 &
+(run_in_locale default C.UTF-8) >"$build/test-logs/default.log" 2>&1 &
 default_run=$!
-run_in_locale zh_CN zh_CN.UTF-8 936 >"$build/test-logs/zh_CN.log" 2>&1 &
+(run_in_locale zh_CN zh_CN.UTF-8 936) >"$build/test-logs/zh_CN.log" 2>&1 &
 chinese_run=$!
 status=0
 wait $default_run || status=1
