@@ -23,8 +23,11 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Optimised as the Linux build is (-O2), without debug information: smaller
+# programs, a quicker build.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DTBL_BUILD_GUI=OFF -DTBL_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DTBL_BUILD_GUI=OFF -DTBL_BUILD_BENCH=OFF \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target tbltool core_tests cli_tests make_samples
 build=$(realpath "$build")
@@ -42,6 +45,7 @@ run_in_locale() {
   export WINEPREFIX=$build/wine/$name LC_ALL=$locale LANG=$locale
   # One server for the whole run, started before anything else uses the
   # prefix: a server that ends between two programs can race the next start.
+  mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   wineboot -i >/dev/null 2>&1
