@@ -94,6 +94,7 @@ wait $default_run || status=1
 wait $chinese_run || status=1
 cat "$build/test-logs/default.log" "$build/test-logs/zh_CN.log"
 if [ $status = 0 ]; then
+  rm -rf "$build/wine"  # 700 MB a prefix; every run makes fresh ones
   echo "== windows-test: everything passed in both locales"
 else
   echo "== windows-test: FAILED (logs in $build/test-logs)" >&2
