@@ -5,6 +5,11 @@
 # and one for the Windows build:
 #   ./dev.sh windows-test    cross-builds tbltool and the tests with mingw-w64
 #                            and runs them under wine (scripts/windows-test.sh)
+# and for releases and the README:
+#   ./dev.sh package         builds the Debian package (.deb) with CPack
+#   ./dev.sh package-test    builds it and checks its files, that it unpacks
+#                            and that both programs start from it
+#   ./dev.sh screenshots     redraws the README's pictures under Xvfb
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +20,21 @@ build() {
   ./scripts/install-deps.sh
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j "$JOBS"
+}
+
+# The package is built apart from the everyday build, with Debian's build
+# flags (hardening) and without the tests and benchmarks.
+package() {
+  TBL_PACKAGE=1 ./scripts/install-deps.sh
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cmake -S . -B "$BUILD-package" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$BUILD-package" -j "$JOBS"
+  rm -f "$BUILD-package"/tbledit_*.deb
+  (cd "$BUILD-package" && cpack -G DEB >/dev/null)
+  ls "$BUILD-package"/tbledit_*.deb
 }
 
 case "${1:-}" in
@@ -35,8 +55,19 @@ case "${1:-}" in
     cmake --build "$BUILD" -j "$JOBS" --target tbltool
     exec ./scripts/windows-test.sh "$BUILD-windows" "$BUILD/cli/tbltool"
     ;;
+  package)
+    package
+    ;;
+  package-test)
+    package
+    ./packaging/check-package.sh "$BUILD-package"/tbledit_*.deb
+    ;;
+  screenshots)
+    build
+    ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-test" >&2
+    echo "usage: ./dev.sh run | test | windows-test | package | package-test | screenshots" >&2
     exit 2
     ;;
 esac

@@ -12,6 +12,7 @@
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -34,9 +35,9 @@ struct Prepared {
   Assignments assigns;
 };
 
-std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
+std::optional<Prepared> Prepare(Env* env, const EditOptions& o, bool wantIndex) {
   Prepared p;
-  p.schema = TableOf(o.file, true);
+  p.schema = TableOf(env, o.file, true);
   if (!p.schema) return std::nullopt;
   if (wantIndex) {
     p.index = ParseIndex(o.index);
@@ -46,23 +47,20 @@ std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
       return std::nullopt;
     }
   }
-  std::string error;
-  std::optional<Assignments> assigns = ParseAssignments(*p.schema, o.assigns, &error);
-  if (!assigns) {
-    UsageError(error);
+  if (Status parsed = ParseAssignments(*p.schema, o.assigns, &p.assigns); !parsed.ok()) {
+    UsageError(Describe(parsed));
     return std::nullopt;
   }
-  p.assigns = std::move(*assigns);
   return p;
 }
 
 // Opens the session for writing; on failure prints `failure` and the reason.
-std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& path,
+std::unique_ptr<EditSession> OpenForEdit(Env* env, const Prepared& p, const std::string& path,
                                          std::string_view failure, int* status) {
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(*p.schema, path, Access::ReadWrite, &session);
+  Status opened = EditSession::Open(env, *p.schema, path, Access::ReadWrite, &session);
   if (!opened.ok()) {
-    *status = Failed(failure, opened.reason());
+    *status = Failed(failure, Describe(opened));
     return nullptr;
   }
   if (p.index && *p.index >= session->rowCount()) {
@@ -71,7 +69,7 @@ std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& p
   }
   if (p.index) {
     if (Status selected = session->Select(*p.index); !selected.ok()) {
-      *status = Failed(failure, selected.reason());
+      *status = Failed(failure, Describe(selected));
       return nullptr;
     }
   }
@@ -96,26 +94,26 @@ int Finish(EditSession& session, const Outcome& outcome, const Prepared& p) {
   if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
   Status closed = session.Close();
-  if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + closed.reason());
+  if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + Describe(closed));
   return PrintDone(outcome.sentence);
 }
 
-int RunAdd(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, false);
+int RunAdd(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, false);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kAddFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kAddFailed, &status);
   if (!session) return status;
   session->ClearBoxes();
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   return Finish(*session, session->Add(), *p);
 }
 
-int RunSet(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, true);
+int RunSet(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, true);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kSaveFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kSaveFailed, &status);
   if (!session) return status;
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   std::optional<Outcome> outcome = session->Save();
@@ -123,11 +121,11 @@ int RunSet(const EditOptions& o) {
   return Finish(*session, *outcome, *p);
 }
 
-int RunDelete(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, true);
+int RunDelete(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, true);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kDeleteFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kDeleteFailed, &status);
   if (!session) return status;
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
@@ -145,7 +143,7 @@ void AddEditCommands(CLI::App& app, Runner* run) {
       NewSubcommand(app, "add", "增加记录：给出的字段填入文本，其余编辑框为空，追加到文件末尾");
   AddFileArgs(sub, &add->file);
   sub->add_option("FIELD=TEXT", add->assigns, kAssignHelp)->type_name("");
-  OnChosen(sub, run, [add] { return RunAdd(*add); });
+  OnChosen(sub, run, [add](Env* env) { return RunAdd(env, *add); });
 
   auto set = std::make_shared<EditOptions>();
   sub = NewSubcommand(app, "set",
@@ -153,13 +151,13 @@ void AddEditCommands(CLI::App& app, Runner* run) {
   AddFileArgs(sub, &set->file);
   AddIndexArg(sub, &set->index);
   sub->add_option("FIELD=TEXT", set->assigns, kAssignHelp)->required()->type_name("");
-  OnChosen(sub, run, [set] { return RunSet(*set); });
+  OnChosen(sub, run, [set](Env* env) { return RunSet(env, *set); });
 
   auto del = std::make_shared<EditOptions>();
   sub = NewSubcommand(app, "delete", "删除记录：删除第 INDEX 行，其后的记录前移");
   AddFileArgs(sub, &del->file);
   AddIndexArg(sub, &del->index);
-  OnChosen(sub, run, [del] { return RunDelete(*del); });
+  OnChosen(sub, run, [del](Env* env) { return RunDelete(env, *del); });
 }
 
 }  // namespace tbl::cli

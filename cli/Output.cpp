@@ -1,7 +1,8 @@
 #include "cli/Output.h"
 
 #include "cli/ExitStatus.h"
-#include "tablefile/FileReplace.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl::cli {
@@ -19,17 +20,17 @@ void Output::Discard() {
   if (!file_) return;
   file_->Close();
   file_.reset();
-  RemoveFile(tempPath_);
+  env_->RemoveFile(tempPath_);
 }
 
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
-  Status created = ReplacementTarget(path, &path_);
-  if (created.ok()) created = CreateFileBeside(path_, ".tbltool-tmp", &tempPath_, &file_);
+  Status created = env_->ResolveLink(path, &path_);
+  if (created.ok()) created = CreateFileBeside(env_, path_, ".tbltool-tmp", &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
-    return Status::Error("无法创建文件“" + path + "”：" + created.reason());
+    return created.In(StatusStep::kCreateFile, path);
   }
   return Status::Ok();
 }
@@ -61,36 +62,34 @@ Status Output::Finish() {
   finished_ = true;
   if (!file_) {
     if (std::fflush(stdout) != 0) Fail(LastSystemError());
-    if (!error_.ok()) return Status::Error("写入标准输出失败：" + error_.reason());
+    if (!error_.ok()) return error_.In(StatusStep::kWriteStdout);
     return Status::Ok();
   }
-  if (error_.ok()) Fail(file_->Sync());
-  Status closed = file_->Close();
-  file_.reset();
-  Fail(closed);
-  if (error_.ok()) Fail(RenameFileOver(tempPath_, path_, nullptr));
-  if (!error_.ok()) {
-    RemoveFile(tempPath_);
-    return Status::Error("写入文件“" + path_ + "”失败：" + error_.reason());
+  if (error_.ok()) {
+    Fail(PutInPlace(env_, std::move(file_), tempPath_, path_, nullptr));
+  } else {
+    Discard();
   }
+  file_.reset();
+  if (!error_.ok()) return error_.In(StatusStep::kWriteFile, path_);
   return Status::Ok();
 }
 
 Status WriteStdout(std::string_view bytes) {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) == 0 && ok) return Status::Ok();
-  return Status::Error("写入标准输出失败：" + LastSystemError().reason());
+  return LastSystemError().In(StatusStep::kWriteStdout);
 }
 
 int PrintResult(std::string_view bytes) {
   Status written = WriteStdout(bytes);
   if (written.ok()) return kExitDone;
-  return FailedLine(written.reason());
+  return FailedLine(Describe(written));
 }
 
 int PrintDone(std::string_view line) {
   Status written = WriteStdout(std::string(line) + "\n");
-  if (!written.ok()) ErrorLine("警告：" + std::string(line) + "，但" + written.reason());
+  if (!written.ok()) ErrorLine("警告：" + std::string(line) + "，但" + Describe(written));
   return kExitDone;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
@@ -18,7 +19,8 @@ namespace tbl::cli {
 
 class Output {
  public:
-  Output() = default;
+  // Writes files through `env`.
+  explicit Output(Env* env) : env_(env) {}
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -39,6 +41,7 @@ class Output {
   void Fail(const Status& error);  // keeps the first error
   void Discard();                  // closes and removes the temporary file
 
+  Env* env_;
   std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout
   uint64_t written_ = 0;           // bytes written to it so far
   std::string path_;

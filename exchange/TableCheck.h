@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -48,7 +49,7 @@ struct TableCheckSummary {
 // those of the length and the count, then those of the records in file
 // order, then duplicate IDs by first row. Text checks cover the fields the
 // boxes show. Fails only when the file cannot be opened or read.
-Status CheckTableFile(const TableSchema& schema, const std::string& path,
+Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);
 

@@ -1,44 +1,27 @@
 #include "tablefile/TableFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
-#include "tablefile/LittleEndian.h"
+#include "tablefile/Env.h"
+#include "tablefile/TableLayout.h"
 
 namespace tbl {
 namespace {
 
-constexpr char kReasonClosed[] = "文件已关闭";
-constexpr char kReasonBadRecordSize[] = "记录大小无效";
-constexpr char kReasonNoSuchRecord[] = "文件中没有这条完整的记录";
-constexpr char kReasonTableFull[] = "表已满：最多 2147483647 条记录";
-constexpr char kReasonTooManyRecords[] = "记录数超出表的上限 2147483647 条";
-constexpr char kReasonLengthChanged[] =
-    "文件长度与列出的记录数不符，可能已被其他程序改动，请重新打开";
-constexpr char kReasonShortRead[] = "文件比预期的短，读取不完整";
-
 // Listing and the delete move work in pieces of about this size.
 constexpr size_t kChunkBytes = size_t{4} << 20;
-constexpr uint64_t kCountBytes = 4;
+constexpr uint64_t kCountBytes = TableLayout::kCountBytes;
 
 using Bytes = std::vector<uint8_t>;
 
 uint64_t RecordOffset(int64_t index, uint32_t recordSize) {
-  return kCountBytes + static_cast<uint64_t>(index) * recordSize;
+  return TableLayout(recordSize).RecordOffset(index);
 }
 
-// Number of whole records in a file of `size` bytes.
 int64_t WholeRecords(uint64_t size, uint32_t recordSize) {
-  if (size < kCountBytes) return 0;
-  return static_cast<int64_t>((size - kCountBytes) / recordSize);
-}
-
-std::array<uint8_t, 4> EncodeCount(int64_t count) {
-  std::array<uint8_t, 4> encoded;
-  StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(count)), 4, encoded.data());
-  return encoded;
+  return TableLayout(recordSize).WholeRecords(size);
 }
 
 // Reads exactly `length` bytes at `offset`; the end of the file before that is a failure.
@@ -46,7 +29,7 @@ Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t lengt
   size_t got = 0;
   Status read = file.ReadAt(offset, buffer, length, &got);
   if (!read.ok()) return read;
-  if (got != length) return Status::Error(kReasonShortRead);
+  if (got != length) return Status::Failure(StatusCode::kShortRead);
   return Status::Ok();
 }
 
@@ -61,7 +44,7 @@ Status WriteBytes(RawFile& file, uint64_t offset, const Bytes& bytes) {
 }
 
 Status WriteCount(RawFile& file, int64_t count) {
-  auto encoded = EncodeCount(count);
+  auto encoded = TableLayout::EncodeCount(count);
   return file.WriteAt(0, encoded.data(), encoded.size());
 }
 
@@ -112,11 +95,11 @@ void MoveBackUp(RawFile& file, uint64_t base, uint32_t recordSize, const MovePro
 
 }  // namespace
 
-Status TableFile::Open(const std::string& path, uint32_t recordSize, Access access,
+Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                        std::unique_ptr<TableFile>* table) {
-  if (recordSize == 0) return Status::Error(kReasonBadRecordSize);
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   std::unique_ptr<RawFile> file;
-  if (Status opened = OpenRawFile(path, access, &file); !opened.ok()) return opened;
+  if (Status opened = env->OpenFile(path, access, &file); !opened.ok()) return opened;
   *table = std::make_unique<TableFile>(std::move(file), recordSize);
   return Status::Ok();
 }
@@ -132,8 +115,8 @@ TableFile::~TableFile() {
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
   *count = 0;
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   const int64_t total = WholeRecords(size, recordSize_);
@@ -156,12 +139,12 @@ Status TableFile::ListRecords(
 }
 
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
-    return Status::Error(kReasonNoSuchRecord);
+    return Status::Failure(StatusCode::kNoSuchRecord);
   }
   // Read aside first so that a failed read leaves the caller's buffer as it was.
   Bytes record;
@@ -174,15 +157,15 @@ Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
 }
 
 Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
-  if (listedCount >= kMaxRecords) return Status::Error(kReasonTableFull);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  if (listedCount >= kMaxRecords) return Status::Failure(StatusCode::kTableFull);
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   // Appending behind a count that is not the file's own would cut off or
   // invent records.
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
-    return Status::Error(kReasonLengthChanged);
+    return Status::Failure(StatusCode::kLengthChanged);
   }
   const uint64_t start = RecordOffset(listedCount, recordSize_);
 
@@ -212,13 +195,13 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
 }
 
 Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   // Writing past the whole records would grow the file behind the list's back.
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
-    return Status::Error(kReasonNoSuchRecord);
+    return Status::Failure(StatusCode::kNoSuchRecord);
   }
   const uint64_t offset = RecordOffset(index, recordSize_);
   Bytes old;
@@ -234,15 +217,15 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
 }
 
 Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
-    return Status::Error(kReasonLengthChanged);
+    return Status::Failure(StatusCode::kLengthChanged);
   }
-  if (index < 0 || index >= listedCount) return Status::Error(kReasonNoSuchRecord);
-  if (listedCount - 1 > kMaxRecords) return Status::Error(kReasonTooManyRecords);
+  if (index < 0 || index >= listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
+  if (listedCount - 1 > kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
 
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t newLength = RecordOffset(listedCount - 1, recordSize_);

@@ -1,7 +1,6 @@
-// A table file: a signed 32-bit little-endian record count at offset 0, then
-// packed records of a fixed size R (record i at 4 + i*R). The number of
-// records is always taken from the file's length, (size - 4) / R, never from
-// the count field; add and delete rewrite the count from the listed count.
+// A table file (layout in tablefile/TableLayout.h). The number of records is
+// always taken from the file's length, never from the count field; add and
+// delete rewrite the count from the listed count.
 //
 // Every operation checks every system call and returns a Status. A change is
 // reported as done only after its bytes were written and flushed. A failed
@@ -14,18 +13,20 @@
 #include <memory>
 #include <string>
 
+#include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
+#include "tablefile/TableLayout.h"
 
 namespace tbl {
 
 class TableFile {
  public:
-  // The count field is a signed 32-bit integer, so a table holds at most this many records.
-  static constexpr int64_t kMaxRecords = 2147483647;
+  static constexpr int64_t kMaxRecords = TableLayout::kMaxRecords;
 
-  // Opens the file at `path` (UTF-8) for a table of `recordSize` bytes per record.
-  static Status Open(const std::string& path, uint32_t recordSize, Access access,
+  // Opens the file at `path` (UTF-8) through `env` for a table of
+  // `recordSize` bytes per record.
+  static Status Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                      std::unique_ptr<TableFile>* table);
 
   // Wraps an already open file (tests use this to inject failures).

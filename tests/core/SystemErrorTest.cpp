@@ -11,31 +11,41 @@
 
 #include "core/support/SkipOnWindows.h"
 #include "core/support/TestFiles.h"
-#include "tablefile/RawFile.h"
+#include "tablefile/Env.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl {
 namespace {
 
-TEST(SystemErrorTest, CommonFailuresHaveTheirOwnReason) {
+TEST(SystemErrorTest, CommonFailuresHaveTheirOwnCodeAndReason) {
   const struct {
-    SystemErrorCode code;
+    SystemErrorCode error;
+    StatusCode code;
     const char* reason;
   } cases[] = {
 #ifdef _WIN32
-      {ERROR_FILE_NOT_FOUND, kReasonMissing},    {ERROR_PATH_NOT_FOUND, kReasonMissing},
-      {ERROR_ACCESS_DENIED, kReasonNoAccess},    {ERROR_SHARING_VIOLATION, kReasonLocked},
-      {ERROR_LOCK_VIOLATION, kReasonLocked},     {ERROR_DISK_FULL, kReasonDiskFull},
-      {ERROR_HANDLE_DISK_FULL, kReasonDiskFull},
+      {ERROR_FILE_NOT_FOUND, StatusCode::kNotFound, "文件不存在"},
+      {ERROR_PATH_NOT_FOUND, StatusCode::kNotFound, "文件不存在"},
+      {ERROR_ACCESS_DENIED, StatusCode::kNoAccess, "没有访问权限"},
+      {ERROR_SHARING_VIOLATION, StatusCode::kLocked, "文件正被其他程序写入"},
+      {ERROR_LOCK_VIOLATION, StatusCode::kLocked, "文件正被其他程序写入"},
+      {ERROR_DISK_FULL, StatusCode::kNoSpace, "磁盘已满"},
+      {ERROR_HANDLE_DISK_FULL, StatusCode::kNoSpace, "磁盘已满"},
 #else
-      {ENOENT, kReasonMissing},     {EACCES, kReasonNoAccess}, {EPERM, kReasonNoAccess},
-      {EWOULDBLOCK, kReasonLocked}, {ENOSPC, kReasonDiskFull}, {EDQUOT, kReasonDiskFull},
+      {ENOENT, StatusCode::kNotFound, "文件不存在"},
+      {EACCES, StatusCode::kNoAccess, "没有访问权限"},
+      {EPERM, StatusCode::kNoAccess, "没有访问权限"},
+      {EWOULDBLOCK, StatusCode::kLocked, "文件正被其他程序写入"},
+      {ENOSPC, StatusCode::kNoSpace, "磁盘已满"},
+      {EDQUOT, StatusCode::kNoSpace, "磁盘已满"},
 #endif
   };
   for (const auto& c : cases) {
-    Status status = SystemError(c.code);
-    EXPECT_FALSE(status.ok());
-    EXPECT_EQ(status.reason(), c.reason) << "errno " << c.code;
+    Status status = SystemError(c.error);
+    EXPECT_EQ(status.code(), c.code) << "error " << c.error;
+    EXPECT_EQ(status.errorNumber(), static_cast<long>(c.error));
+    EXPECT_EQ(Describe(status), c.reason) << "error " << c.error;
   }
 }
 
@@ -46,11 +56,11 @@ TEST(SystemErrorTest, OtherFailuresCarryTheSystemMessageAndCode) {
   const SystemErrorCode kIoFailure = EIO;
 #endif
   Status status = SystemError(kIoFailure);
-  EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.reason().rfind("系统错误：", 0), 0u) << status.reason();
-  EXPECT_NE(status.reason().find("（错误码 " + std::to_string(kIoFailure) + "）"),
+  EXPECT_EQ(status.code(), StatusCode::kIoError);
+  EXPECT_EQ(Describe(status).rfind("系统错误：", 0), 0u) << Describe(status);
+  EXPECT_NE(Describe(status).find("（错误码 " + std::to_string(kIoFailure) + "）"),
             std::string::npos)
-      << status.reason();
+      << Describe(status);
 }
 
 TEST(SystemErrorTest, UnreadableFileIsReportedAsNoAccess) {
@@ -60,16 +70,16 @@ TEST(SystemErrorTest, UnreadableFileIsReportedAsNoAccess) {
   test::WriteFileBytes(path, {0, 0, 0, 0});
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   std::unique_ptr<RawFile> file;
-  Status opened = OpenRawFile(path, Access::ReadOnly, &file);
+  Status opened = Env::Default()->OpenFile(path, Access::ReadOnly, &file);
   if (opened.ok()) GTEST_SKIP() << "this user may read any file";
-  EXPECT_EQ(opened.reason(), kReasonNoAccess);
+  EXPECT_EQ(opened.code(), StatusCode::kNoAccess);
 }
 
 TEST(SystemErrorTest, FolderIsNoTableFile) {
   test::TempDir dir;
   std::unique_ptr<RawFile> file;
   for (Access access : {Access::ReadWrite, Access::ReadOnly}) {
-    EXPECT_FALSE(OpenRawFile(dir.path().string(), access, &file).ok());
+    EXPECT_FALSE(Env::Default()->OpenFile(dir.path().string(), access, &file).ok());
   }
 }
 

@@ -1,0 +1,106 @@
+#include "tablefile/FileSteps.h"
+
+#include <random>
+
+namespace tbl {
+
+Status CreateFileBeside(Env* env, const std::string& path, const std::string& suffix,
+                        std::string* temporary, std::unique_ptr<RawFile>* file) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
+    std::string digits(16, '0');
+    for (int i = 0; i < 16; ++i) digits[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
+    std::string name = path + "." + digits + suffix;
+    PathKind kind = PathKind::kOther;
+    if (Status checked = env->KindOf(name, &kind); !checked.ok()) return checked;
+    if (kind == PathKind::kMissing) {
+      if (Status created = env->CreateNewFile(name, file); !created.ok()) return created;
+      *temporary = name;
+      return Status::Ok();
+    }
+  }
+  return Status::Failure(StatusCode::kNoTemporaryName);
+}
+
+Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
+                  const std::string& target, std::unique_ptr<RawFile> heldTarget) {
+  Status result = file->Sync();
+  Status closed = file->Close();
+  if (result.ok()) result = closed;
+  if (result.ok()) {
+    result = env->RenameOver(temporary, target, std::move(heldTarget));
+    if (result.ok()) return env->SyncFolder(target);
+  }
+  if (heldTarget) heldTarget->Close();
+  env->RemoveFile(temporary);  // best effort: the failure above is what counts
+  return result;
+}
+
+Status ReadWholeFile(Env* env, const std::string& path, std::string* bytes) {
+  std::unique_ptr<RawFile> file;
+  if (Status opened = env->OpenFile(path, Access::ReadOnly, &file); !opened.ok()) return opened;
+  uint64_t size = 0;
+  Status result = file->Size(&size);
+  std::string text;
+  if (result.ok()) {
+    // Read until the end, in case the file grows while it is read.
+    text.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    for (;;) {
+      if (done == text.size()) text.resize(text.size() + 65536);
+      size_t got = 0;
+      result = file->ReadAt(done, text.data() + done, text.size() - done, &got);
+      if (!result.ok() || got == 0) break;
+      done += got;
+    }
+    text.resize(done);
+  }
+  Status closed = file->Close();
+  if (result.ok()) result = closed;
+  if (result.ok()) *bytes = std::move(text);
+  return result;
+}
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+#ifdef _WIN32
+  if (start == 0 && path.size() >= 2 && path[1] == ':') start = 2;  // "C:name"
+#endif
+  return path.substr(start);
+}
+
+std::string FolderOfPath(const std::string& path) {
+  size_t end = path.size() - FileNameOf(path).size();
+  if (end == 0) return {};
+  if (end == 1) return path.substr(0, 1);  // the root
+#ifdef _WIN32
+  if (end == 3 && path[1] == ':') return path.substr(0, 3);  // "C:\"
+  if (end == 2 && path[1] == ':') return path.substr(0, 2);  // "C:name"
+#endif
+  return path.substr(0, end - 1);
+}
+
+std::string ExtensionOf(const std::string& path) {
+  std::string name = FileNameOf(path);
+  if (name == "." || name == "..") return {};
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  return name.substr(dot);
+}
+
+}  // namespace tbl
