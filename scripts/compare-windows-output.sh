@@ -46,7 +46,7 @@ run_all() {
   run show 样本/NpcBase.tbl 99999
   run import 样本/NpcBase.tbl --from 导出/不存在.csv
   for file in "$samples"/*.tbl; do
-    local table text number f copy
+    local table text number f copy changes
     table=$(basename "$file" .tbl)
     text=$(label_of_kind "$table" text)
     number=$(label_of_kind "$table" int32)
@@ -76,6 +76,11 @@ run_all() {
     run export "$copy" --table "$table" -o "导出/$table 改后.json"
     run import "$copy" --table "$table" --from "导出/$table 改后.json"
     run list "$copy" --table "$table"
+    run diff "$f" "$copy" --table "$table"
+    run diff "$f" "$copy" --table "$table" --json
+    changes=results/$(printf '%03d' $((n - 1))).out
+    cp "$f" "样本/补丁-$table.tbl"
+    run patch "样本/补丁-$table.tbl" --table "$table" --from "$changes"
   done
 }
 
