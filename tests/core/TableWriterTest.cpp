@@ -1,6 +1,9 @@
 // Writing a whole table file beside the old one and renaming it over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -82,6 +85,22 @@ TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+#ifdef _WIN32
+// Windows keeps a file's attributes on the file itself, so a file renamed
+// over the old one must take them over (a hidden table stays hidden).
+TEST(TableWriterTest, KeepsTheOldFilesAttributes) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  WriteFileBytes(path, {});
+  const std::wstring wide = PathFromUtf8(path).wstring();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), kKept));
+  ASSERT_TRUE(ReplaceTableFile(tbl::Env::Default(), path, 5, 1, Producer(5)).ok());
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()) & kKept, kKept);
+  EXPECT_EQ(ReadFileBytes(path), Expected(5, 1));
+}
+#endif
 
 TEST(TableWriterTest, HoldsTheOldFileAgainstWritersWhileWriting) {
   TempDir dir;
