@@ -131,6 +131,7 @@ TEST(LayoutOption, SchemaAllWritesEveryBuiltInLayoutAsSchemaJsonPrintsIt) {
   }
 }
 
+#ifndef _WIN32  // the folder comes from XDG_CONFIG_HOME here, from APPDATA on Windows
 // The user's layout folder, pointed at a scratch folder for one test.
 class UserFolder : public ::testing::Test {
  protected:
@@ -179,6 +180,8 @@ TEST_F(UserFolder, ServesATableThatIsNotBuiltInButNeverReplacesABuiltInOne) {
   const std::string named = (dir_.path() / "tbledit" / "layouts" / "NpcBase.layout.json").string();
   EXPECT_NE(RunTool({"--layout", named, "show", npc, "0"}).out.find("级别\t"), std::string::npos);
 }
+
+#endif
 
 }  // namespace
 }  // namespace tbl::test
