@@ -110,6 +110,30 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     ++summary->problems;
     report(p);
   };
+  JournalState journal = JournalState::None;
+  if (Status inspected = InspectJournal(SystemJournalFiles(), JournalPath(path), &journal);
+      !inspected.ok()) {
+    return inspected;
+  }
+  if (journal != JournalState::None) {
+    TableProblem p;
+    p.kind =
+        journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
+    p.message = journal == JournalState::Complete
+                    ? "表旁留有一次没有完成的写入的日志“" + JournalPath(path) +
+                          "”，表需要恢复：运行 “tbltool recover " + path + "”"
+                    : "表旁留有一份没写完的日志“" + JournalPath(path) +
+                          "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
+    emit(p);
+    if (journal == JournalState::Complete) return Status::Ok();
+  }
+  // Held as a reader for the whole check, so that no change happens meanwhile.
+  std::unique_ptr<TableFile> guard;
+  if (Status opened = TableFile::Open(path, schema.recordSize, Access::ReadOnly, &guard);
+      !opened.ok()) {
+    return opened;
+  }
+  if (Status held = guard->BeginRead(); !held.ok()) return held;
   std::unique_ptr<RawFile> raw;
   Status opened = OpenRawFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
@@ -155,7 +179,7 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     }
   }
 
-  TableFile table(std::move(raw), schema.recordSize);
+  TableFile table(std::move(raw), schema.recordSize, path, Access::ReadOnly);
   std::vector<std::pair<int32_t, int64_t>> idRows;
   idRows.reserve(static_cast<size_t>(expected));
   int64_t listed = 0;
@@ -187,6 +211,10 @@ const char* ProblemKindName(ProblemKind kind) {
       return "unterminatedText";
     case ProblemKind::UndecodableText:
       return "undecodableText";
+    case ProblemKind::LeftJournal:
+      return "leftJournal";
+    case ProblemKind::TornJournal:
+      return "tornJournal";
   }
   return "unknown";
 }

@@ -33,6 +33,11 @@ Status RenameFileOver(const std::string& from, const std::string& to,
 // Deletes the file at `path`.
 Status RemoveFile(const std::string& path);
 
+// Makes the creation, renaming or removal of files in the folder that holds
+// `path` durable (an fsync() of the folder on POSIX; Windows keeps names
+// durable by itself).
+Status SyncFolderOf(const std::string& path);
+
 // The file that writing `path` whole (a new file renamed over it) must
 // replace: the file a symbolic link at `path` leads to, so that the link
 // stays and its file gets the new content; otherwise `path` itself. Fails

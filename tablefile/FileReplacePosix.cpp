@@ -71,6 +71,8 @@ Status PathExists(const std::string& path, bool* exists) {
   return LastSystemError();
 }
 
+Status SyncFolderOf(const std::string& path) { return SyncFolder(FolderOf(path)); }
+
 Status RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return LastSystemError();
   return Status::Ok();

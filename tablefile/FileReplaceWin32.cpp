@@ -45,6 +45,8 @@ Status PathExists(const std::string& path, bool* exists) {
   return SystemError(error);
 }
 
+Status SyncFolderOf(const std::string&) { return Status::Ok(); }
+
 Status RemoveFile(const std::string& path) {
   std::wstring wide;
   if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;

@@ -102,6 +102,28 @@ class Win32File final : public RawFile {
     return Status::Ok();
   }
 
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
+    *taken = false;
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    if (!FitsOffset(offset, 1)) return Status::Error(kReasonOffsetTooLarge);
+    OVERLAPPED at = At(offset);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!LockFileEx(handle_, flags, 0, 1, 0, &at)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Status::Ok();
+      return SystemError(error);
+    }
+    *taken = true;
+    return Status::Ok();
+  }
+
+  Status UnlockByte(uint64_t offset) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    OVERLAPPED at = At(offset);
+    if (!UnlockFileEx(handle_, 0, 1, 0, &at)) return LastSystemError();
+    return Status::Ok();
+  }
+
   Status Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
     HANDLE handle = handle_;

@@ -262,7 +262,7 @@ TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
     SetUp();
     auto faulty = test::OpenFaulty(path_, c.fault);
     std::unique_ptr<EditSession> session;
-    ASSERT_TRUE(EditSession::Open(MiniSchema(), std::make_unique<TableFile>(std::move(faulty), kR),
+    ASSERT_TRUE(EditSession::Open(MiniSchema(), std::make_unique<TableFile>(std::move(faulty), kR, path_),
                                   &session)
                     .ok());
     session->SetBox(1, "新");

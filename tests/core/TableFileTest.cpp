@@ -68,7 +68,7 @@ class TableFileTest : public ::testing::Test {
     WriteFileBytes(path_, bytes);
     auto file = OpenFaulty(path_, fault);
     *faulty = file.get();
-    return std::make_unique<TableFile>(std::move(file), kR);
+    return std::make_unique<TableFile>(std::move(file), kR, path_);
   }
   // The file's bytes once `table` has let go of it.
   Bytes Contents(TableFile& table) {
@@ -360,7 +360,7 @@ class LargeTableTest : public TableFileTest {
     WriteFileBytes(path_, LargeTable(-1));
     auto file = OpenFaulty(path_, fault);
     *faulty = file.get();
-    return std::make_unique<TableFile>(std::move(file), kLargeR);
+    return std::make_unique<TableFile>(std::move(file), kLargeR, path_);
   }
 };
 

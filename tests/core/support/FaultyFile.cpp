@@ -4,13 +4,15 @@
 
 namespace tbl::test {
 
-FaultyFile::FaultyFile(std::unique_ptr<RawFile> inner, Fault fault)
-    : inner_(std::move(inner)), fault_(std::move(fault)) {}
+FaultyFile::FaultyFile(std::unique_ptr<RawFile> inner, Fault fault, bool* strikeSeen)
+    : inner_(std::move(inner)), fault_(std::move(fault)), strikeSeen_(strikeSeen) {}
 
 bool FaultyFile::Strikes(FileCall call) {
-  if (call != fault_.call || struck_) return false;
+  if (call != fault_.call) return false;
+  if (struck_) return fault_.forGood;
   if (++seen_ != fault_.nth) return false;
   struck_ = true;
+  if (strikeSeen_) *strikeSeen_ = true;
   return true;
 }
 
@@ -46,6 +48,51 @@ Status FaultyFile::Sync() {
 }
 
 Status FaultyFile::Close() { return inner_->Close(); }
+
+Status FaultyFile::TryLockByte(uint64_t offset, bool exclusive, bool* taken) {
+  *taken = false;
+  if (Strikes(FileCall::LockByte)) return Status::Error(fault_.reason);
+  return inner_->TryLockByte(offset, exclusive, taken);
+}
+
+Status FaultyFile::UnlockByte(uint64_t offset) { return inner_->UnlockByte(offset); }
+
+bool FaultyJournalFiles::Strikes(JournalCall call) {
+  if (call != fault_.call) return false;
+  if (struck_) return fault_.forGood;
+  if (++seen_ != fault_.nth) return false;
+  struck_ = true;
+  return true;
+}
+
+void FaultyJournalFiles::Wrap(std::unique_ptr<RawFile>* file) {
+  if (fault_.call != JournalCall::File || !*file) return;
+  *file = std::make_unique<FaultyFile>(std::move(*file), fault_.file, &struck_);
+}
+
+Status FaultyJournalFiles::Create(const std::string& path, std::unique_ptr<RawFile>* file) {
+  if (Strikes(JournalCall::Create)) return Status::Error(fault_.reason);
+  Status created = SystemJournalFiles().Create(path, file);
+  if (created.ok()) Wrap(file);
+  return created;
+}
+
+Status FaultyJournalFiles::OpenIfExists(const std::string& path, std::unique_ptr<RawFile>* file) {
+  if (Strikes(JournalCall::Open)) return Status::Error(fault_.reason);
+  Status opened = SystemJournalFiles().OpenIfExists(path, file);
+  if (opened.ok()) Wrap(file);
+  return opened;
+}
+
+Status FaultyJournalFiles::Remove(const std::string& path) {
+  if (Strikes(JournalCall::Remove)) return Status::Error(fault_.reason);
+  return SystemJournalFiles().Remove(path);
+}
+
+Status FaultyJournalFiles::SyncFolder(const std::string& path) {
+  if (Strikes(JournalCall::SyncFolder)) return Status::Error(fault_.reason);
+  return SystemJournalFiles().SyncFolder(path);
+}
 
 std::unique_ptr<FaultyFile> OpenFaulty(const std::string& path, Fault fault) {
   std::unique_ptr<RawFile> file;

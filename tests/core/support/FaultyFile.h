@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "tablefile/Journal.h"
 #include "tablefile/RawFile.h"
 
 namespace tbl::test {
 
-enum class FileCall { Size, ReadAt, WriteAt, Truncate, Sync };
+enum class FileCall { Size, ReadAt, WriteAt, Truncate, Sync, LockByte };
 
 struct Fault {
   FileCall call = FileCall::WriteAt;
@@ -19,11 +20,15 @@ struct Fault {
   // disk that fills up in the middle of a write does.
   bool torn = false;
   std::string reason = "磁盘已满";
+  // Every call of that kind from the nth on fails, as a disk that stays
+  // broken does; otherwise only the nth.
+  bool forGood = false;
 };
 
 class FaultyFile final : public RawFile {
  public:
-  FaultyFile(std::unique_ptr<RawFile> inner, Fault fault);
+  // `strikeSeen`, if given, is also set when the fault strikes.
+  FaultyFile(std::unique_ptr<RawFile> inner, Fault fault, bool* strikeSeen = nullptr);
 
   // Whether the fault has struck yet.
   bool struck() const { return struck_; }
@@ -34,6 +39,8 @@ class FaultyFile final : public RawFile {
   Status Truncate(uint64_t length) override;
   Status Sync() override;
   Status Close() override;
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override;
+  Status UnlockByte(uint64_t offset) override;
 
  private:
   // Counts a call of `call`; true if this is the one that fails.
@@ -41,11 +48,45 @@ class FaultyFile final : public RawFile {
 
   std::unique_ptr<RawFile> inner_;
   Fault fault_;
+  bool* strikeSeen_;
   int seen_ = 0;
   bool struck_ = false;
 };
 
 // Opens the file at `path` for reading and writing behind a FaultyFile.
 std::unique_ptr<FaultyFile> OpenFaulty(const std::string& path, Fault fault);
+
+// The system steps of a journal, each failing like a FaultyFile's: the
+// journal file's own calls (through FaultyFile) and creating, opening,
+// removing it and flushing its folder.
+enum class JournalCall { Create, Open, Remove, SyncFolder, File };
+
+struct JournalFault {
+  JournalCall call = JournalCall::Create;
+  int nth = 1;
+  bool forGood = false;
+  Fault file;  // for JournalCall::File: the fault of the journal file's calls
+  std::string reason = "磁盘已满";
+};
+
+class FaultyJournalFiles final : public JournalFiles {
+ public:
+  explicit FaultyJournalFiles(JournalFault fault) : fault_(std::move(fault)) {}
+  bool struck() const { return struck_; }
+
+  Status Create(const std::string& path, std::unique_ptr<RawFile>* file) override;
+  Status OpenIfExists(const std::string& path, std::unique_ptr<RawFile>* file) override;
+  Status Remove(const std::string& path) override;
+  Status SyncFolder(const std::string& path) override;
+
+ private:
+  bool Strikes(JournalCall call);
+  // Wraps a journal file opened by the real system.
+  void Wrap(std::unique_ptr<RawFile>* file);
+
+  JournalFault fault_;
+  int seen_ = 0;
+  bool struck_ = false;
+};
 
 }  // namespace tbl::test

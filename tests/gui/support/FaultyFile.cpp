@@ -26,6 +26,10 @@ class FaultyRawFile : public RawFile {
   }
   Status Sync() override { return file_->Sync(); }
   Status Close() override { return file_->Close(); }
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
+    return file_->TryLockByte(offset, exclusive, taken);
+  }
+  Status UnlockByte(uint64_t offset) override { return file_->UnlockByte(offset); }
 
  private:
   std::unique_ptr<RawFile> file_;
@@ -40,7 +44,7 @@ Status OpenWithFaults(const TableSchema& schema, const std::string& path, const 
   Status opened = OpenRawFile(path, Access::ReadWrite, &raw);
   if (!opened.ok()) return opened;
   auto table = std::make_unique<TableFile>(std::make_unique<FaultyRawFile>(std::move(raw), faults),
-                                           schema.recordSize);
+                                           schema.recordSize, path);
   return EditSession::Open(schema, std::move(table), session);
 }
 
