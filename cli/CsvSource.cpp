@@ -8,10 +8,10 @@
 #include "cli/Arguments.h"
 #include "cli/ImportSource.h"
 #include "cli/Utf8Text.h"
-#include "exchange/CsvFormat.h"
 #include "editor/MemoText.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
 
 namespace tbl::cli {
 namespace {

@@ -1,5 +1,6 @@
 // tbltool add, set, delete: the editor's three buttons, through the same
 // editing session. The file is held against other writers meanwhile.
+// tbltool recover: only rolls back a change a writer left unfinished.
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl::cli {
 namespace {
@@ -92,9 +94,14 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
   }
 }
 
-int Finish(EditSession& session, const Outcome& outcome, const Prepared& p) {
+int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
+           const std::string& path) {
+  if (!outcome.ok && outcome.needsRecovery) {
+    return NeedsRecovery(outcome.sentence, outcome.reason, path);
+  }
   if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
+  if (!outcome.warning.empty()) ErrorLine("警告：" + outcome.warning);
   Status closed = session.Close();
   if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + closed.reason());
   return PrintDone(outcome.sentence);
@@ -108,7 +115,7 @@ int RunAdd(const EditOptions& o) {
   if (!session) return status;
   session->ClearBoxes();
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
-  return Finish(*session, session->Add(), *p);
+  return Finish(*session, session->Add(), *p, o.file.file);
 }
 
 int RunSet(const EditOptions& o) {
@@ -120,7 +127,7 @@ int RunSet(const EditOptions& o) {
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   std::optional<Outcome> outcome = session->Save();
   if (!outcome) return Failed(kSaveFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p);
+  return Finish(*session, *outcome, *p, o.file.file);
 }
 
 int RunDelete(const EditOptions& o) {
@@ -131,7 +138,18 @@ int RunDelete(const EditOptions& o) {
   if (!session) return status;
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p);
+  return Finish(*session, *outcome, *p, o.file.file);
+}
+
+int RunRecover(const FileArgs& args) {
+  if (std::string missing = MissingFileError(args.file); !missing.empty()) {
+    return UsageError(missing);
+  }
+  bool found = false;
+  Status recovered = TableFile::Recover(args.file, &found);
+  if (!recovered.ok()) return FailedLine("恢复失败：" + recovered.reason());
+  return PrintDone(found ? "恢复完成：没有完成的写入已撤销，文件回到写入之前"
+                         : "没有需要恢复的写入");
 }
 
 constexpr char kAssignHelp[] =
@@ -160,6 +178,13 @@ void AddEditCommands(CLI::App& app, Runner* run) {
   AddFileArgs(sub, &del->file);
   AddIndexArg(sub, &del->index);
   OnChosen(sub, run, [del] { return RunDelete(*del); });
+
+  auto recover = std::make_shared<FileArgs>();
+  sub = NewSubcommand(app, "recover",
+                      "恢复：撤销写入方中断后留下的没有完成的写入（表旁的 -journal 日志），"
+                      "文件回到写入之前；不做别的改动");
+  sub->add_option("FILE", recover->file, "表文件（.tbl）")->required()->type_name("");
+  OnChosen(sub, run, [recover] { return RunRecover(*recover); });
 }
 
 }  // namespace tbl::cli

@@ -12,9 +12,9 @@
 #include "cli/FileArgs.h"
 #include "cli/Formats.h"
 #include "cli/Output.h"
-#include "exchange/CsvFormat.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {

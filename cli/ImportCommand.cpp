@@ -15,8 +15,8 @@
 #include "cli/Formats.h"
 #include "cli/ImportSource.h"
 #include "cli/Output.h"
-#include "exchange/ImportCheck.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/ImportCheck.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 

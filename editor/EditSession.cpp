@@ -32,12 +32,12 @@ Status EditSession::Open(const TableSchema& schema, const std::string& path, Acc
 Status EditSession::Open(const TableSchema& schema, std::unique_ptr<TableFile> file,
                          std::unique_ptr<EditSession>* session) {
   std::unique_ptr<EditSession> s(new EditSession(schema, std::move(file)));
+  // The list and row 0 come from one state of the file.
+  if (Status held = s->file_->BeginRead(); !held.ok()) return held;
   Status listed = s->Relist();
+  if (listed.ok() && s->rowCount() > 0) listed = s->Select(0);
+  s->file_->EndRead();
   if (!listed.ok()) return listed;
-  if (s->rowCount() > 0) {
-    Status shown = s->Select(0);
-    if (!shown.ok()) return shown;
-  }
   *session = std::move(s);
   return Status::Ok();
 }
@@ -91,6 +91,7 @@ Outcome EditSession::Fail(std::string_view sentence, std::string reason, bool wr
   Outcome outcome;
   outcome.sentence = std::string(sentence);
   outcome.reason = std::move(reason);
+  outcome.needsRecovery = file_->needsRecovery();
   if (wroteToFile) {
     Status relisted = Relist();
     if (!relisted.ok()) outcome.reason += "；重新读取文件也失败：" + relisted.reason();
@@ -113,7 +114,7 @@ Outcome EditSession::Add() {
   Notify(RowEvent::BeginAppend, n);
   rows_.Append(buffer_.data());
   Notify(RowEvent::EndAppend, n);
-  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted)};
+  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), file_->TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Save() {
@@ -131,7 +132,7 @@ std::optional<Outcome> EditSession::Save() {
   buffer_ = std::move(record);
   rows_.Replace(row, buffer_.data());
   Notify(RowEvent::Changed, row);
-  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted)};
+  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), file_->TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Delete() {
@@ -146,7 +147,7 @@ std::optional<Outcome> EditSession::Delete() {
   Notify(RowEvent::BeginRemove, row);
   rows_.Remove(row);
   Notify(RowEvent::EndRemove, row);
-  return Outcome{true, std::string(kDeleteSucceeded), {}, {}};
+  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, file_->TakeWarning()};
 }
 
 Status EditSession::Close() {

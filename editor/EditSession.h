@@ -31,6 +31,12 @@ struct Outcome {
   // Fields (indices into schema.fields) whose text was not an accepted
   // number and were stored as their parse default (add and save only).
   std::vector<size_t> defaulted;
+  // On success: the change is in the file, but a clean-up after it failed
+  // (a sentence for a warning); empty otherwise.
+  std::string warning;
+  // On failure: the change could not be rolled back either, so the file may
+  // be part way through it until it is recovered (the reason says how).
+  bool needsRecovery = false;
 };
 
 // How the list rows change, for a view that mirrors them. Begin events come
@@ -49,9 +55,10 @@ class EditSession {
  public:
   // Opens the file at `path` for `schema`, lists every whole record and
   // selects row 0 if there is one. ReadWrite holds the file against other
-  // writers until Close; ReadOnly (for readers) takes no lock and refuses
-  // add, save and delete. Fails with a reason naming the file when it
-  // cannot be opened or read.
+  // writers until Close (and first rolls back a change a writer that died
+  // left unfinished); ReadOnly (for readers) lists and selects as one read,
+  // never part way through a change, and refuses add, save and delete.
+  // Fails with a reason naming the file when it cannot be opened or read.
   static Status Open(const TableSchema& schema, const std::string& path, Access access,
                      std::unique_ptr<EditSession>* session);
 

@@ -195,26 +195,42 @@ Status Parse(RawFile& journal, Parsed* parsed, bool* complete) {
   return Status::Ok();
 }
 
+// Writes back only what differs from the journal, so that putting back a
+// change that never reached the table needs no write at all (the disk that
+// made it fail may still refuse writes); then flushes in any case.
 Status PutBack(RawFile& journal, RawFile& table, const Parsed& parsed) {
-  if (Status cut = table.Truncate(parsed.oldLength); !cut.ok()) return cut;
-  std::vector<uint8_t> buffer;
+  uint64_t length = 0;
+  if (Status sized = table.Size(&length); !sized.ok()) return sized;
+  if (length != parsed.oldLength) {
+    if (Status cut = table.Truncate(parsed.oldLength); !cut.ok()) return cut;
+  }
+  std::vector<uint8_t> saved;
+  std::vector<uint8_t> current;
   for (const Parsed::Region& region : parsed.regions) {
     for (uint64_t done = 0; done < region.length;) {
       const auto chunk = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, region.length - done));
-      buffer.resize(std::max(buffer.size(), chunk));
-      if (Status read = ReadExactly(journal, region.at + done, buffer.data(), chunk); !read.ok()) {
+      saved.resize(std::max(saved.size(), chunk));
+      current.resize(std::max(current.size(), chunk));
+      if (Status read = ReadExactly(journal, region.at + done, saved.data(), chunk); !read.ok()) {
         return read;
       }
-      if (Status written = table.WriteAt(region.offset + done, buffer.data(), chunk);
-          !written.ok()) {
-        return written;
+      if (Status read = ReadExactly(table, region.offset + done, current.data(), chunk);
+          !read.ok() || std::memcmp(saved.data(), current.data(), chunk) != 0) {
+        if (Status written = table.WriteAt(region.offset + done, saved.data(), chunk);
+            !written.ok()) {
+          return written;
+        }
       }
       done += chunk;
     }
   }
   if (parsed.headLength > 0) {
-    if (Status written = table.WriteAt(0, parsed.head, parsed.headLength); !written.ok()) {
-      return written;
+    uint8_t current[4] = {};
+    if (Status read = ReadExactly(table, 0, current, parsed.headLength);
+        !read.ok() || std::memcmp(current, parsed.head, parsed.headLength) != 0) {
+      if (Status written = table.WriteAt(0, parsed.head, parsed.headLength); !written.ok()) {
+        return written;
+      }
     }
   }
   return table.Sync();
