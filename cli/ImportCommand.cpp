@@ -111,14 +111,18 @@ int RunImport(const ImportOptions& o) {
   source->Rewind();
   std::vector<std::string> boxes;
   std::vector<ImportProblem> unexpected;
-  Status written =
-      ReplaceTableFile(o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
+  std::string warning;
+  Status written = ReplaceTableFile(
+      o.file.file, schema->recordSize, count,
+      [&](int64_t index, uint8_t* record) {
         if (!source->Next(&boxes, &unexpected)) {
           return Status::Error("第二遍读取时少了记录 " + std::to_string(index));
         }
         return BoxesToRecord(*schema, boxes, record);
-      });
+      },
+      &warning);
   if (!written.ok()) return Failed(kImportFailed, written.reason());
+  if (!warning.empty()) ErrorLine("警告：" + warning);
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }
 

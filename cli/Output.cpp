@@ -1,5 +1,8 @@
 #include "cli/Output.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "cli/ExitStatus.h"
 #include "tablefile/FileReplace.h"
 #include "tablefile/SystemError.h"
@@ -9,9 +12,23 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 
+// Whether `path` names something that is written into, not replaced: an
+// existing device or pipe, or a name of the system's device folder.
+bool WrittenInPlace(const std::string& path) {
+  std::error_code error;
+  auto status = std::filesystem::status(
+      std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    return true;
+  }
+  return path.rfind("/dev/", 0) == 0;
+}
+
 }  // namespace
 
 Output::~Output() {
+  if (direct_) std::fclose(direct_);
   if (!finished_) Discard();
 }
 
@@ -25,8 +42,14 @@ void Output::Discard() {
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
+  if (WrittenInPlace(path)) {
+    direct_ = std::fopen(path.c_str(), "wb");
+    if (!direct_) return Status::Error("无法打开“" + path + "”：" + LastSystemError().reason());
+    return Status::Ok();
+  }
   Status created = ReplacementTarget(path, &path_);
-  if (created.ok()) created = CreateFileBeside(path_, ".tbltool-tmp", &tempPath_, &file_);
+  if (created.ok()) RemoveStaleTemporaries(path_);
+  if (created.ok()) created = CreateFileBeside(path_, &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
     return Status::Error("无法创建文件“" + path + "”：" + created.reason());
@@ -49,7 +72,8 @@ void Output::Flush() {
       Status written = file_->WriteAt(written_, buffer_.data(), buffer_.size());
       if (written.ok()) written_ += buffer_.size();
       Fail(written);
-    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), direct_ ? direct_ : stdout) !=
+               buffer_.size()) {
       Fail(LastSystemError());
     }
   }
@@ -59,20 +83,30 @@ void Output::Flush() {
 Status Output::Finish() {
   Flush();
   finished_ = true;
+  if (direct_) {
+    if (std::fflush(direct_) != 0) Fail(LastSystemError());
+    if (std::fclose(direct_) != 0) Fail(LastSystemError());
+    direct_ = nullptr;
+    if (!error_.ok()) return Status::Error("写入“" + path_ + "”失败：" + error_.reason());
+    return Status::Ok();
+  }
   if (!file_) {
     if (std::fflush(stdout) != 0) Fail(LastSystemError());
     if (!error_.ok()) return Status::Error("写入标准输出失败：" + error_.reason());
     return Status::Ok();
   }
   if (error_.ok()) Fail(file_->Sync());
+  std::string warning;
+  if (error_.ok()) Fail(RenameFileOver(tempPath_, path_, nullptr, &warning));
+  // Closed only now: it stays marked in use until it has its final name.
   Status closed = file_->Close();
   file_.reset();
-  Fail(closed);
-  if (error_.ok()) Fail(RenameFileOver(tempPath_, path_, nullptr));
   if (!error_.ok()) {
     RemoveFile(tempPath_);
     return Status::Error("写入文件“" + path_ + "”失败：" + error_.reason());
   }
+  if (!closed.ok() && warning.empty()) warning = "文件已写好，但之后关闭它失败：" + closed.reason();
+  if (!warning.empty()) ErrorLine("警告：" + warning);
   return Status::Ok();
 }
 

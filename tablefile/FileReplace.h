@@ -26,9 +26,12 @@ Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file)
 // still holding it. Windows cannot replace a file that is open without
 // delete sharing, so it is closed just before the rename; should another
 // program open `to` in that moment, the rename fails and nothing is replaced.
-// When `to` existed, `from` takes its permission bits first (POSIX).
+// When `to` exists, `from` first takes its owner, group and permission bits
+// (POSIX); failing that, nothing is replaced. Once the rename has happened
+// the call succeeds: should flushing the folder or closing `heldTarget`
+// then fail, *warning (if given) says so.
 Status RenameFileOver(const std::string& from, const std::string& to,
-                      std::unique_ptr<RawFile> heldTarget);
+                      std::unique_ptr<RawFile> heldTarget, std::string* warning = nullptr);
 
 // Deletes the file at `path`.
 Status RemoveFile(const std::string& path);
@@ -44,11 +47,18 @@ Status SyncFolderOf(const std::string& path);
 // for a link that leads nowhere.
 Status ReplacementTarget(const std::string& path, std::string* target);
 
-// Creates a new, empty file beside `path`, named `path` + "." + 16 random
-// hexadecimal digits + `suffix`, and opens it for reading and writing;
-// *temporary receives its name. Beside the target, so that the rename stays
-// in one folder.
-Status CreateFileBeside(const std::string& path, const std::string& suffix, std::string* temporary,
+// Creates a new, empty file beside `path`, named "." + the file name of
+// `path` + ".tbltmp-" + 16 random hexadecimal digits, opens it for reading
+// and writing and locks it as in use (its lock goes with the open file, so
+// also with a process that dies); *temporary receives its name. Beside the
+// target, so that the rename stays in one folder. Keep it open until it has
+// been renamed or removed.
+Status CreateFileBeside(const std::string& path, std::string* temporary,
                         std::unique_ptr<RawFile>* file);
+
+// Removes the temporary files of `path` (named as CreateFileBeside names
+// them) that no open file holds in use any more: what a writer that died
+// left behind. Best effort; returns how many it removed.
+int RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace tbl

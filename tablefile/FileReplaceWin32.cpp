@@ -11,7 +11,7 @@
 namespace tbl {
 
 Status RenameFileOver(const std::string& from, const std::string& to,
-                      std::unique_ptr<RawFile> heldTarget) {
+                      std::unique_ptr<RawFile> heldTarget, std::string*) {
   std::wstring wideFrom;
   std::wstring wideTo;
   Status result = WidePath(from, &wideFrom);

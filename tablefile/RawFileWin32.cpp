@@ -163,7 +163,9 @@ Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFi
 }
 
 Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file) {
-  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, file);
+  // Delete sharing lets a finished file be renamed while it is still open.
+  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    CREATE_NEW, file);
 }
 
 }  // namespace tbl

@@ -116,6 +116,10 @@ class TableFile {
   // Releases the file. Safe to call twice.
   Status Close();
 
+  // Hands over the open file (and the writer lock it holds); the table is
+  // closed afterwards. Replacing the whole file uses this.
+  std::unique_ptr<RawFile> TakeFile() { return std::move(file_); }
+
  private:
   class ChangeScope;
   class ReadScope;

@@ -45,7 +45,7 @@ Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
 }  // namespace
 
 Status ReplaceTableFile(const std::string& path, uint32_t recordSize, int64_t count,
-                        const RecordProducer& produce) {
+                        const RecordProducer& produce, std::string* warning) {
   if (recordSize == 0) return Status::Error("记录大小无效");
   if (count < 0 || count > TableFile::kMaxRecords) {
     return Status::Error("记录数超出表的上限 2147483647 条");
@@ -56,21 +56,30 @@ Status ReplaceTableFile(const std::string& path, uint32_t recordSize, int64_t co
   if (Status checked = PathExists(target, &exists); !checked.ok()) return checked;
   std::unique_ptr<RawFile> held;
   if (exists) {
-    if (Status opened = OpenRawFile(target, Access::ReadWrite, &held); !opened.ok()) return opened;
+    // Opening for writing rolls back what a writer that died left unfinished:
+    // its journal must not outlive the file it belongs to.
+    std::unique_ptr<TableFile> table;
+    if (Status opened = TableFile::Open(target, recordSize, Access::ReadWrite, &table);
+        !opened.ok()) {
+      return opened;
+    }
+    held = table->TakeFile();
   }
+  RemoveStaleTemporaries(target);
 
   std::string temporary;
   std::unique_ptr<RawFile> file;
-  if (Status created = CreateFileBeside(target, ".tmp", &temporary, &file); !created.ok()) {
+  if (Status created = CreateFileBeside(target, &temporary, &file); !created.ok()) {
     return created;
   }
   Status result = WriteTable(*file, recordSize, count, produce);
+  if (result.ok()) result = RenameFileOver(temporary, target, std::move(held), warning);
+  // Closed only now: it stays marked in use until it has its final name.
   Status closed = file->Close();
-  if (result.ok()) result = closed;
-  if (result.ok()) result = RenameFileOver(temporary, target, std::move(held));
   if (!result.ok()) {
-    // Gone already if only the flush after the rename failed.
     RemoveFile(temporary);
+  } else if (!closed.ok() && warning && warning->empty()) {
+    *warning = "文件已替换，但之后关闭新文件失败：" + closed.reason();
   }
   return result;
 }
