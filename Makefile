@@ -1,10 +1,16 @@
 # Shortcuts for ./dev.sh, which needs nothing but bash on a fresh machine.
-.PHONY: run test windows-check clean
+.PHONY: run test windows-check package package-test screenshots clean
 run:
 	./dev.sh run
 test:
 	./dev.sh test
 windows-check:
 	./dev.sh windows-check
+package:
+	./dev.sh package
+package-test:
+	./dev.sh package-test
+screenshots:
+	./dev.sh screenshots
 clean:
-	rm -rf build build-windows
+	rm -rf build build-windows build-package

@@ -4,6 +4,11 @@
 #   ./dev.sh test   installs what is missing, builds, and runs every test
 # and one for the Windows build of the core:
 #   ./dev.sh windows-check   cross-compiles the core with mingw-w64
+# and for releases and the README:
+#   ./dev.sh package         builds the Debian package (.deb) with CPack
+#   ./dev.sh package-test    builds it and checks its files, that it unpacks
+#                            and that both programs start from it
+#   ./dev.sh screenshots     redraws the README's pictures under Xvfb
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,6 +19,21 @@ build() {
   ./scripts/install-deps.sh
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$BUILD" -j "$JOBS"
+}
+
+# The package is built apart from the everyday build, with Debian's build
+# flags (hardening) and without the tests and benchmarks.
+package() {
+  TBL_PACKAGE=1 ./scripts/install-deps.sh
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cmake -S . -B "$BUILD-package" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$BUILD-package" -j "$JOBS"
+  rm -f "$BUILD-package"/tbledit_*.deb
+  (cd "$BUILD-package" && cpack -G DEB >/dev/null)
+  ls "$BUILD-package"/tbledit_*.deb
 }
 
 case "${1:-}" in
@@ -33,8 +53,19 @@ case "${1:-}" in
       -DTBL_BUILD_GUI=OFF -DTBL_BUILD_CLI=OFF -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
     cmake --build "$BUILD-windows" -j "$JOBS"
     ;;
+  package)
+    package
+    ;;
+  package-test)
+    package
+    ./packaging/check-package.sh "$BUILD-package"/tbledit_*.deb
+    ;;
+  screenshots)
+    build
+    ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
+    ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-check" >&2
+    echo "usage: ./dev.sh run | test | windows-check | package | package-test | screenshots" >&2
     exit 2
     ;;
 esac

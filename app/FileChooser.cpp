@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFileInfo>
+
+#include "tablefile/FileSteps.h"
 
 namespace tbl::gui {
 
@@ -38,8 +39,9 @@ std::optional<QString> DialogFileChooser::ChooseFile(QWidget* parent, const QStr
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilter(CaseInsensitiveFilter(filter));
 #endif
-  dialog.setDirectory(lastFile_.isEmpty() ? QCoreApplication::applicationDirPath()
-                                          : QFileInfo(lastFile_).absolutePath());
+  dialog.setDirectory(lastFile_.isEmpty()
+                          ? QCoreApplication::applicationDirPath()
+                          : QString::fromStdString(FolderOfPath(lastFile_.toStdString())));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;

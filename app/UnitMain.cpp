@@ -1,6 +1,5 @@
 #include "app/UnitMain.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +10,8 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/WindowFont.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -69,8 +70,10 @@ class ShowWhenDone {
 void SetUpApplication() { QGuiApplication::setApplicationName(QStringLiteral("tbledit")); }
 
 QString AboutText() {
+  // The contact line also names the version, the one of the build.
   return QStringLiteral("CorvaneTBL文件编辑工具") + QStringLiteral("\r\n") +
-         QStringLiteral("使用中如有问题，请联系游戏数据维护组");
+         QStringLiteral("版本 %1　使用中如有问题，请联系游戏数据维护组")
+             .arg(QStringLiteral(TBLEDIT_VERSION));
 }
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
@@ -107,11 +110,13 @@ void TMainForm::OpenTable(const TableSchema& schema) {
   if (!path) return;
 
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(schema, path->toStdString(), Access::ReadWrite, &session);
+  Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
+                                    Access::ReadWrite, &session);
   if (!opened.ok()) {
-    messages_->Show(this, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法打开“%1”").arg(QFileInfo(*path).fileName()),
-                    QString::fromStdString(opened.reason()));
+    messages_->Show(
+        this, MessageKind::Warning, AppTitle(),
+        QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
+        QString::fromStdString(Describe(opened)));
     return;
   }
 

@@ -17,6 +17,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/UnitNpcBase.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableWriter.h"
 
 namespace {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> boxes(schema.fields.size());
   tbl::Status written;
   double writeMs = TimeMs([&] {
-    written = tbl::ReplaceTableFile(path, schema.recordSize, records,
+    written = tbl::ReplaceTableFile(tbl::Env::Default(), path, schema.recordSize, records,
                                     [&](int64_t index, uint8_t* record) {
                                       boxes[0] = std::to_string(index + 1);
                                       boxes[1] = "怪物" + std::to_string(index);
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
                                     });
   });
   if (!written.ok()) {
-    std::fprintf(stderr, "写入失败：%s\n", written.reason().c_str());
+    std::fprintf(stderr, "写入失败：%s\n", Describe(written).c_str());
     return 1;
   }
   std::printf("%10.1f ms  写入 %lld 条记录（%.1f MB）\n", writeMs, records,
@@ -70,11 +71,13 @@ int main(int argc, char** argv) {
   long before = ResidentKiB();
   std::unique_ptr<tbl::EditSession> session;
   tbl::Status opened;
-  double openMs = TimeMs(
-      [&] { opened = tbl::EditSession::Open(schema, path, tbl::Access::ReadWrite, &session); });
+  double openMs = TimeMs([&] {
+    opened =
+        tbl::EditSession::Open(tbl::Env::Default(), schema, path, tbl::Access::ReadWrite, &session);
+  });
   int status = 0;
   if (!opened.ok()) {
-    std::fprintf(stderr, "打开失败：%s\n", opened.reason().c_str());
+    std::fprintf(stderr, "打开失败：%s\n", Describe(opened).c_str());
     status = 1;
   } else {
     std::printf("%10.1f ms  打开并列出 %lld 行（行列表约 %ld KiB）\n", openMs,
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
       std::printf("%10.1f ms  %s\n", ms, edit.label);
     }
     if (tbl::Status closed = session->Close(); !closed.ok()) {
-      std::fprintf(stderr, "关闭失败：%s\n", closed.reason().c_str());
+      std::fprintf(stderr, "关闭失败：%s\n", Describe(closed).c_str());
       status = 1;
     }
   }

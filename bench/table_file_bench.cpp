@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -35,7 +36,7 @@ bool Timed(const char* label, const std::function<tbl::Status()>& step) {
   tbl::Status status = step();
   std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
   if (!status.ok()) {
-    std::fprintf(stderr, "%s失败：%s\n", label, status.reason().c_str());
+    std::fprintf(stderr, "%s失败：%s\n", label, Describe(status).c_str());
     return false;
   }
   std::printf("%10.1f ms  %s\n", took.count(), label);
@@ -73,14 +74,16 @@ int main(int argc, char** argv) {
               (4.0 + static_cast<double>(count) * r) / 1e6, path.c_str());
 
   bool ok = Timed("写入", [&] {
-    return tbl::ReplaceTableFile(path, r, count, [r](int64_t index, uint8_t* record) {
-      std::memcpy(record, &index, std::min<size_t>(sizeof index, r));
-      return tbl::Status::Ok();
-    });
+    return tbl::ReplaceTableFile(tbl::Env::Default(), path, r, count,
+                                 [r](int64_t index, uint8_t* record) {
+                                   std::memcpy(record, &index, std::min<size_t>(sizeof index, r));
+                                   return tbl::Status::Ok();
+                                 });
   });
   std::unique_ptr<tbl::TableFile> file;
-  ok = ok &&
-       Timed("打开", [&] { return tbl::TableFile::Open(path, r, tbl::Access::ReadWrite, &file); });
+  ok = ok && Timed("打开", [&] {
+         return tbl::TableFile::Open(tbl::Env::Default(), path, r, tbl::Access::ReadWrite, &file);
+       });
 
   int64_t listed = 0;
   uint64_t checksum = 0;

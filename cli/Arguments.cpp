@@ -1,35 +1,29 @@
 #include "cli/Arguments.h"
 
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
 
 namespace tbl::cli {
 
-const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
-                                std::string* error) {
+Status ResolveTable(const std::string& file, const std::string& tableOption,
+                    const TableSchema** schema) {
   if (!tableOption.empty()) {
-    const TableSchema* schema = FindTable(tableOption);
-    if (!schema) *error = "未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）";
-    return schema;
+    const TableSchema* found = FindTable(tableOption);
+    if (!found) {
+      return Status::Invalid("未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）");
+    }
+    *schema = found;
+    return Status::Ok();
   }
-  std::string name = std::filesystem::path(file).filename().string();
-  const TableSchema* schema = FindTable(name);
-  if (!schema) {
-    *error = "文件名“" + name + "”不是已知的表文件名，请用 --table 指定表";
-  }
-  return schema;
-}
-
-std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {
-  for (size_t f = 0; f < schema.fields.size(); ++f) {
-    const FieldSpec& field = schema.fields[f];
-    if (field.control == name || (!field.label.empty() && field.label == name)) return f;
-  }
-  return std::nullopt;
+  std::string name = FileNameOf(file);
+  const TableSchema* found = FindTable(name);
+  if (!found) return Status::Invalid("文件名“" + name + "”不是已知的表文件名，请用 --table 指定表");
+  *schema = found;
+  return Status::Ok();
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {
@@ -50,38 +44,37 @@ std::string RowRangeError(const std::string& index, int64_t rows) {
          std::to_string(rows - 1);
 }
 
-std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
-    const TableSchema& schema, const std::vector<std::string>& words, std::string* error) {
+Status ParseAssignments(const TableSchema& schema, const std::vector<std::string>& words,
+                        std::vector<std::pair<size_t, std::string>>* assignments) {
   std::vector<std::pair<size_t, std::string>> result;
   std::vector<bool> named(schema.fields.size(), false);
   for (const std::string& word : words) {
     size_t eq = word.find('=');
     if (eq == std::string::npos) {
-      *error = "“" + word + "”不是 字段=文本 的形式";
-      return std::nullopt;
+      return Status::Invalid("“" + word + "”不是 字段=文本 的形式");
     }
     std::string name = word.substr(0, eq);
     std::optional<size_t> field = FindField(schema, name);
     if (!field) {
-      *error = "表 " + schema.name + " 没有字段“" + name + "”（运行 “tbltool schema " +
-               schema.name + "” 查看字段）";
-      return std::nullopt;
+      return Status::Invalid("表 " + schema.name + " 没有字段“" + name +
+                             "”（运行 “tbltool schema " + schema.name + "” 查看字段）");
     }
     if (named[*field]) {
-      *error = "字段“" + schema.fields[*field].name() + "”给出了不止一次";
-      return std::nullopt;
+      return Status::Invalid("字段“" + schema.fields[*field].name() + "”给出了不止一次");
     }
     named[*field] = true;
     result.emplace_back(*field, BoxTextFromOutside(schema.fields[*field], word.substr(eq + 1)));
   }
-  return result;
+  *assignments = std::move(result);
+  return Status::Ok();
 }
 
-std::string MissingFileError(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return "文件“" + path + "”不存在";
-  if (!std::filesystem::is_regular_file(status)) return "“" + path + "”不是普通文件";
+std::string MissingFileError(Env* env, const std::string& path) {
+  PathKind kind = PathKind::kMissing;
+  if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
+    return "文件“" + path + "”不存在";
+  }
+  if (kind != PathKind::kRegular) return "“" + path + "”不是普通文件";
   return {};
 }
 

@@ -11,17 +11,16 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
+#include "tablefile/Status.h"
 
 namespace tbl::cli {
 
 // The table named by `tableOption` if given (a table name or file name), else
 // the one whose file name matches the name of `file`, ignoring ASCII case.
-// nullptr with *error set when there is none.
-const TableSchema* ResolveTable(const std::string& file, const std::string& tableOption,
-                                std::string* error);
-
-// The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
-std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);
+// Fails, saying why, when there is none.
+Status ResolveTable(const std::string& file, const std::string& tableOption,
+                    const TableSchema** schema);
 
 // A row index: decimal digits only; one too large for int64 is taken as
 // INT64_MAX, which lies past every row. nullopt for anything else.
@@ -32,13 +31,13 @@ std::optional<int64_t> ParseIndex(const std::string& text);
 std::string RowRangeError(const std::string& index, int64_t rows);
 
 // "FIELD=TEXT" words as (field index, box text), split at the first "=";
-// a memo's text gets its line breaks as the memo box makes them. Fails
-// (nullopt, *error set) on a word without "=", an unknown field or a field
-// named twice.
-std::optional<std::vector<std::pair<size_t, std::string>>> ParseAssignments(
-    const TableSchema& schema, const std::vector<std::string>& words, std::string* error);
+// a memo's text gets its line breaks as the memo box makes them. Fails on
+// a word without "=", an unknown field or a field named twice.
+Status ParseAssignments(const TableSchema& schema, const std::vector<std::string>& words,
+                        std::vector<std::pair<size_t, std::string>>* assignments);
 
-// Empty when `path` names an existing regular file; else a line saying why not.
-std::string MissingFileError(const std::string& path);
+// Empty when `path` names an existing regular file (asked through `env`);
+// else a line saying why not.
+std::string MissingFileError(Env* env, const std::string& path);
 
 }  // namespace tbl::cli

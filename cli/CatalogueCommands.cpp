@@ -110,7 +110,7 @@ void AddTablesCommand(CLI::App& app, Runner* run) {
   auto json = std::make_shared<bool>(false);
   sub->add_flag("--json", *json,
                 "以 JSON 输出：[{\"table\", \"file\", \"recordSize\", \"fields\"}, …]");
-  OnChosen(sub, run, [json] { return RunTables(*json); });
+  OnChosen(sub, run, [json](Env*) { return RunTables(*json); });
 }
 
 void AddSchemaCommand(CLI::App& app, Runner* run) {
@@ -125,7 +125,7 @@ void AddSchemaCommand(CLI::App& app, Runner* run) {
       ->required()
       ->type_name("");
   sub->add_flag("--json", o->json, "以 JSON 输出");
-  OnChosen(sub, run, [o] {
+  OnChosen(sub, run, [o](Env*) {
     const TableSchema* schema = FindTable(o->table);
     if (!schema) {
       return UsageError("未知的表“" + o->table + "”（运行 “tbltool tables” 查看全部表名）");

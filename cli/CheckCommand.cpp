@@ -7,7 +7,9 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
+#include "exchange/JsonStream.h"
 #include "exchange/TableCheck.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -51,18 +53,18 @@ Json ProblemJson(const TableProblem& p) {
   return j;
 }
 
-int RunCheck(const CheckOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunCheck(Env* env, const CheckOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  Output out;
-  if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());
-  if (o.json) out.Write("{\n  \"table\": " + Json(schema->name).dump() + ",\n  \"problems\": [");
+  Output out(env);
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
+  if (o.json) out.Write(JsonListHead(schema->name, "problems"));
   TableCheckSummary summary;
   Status checked = CheckTableFile(
-      *schema, o.file.file,
+      env, *schema, o.file.file,
       [&](const TableProblem& p) {
         if (o.json) {
-          out.Write(summary.problems == 1 ? "\n    " : ",\n    ");
+          out.Write(JsonItemStart(summary.problems - 1));
           out.Write(ProblemJson(p).dump(-1, ' ', false));
         } else {
           out.Write(p.message + "\n");
@@ -70,16 +72,16 @@ int RunCheck(const CheckOptions& o) {
       },
       &summary);
   if (!checked.ok()) {
-    return FailedLine("无法检查文件“" + o.file.file + "”：" + checked.reason());
+    return FailedLine("无法检查文件“" + o.file.file + "”：" + Describe(checked));
   }
   if (o.json) {
-    out.Write(std::string(summary.problems == 0 ? "]" : "\n  ]") +
+    out.Write(std::string(JsonListEnd(summary.problems)) +
               ",\n  \"size\": " + std::to_string(summary.size) +
-              ",\n  \"records\": " + std::to_string(summary.listed) + "\n}\n");
+              ",\n  \"records\": " + std::to_string(summary.listed) + kJsonDocumentEnd);
   } else if (summary.problems == 0) {
     out.Write("没有发现问题：" + std::to_string(summary.listed) + " 条记录\n");
   }
-  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return summary.problems == 0 ? kExitDone : kExitFailed;
 }
 
@@ -97,7 +99,7 @@ void AddCheckCommand(CLI::App& app, Runner* run) {
   sub->add_flag("--json", o->json,
                 "以 JSON 输出：{\"table\", \"problems\": [{\"kind\", …, \"message\"}, …], "
                 "\"size\", \"records\"}");
-  OnChosen(sub, run, [o] { return RunCheck(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunCheck(env, *o); });
 }
 
 }  // namespace tbl::cli

@@ -1,14 +1,16 @@
 // The subcommands of tbltool. Each Add...Command adds its subcommand to
 // `app`; when the command line selects it, *run becomes the function that
-// carries it out and returns the exit status.
+// carries it out through the given Env and returns the exit status.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <functional>
 
+#include "tablefile/Env.h"
+
 namespace tbl::cli {
 
-using Runner = std::function<int()>;
+using Runner = std::function<int(Env* env)>;
 
 void AddTablesCommand(CLI::App& app, Runner* run);
 void AddSchemaCommand(CLI::App& app, Runner* run);

@@ -13,6 +13,7 @@
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {
@@ -36,9 +37,9 @@ struct Prepared {
   Assignments assigns;
 };
 
-std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
+std::optional<Prepared> Prepare(Env* env, const EditOptions& o, bool wantIndex) {
   Prepared p;
-  p.schema = TableOf(o.file, true);
+  p.schema = TableOf(env, o.file, true);
   if (!p.schema) return std::nullopt;
   if (wantIndex) {
     p.index = ParseIndex(o.index);
@@ -48,23 +49,20 @@ std::optional<Prepared> Prepare(const EditOptions& o, bool wantIndex) {
       return std::nullopt;
     }
   }
-  std::string error;
-  std::optional<Assignments> assigns = ParseAssignments(*p.schema, o.assigns, &error);
-  if (!assigns) {
-    UsageError(error);
+  if (Status parsed = ParseAssignments(*p.schema, o.assigns, &p.assigns); !parsed.ok()) {
+    UsageError(Describe(parsed));
     return std::nullopt;
   }
-  p.assigns = std::move(*assigns);
   return p;
 }
 
 // Opens the session for writing; on failure prints `failure` and the reason.
-std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& path,
+std::unique_ptr<EditSession> OpenForEdit(Env* env, const Prepared& p, const std::string& path,
                                          std::string_view failure, int* status) {
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(*p.schema, path, Access::ReadWrite, &session);
+  Status opened = EditSession::Open(env, *p.schema, path, Access::ReadWrite, &session);
   if (!opened.ok()) {
-    *status = Failed(failure, opened.reason());
+    *status = Failed(failure, Describe(opened));
     return nullptr;
   }
   if (p.index && *p.index >= session->rowCount()) {
@@ -73,7 +71,7 @@ std::unique_ptr<EditSession> OpenForEdit(const Prepared& p, const std::string& p
   }
   if (p.index) {
     if (Status selected = session->Select(*p.index); !selected.ok()) {
-      *status = Failed(failure, selected.reason());
+      *status = Failed(failure, Describe(selected));
       return nullptr;
     }
   }
@@ -96,33 +94,33 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
 
 int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
            const std::string& path) {
-  if (!outcome.ok && outcome.needsRecovery) {
+  if (!outcome.ok && outcome.status.code() == StatusCode::kNeedsRecovery) {
     return NeedsRecovery(outcome.sentence, outcome.reason, path);
   }
   if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
   if (!outcome.warning.empty()) ErrorLine("警告：" + outcome.warning);
   Status closed = session.Close();
-  if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + closed.reason());
+  if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + Describe(closed));
   return PrintDone(outcome.sentence);
 }
 
-int RunAdd(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, false);
+int RunAdd(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, false);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kAddFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kAddFailed, &status);
   if (!session) return status;
   session->ClearBoxes();
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   return Finish(*session, session->Add(), *p, o.file.file);
 }
 
-int RunSet(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, true);
+int RunSet(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, true);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kSaveFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kSaveFailed, &status);
   if (!session) return status;
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   std::optional<Outcome> outcome = session->Save();
@@ -130,24 +128,24 @@ int RunSet(const EditOptions& o) {
   return Finish(*session, *outcome, *p, o.file.file);
 }
 
-int RunDelete(const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(o, true);
+int RunDelete(Env* env, const EditOptions& o) {
+  std::optional<Prepared> p = Prepare(env, o, true);
   if (!p) return kExitUsage;
   int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(*p, o.file.file, kDeleteFailed, &status);
+  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kDeleteFailed, &status);
   if (!session) return status;
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
   return Finish(*session, *outcome, *p, o.file.file);
 }
 
-int RunRecover(const FileArgs& args) {
-  if (std::string missing = MissingFileError(args.file); !missing.empty()) {
+int RunRecover(Env* env, const FileArgs& args) {
+  if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
     return UsageError(missing);
   }
   bool found = false;
-  Status recovered = TableFile::Recover(args.file, &found);
-  if (!recovered.ok()) return FailedLine("恢复失败：" + recovered.reason());
+  Status recovered = TableFile::Recover(env, args.file, &found);
+  if (!recovered.ok()) return FailedLine("恢复失败：" + Describe(recovered));
   return PrintDone(found ? "恢复完成：没有完成的写入已撤销，文件回到写入之前"
                          : "没有需要恢复的写入");
 }
@@ -163,7 +161,7 @@ void AddEditCommands(CLI::App& app, Runner* run) {
       NewSubcommand(app, "add", "增加记录：给出的字段填入文本，其余编辑框为空，追加到文件末尾");
   AddFileArgs(sub, &add->file);
   sub->add_option("FIELD=TEXT", add->assigns, kAssignHelp)->type_name("");
-  OnChosen(sub, run, [add] { return RunAdd(*add); });
+  OnChosen(sub, run, [add](Env* env) { return RunAdd(env, *add); });
 
   auto set = std::make_shared<EditOptions>();
   sub = NewSubcommand(app, "set",
@@ -171,20 +169,20 @@ void AddEditCommands(CLI::App& app, Runner* run) {
   AddFileArgs(sub, &set->file);
   AddIndexArg(sub, &set->index);
   sub->add_option("FIELD=TEXT", set->assigns, kAssignHelp)->required()->type_name("");
-  OnChosen(sub, run, [set] { return RunSet(*set); });
+  OnChosen(sub, run, [set](Env* env) { return RunSet(env, *set); });
 
   auto del = std::make_shared<EditOptions>();
   sub = NewSubcommand(app, "delete", "删除记录：删除第 INDEX 行，其后的记录前移");
   AddFileArgs(sub, &del->file);
   AddIndexArg(sub, &del->index);
-  OnChosen(sub, run, [del] { return RunDelete(*del); });
+  OnChosen(sub, run, [del](Env* env) { return RunDelete(env, *del); });
 
   auto recover = std::make_shared<FileArgs>();
   sub = NewSubcommand(app, "recover",
                       "恢复：撤销写入方中断后留下的没有完成的写入（表旁的 -journal 日志），"
                       "文件回到写入之前；不做别的改动");
   sub->add_option("FILE", recover->file, "表文件（.tbl）")->required()->type_name("");
-  OnChosen(sub, run, [recover] { return RunRecover(*recover); });
+  OnChosen(sub, run, [recover](Env* env) { return RunRecover(env, *recover); });
 }
 
 }  // namespace tbl::cli

@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 
@@ -11,15 +12,14 @@ void AddFileArgs(CLI::App* sub, FileArgs* args) {
       ->type_name("NAME");
 }
 
-const TableSchema* TableOf(const FileArgs& args, bool mustExist) {
-  std::string error;
-  const TableSchema* schema = ResolveTable(args.file, args.table, &error);
-  if (!schema) {
-    UsageError(error);
+const TableSchema* TableOf(Env* env, const FileArgs& args, bool mustExist) {
+  const TableSchema* schema = nullptr;
+  if (Status resolved = ResolveTable(args.file, args.table, &schema); !resolved.ok()) {
+    UsageError(Describe(resolved));
     return nullptr;
   }
   if (mustExist) {
-    if (std::string missing = MissingFileError(args.file); !missing.empty()) {
+    if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
       UsageError(missing);
       return nullptr;
     }

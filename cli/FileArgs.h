@@ -5,6 +5,7 @@
 #include <string>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 
 namespace tbl::cli {
 
@@ -17,8 +18,8 @@ struct FileArgs {
 void AddFileArgs(CLI::App* sub, FileArgs* args);
 
 // The table of args.file (see ResolveTable); with `mustExist`, the file must
-// be there too. On a usage problem prints it and returns nullptr.
-const TableSchema* TableOf(const FileArgs& args, bool mustExist);
+// be there too (asked through `env`). On a usage problem prints it and returns nullptr.
+const TableSchema* TableOf(Env* env, const FileArgs& args, bool mustExist);
 
 // Adds the positional INDEX (a row of the list, from 0).
 void AddIndexArg(CLI::App* sub, std::string* index);

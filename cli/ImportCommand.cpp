@@ -2,8 +2,6 @@
 // a CSV or JSON file, each built as the editor's add builds a record from
 // its boxes. All or nothing: every record is checked before anything is
 // written, and the new file is renamed over the old one only when complete.
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,11 +10,14 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
-#include "cli/Formats.h"
-#include "cli/ImportSource.h"
 #include "cli/Output.h"
+#include "cli/Sentences.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/Formats.h"
 #include "exchange/ImportCheck.h"
+#include "exchange/ImportSource.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
 
@@ -31,13 +32,6 @@ struct ImportOptions {
   std::string format;
   std::string encoding;
 };
-
-Status ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (in) text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) return Status::Error("无法读取文件“" + path + "”");
-  return Status::Ok();
-}
 
 std::string ProblemLine(const ImportProblem& p) {
   std::string line = p.where;
@@ -61,38 +55,39 @@ std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& sou
   return problems;
 }
 
-int RunImport(const ImportOptions& o) {
-  const TableSchema* schema = TableOf(o.file, false);
+int RunImport(Env* env, const ImportOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, false);
   if (!schema) return kExitUsage;
-  if (std::string missing = MissingFileError(o.from); !missing.empty()) {
+  if (std::string missing = MissingFileError(env, o.from); !missing.empty()) {
     return UsageError(missing);
   }
   std::optional<Format> format = o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
   if (!format) {
     return UsageError(o.format.empty()
                           ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
-                          : "未知的格式“" + o.format + "”：只能是 csv 或 json");
+                          : UnknownFormatLine(o.format));
   }
   bool gbk = false;
   if (!o.encoding.empty()) {
-    if (o.encoding != "utf-8" && o.encoding != "gbk") {
+    std::optional<Encoding> encoding = ParseEncoding(o.encoding);
+    if (!encoding || *encoding == Encoding::Utf8Bom) {
       return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8 或 gbk");
     }
-    gbk = o.encoding == "gbk";
+    gbk = *encoding == Encoding::Gbk;
     if (gbk && *format == Format::Json)
       return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }
 
   std::string text;
-  if (Status read = ReadWholeFile(o.from, &text); !read.ok()) {
-    return Failed(kImportFailed, read.reason());
+  if (Status read = ReadWholeFile(env, o.from, &text); !read.ok()) {
+    return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
   }
   std::vector<ImportProblem> problems;
   std::unique_ptr<ImportSource> source;
   Status opened = *format == Format::Csv
                       ? OpenCsvSource(*schema, std::move(text), gbk, &problems, &source)
                       : OpenJsonSource(*schema, text, &source);
-  if (!opened.ok()) return Failed(kImportFailed, "“" + o.from + "”" + opened.reason());
+  if (!opened.ok()) return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
 
   int64_t count = 0;
   std::vector<ImportProblem> found = CheckAll(*schema, *source, &count);
@@ -111,18 +106,18 @@ int RunImport(const ImportOptions& o) {
   source->Rewind();
   std::vector<std::string> boxes;
   std::vector<ImportProblem> unexpected;
-  std::string warning;
+  Status later;
   Status written = ReplaceTableFile(
-      o.file.file, schema->recordSize, count,
+      env, o.file.file, schema->recordSize, count,
       [&](int64_t index, uint8_t* record) {
         if (!source->Next(&boxes, &unexpected)) {
-          return Status::Error("第二遍读取时少了记录 " + std::to_string(index));
+          return Status::Invalid("第二遍读取时少了记录 " + std::to_string(index));
         }
         return BoxesToRecord(*schema, boxes, record);
       },
-      &warning);
-  if (!written.ok()) return Failed(kImportFailed, written.reason());
-  if (!warning.empty()) ErrorLine("警告：" + warning);
+      &later);
+  if (!written.ok()) return Failed(kImportFailed, Describe(written));
+  if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }
 
@@ -143,7 +138,7 @@ void AddImportCommand(CLI::App& app, Runner* run) {
   sub->add_option("--encoding", o->encoding,
                   "CSV 的编码：utf-8（默认）或 gbk；带 UTF-8 BOM 的文件总是按 UTF-8 读")
       ->type_name("utf-8|gbk");
-  OnChosen(sub, run, [o] { return RunImport(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunImport(env, *o); });
 }
 
 }  // namespace tbl::cli

@@ -1,29 +1,16 @@
 #include "cli/Output.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "cli/ExitStatus.h"
-#include "tablefile/FileReplace.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl::cli {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-
-// Whether `path` names something that is written into, not replaced: an
-// existing device or pipe, or a name of the system's device folder.
-bool WrittenInPlace(const std::string& path) {
-  std::error_code error;
-  auto status = std::filesystem::status(
-      std::filesystem::path(std::u8string(path.begin(), path.end())), error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-      !std::filesystem::is_directory(status)) {
-    return true;
-  }
-  return path.rfind("/dev/", 0) == 0;
-}
 
 }  // namespace
 
@@ -36,23 +23,31 @@ void Output::Discard() {
   if (!file_) return;
   file_->Close();
   file_.reset();
-  RemoveFile(tempPath_);
+  env_->RemoveFile(tempPath_);
 }
 
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
-  if (WrittenInPlace(path)) {
+  // A device or pipe (or a name in the system's device folder such as
+  // /dev/stdout) is written into; only a regular file is replaced.
+  PathKind kind = PathKind::kMissing;
+  if (Status checked = env_->KindOf(path, &kind); !checked.ok()) {
+    return checked.In(StatusStep::kCreateFile, path);
+  }
+  const bool folder = std::filesystem::is_directory(
+      std::filesystem::path(std::u8string(path.begin(), path.end())), ignored_);
+  if ((kind == PathKind::kOther && !folder) || path.rfind("/dev/", 0) == 0) {
     direct_ = std::fopen(path.c_str(), "wb");
-    if (!direct_) return Status::Error("无法打开“" + path + "”：" + LastSystemError().reason());
+    if (!direct_) return LastSystemError().In(StatusStep::kOpenFile, path);
     return Status::Ok();
   }
-  Status created = ReplacementTarget(path, &path_);
-  if (created.ok()) RemoveStaleTemporaries(path_);
-  if (created.ok()) created = CreateFileBeside(path_, &tempPath_, &file_);
+  Status created = env_->ResolveLink(path, &path_);
+  if (created.ok()) RemoveStaleTemporaries(env_, path_);
+  if (created.ok()) created = CreateFileBeside(env_, path_, &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
-    return Status::Error("无法创建文件“" + path + "”：" + created.reason());
+    return created.In(StatusStep::kCreateFile, path);
   }
   return Status::Ok();
 }
@@ -87,44 +82,41 @@ Status Output::Finish() {
     if (std::fflush(direct_) != 0) Fail(LastSystemError());
     if (std::fclose(direct_) != 0) Fail(LastSystemError());
     direct_ = nullptr;
-    if (!error_.ok()) return Status::Error("写入“" + path_ + "”失败：" + error_.reason());
+    if (!error_.ok()) return error_.In(StatusStep::kWriteFile, path_);
     return Status::Ok();
   }
   if (!file_) {
     if (std::fflush(stdout) != 0) Fail(LastSystemError());
-    if (!error_.ok()) return Status::Error("写入标准输出失败：" + error_.reason());
+    if (!error_.ok()) return error_.In(StatusStep::kWriteStdout);
     return Status::Ok();
   }
-  if (error_.ok()) Fail(file_->Sync());
-  std::string warning;
-  if (error_.ok()) Fail(RenameFileOver(tempPath_, path_, nullptr, &warning));
-  // Closed only now: it stays marked in use until it has its final name.
-  Status closed = file_->Close();
-  file_.reset();
-  if (!error_.ok()) {
-    RemoveFile(tempPath_);
-    return Status::Error("写入文件“" + path_ + "”失败：" + error_.reason());
+  if (error_.ok()) {
+    Status later;
+    Fail(PutInPlace(env_, std::move(file_), tempPath_, path_, nullptr, &later));
+    if (error_.ok() && !later.ok()) ErrorLine("警告：文件已写好，但之后" + Describe(later));
+  } else {
+    Discard();
   }
-  if (!closed.ok() && warning.empty()) warning = "文件已写好，但之后关闭它失败：" + closed.reason();
-  if (!warning.empty()) ErrorLine("警告：" + warning);
+  file_.reset();
+  if (!error_.ok()) return error_.In(StatusStep::kWriteFile, path_);
   return Status::Ok();
 }
 
 Status WriteStdout(std::string_view bytes) {
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
   if (std::fflush(stdout) == 0 && ok) return Status::Ok();
-  return Status::Error("写入标准输出失败：" + LastSystemError().reason());
+  return LastSystemError().In(StatusStep::kWriteStdout);
 }
 
 int PrintResult(std::string_view bytes) {
   Status written = WriteStdout(bytes);
   if (written.ok()) return kExitDone;
-  return FailedLine(written.reason());
+  return FailedLine(Describe(written));
 }
 
 int PrintDone(std::string_view line) {
   Status written = WriteStdout(std::string(line) + "\n");
-  if (!written.ok()) ErrorLine("警告：" + std::string(line) + "，但" + written.reason());
+  if (!written.ok()) ErrorLine("警告：" + std::string(line) + "，但" + Describe(written));
   return kExitDone;
 }
 

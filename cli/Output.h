@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
@@ -21,7 +23,8 @@ namespace tbl::cli {
 
 class Output {
  public:
-  Output() = default;
+  // Writes files through `env`.
+  explicit Output(Env* env) : env_(env) {}
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -42,9 +45,11 @@ class Output {
   void Fail(const Status& error);  // keeps the first error
   void Discard();                  // closes and removes the temporary file
 
+  Env* env_;
   std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout
   std::FILE* direct_ = nullptr;    // a device or pipe written in place
-  uint64_t written_ = 0;           // bytes written to it so far
+  std::error_code ignored_;
+  uint64_t written_ = 0;  // bytes written to it so far
   std::string path_;
   std::string tempPath_;
   std::string buffer_;

@@ -11,6 +11,8 @@
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/JsonStream.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::cli {
@@ -18,32 +20,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string JsonString(const std::string& text) { return Json(text).dump(-1, ' ', false); }
-
 struct ListOptions {
   FileArgs file;
   bool json = false;
 };
 
-int RunList(const ListOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunList(Env* env, const ListOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
   std::unique_ptr<TableFile> table;
-  Status opened = TableFile::Open(o.file.file, schema->recordSize, Access::ReadOnly, &table);
+  Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
   if (!opened.ok()) {
-    ErrorLine("无法打开文件“" + o.file.file + "”：" + opened.reason());
+    ErrorLine(Describe(opened.In(StatusStep::kOpenFile, o.file.file)));
     return kExitFailed;
   }
-  Output out;
-  if (Status s = out.Open(""); !s.ok()) return FailedLine(s.reason());
-  if (o.json) out.Write("{\n  \"table\": " + JsonString(schema->name) + ",\n  \"rows\": [");
+  Output out(env);
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
+  if (o.json) out.Write(JsonListHead(schema->name, "rows"));
   int64_t count = 0;
   Status listed = table->ListRecords(
       [&](int64_t index, const uint8_t* record) {
         std::string first = ColumnText(*schema, 0, record);
         std::string second = ColumnText(*schema, 1, record);
         if (o.json) {
-          out.Write(index == 0 ? "\n    " : ",\n    ");
+          out.Write(JsonItemStart(index));
           out.Write(Json::array({first, second}).dump(-1, ' ', false));
         } else {
           out.Write(std::to_string(index) + "\t" + first + "\t" + second + "\n");
@@ -51,11 +51,11 @@ int RunList(const ListOptions& o) {
       },
       &count);
   if (!listed.ok()) {
-    ErrorLine("无法读取文件“" + o.file.file + "”：" + listed.reason());
+    ErrorLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
     return kExitFailed;
   }
-  if (o.json) out.Write(count == 0 ? "]\n}\n" : "\n  ]\n}\n");
-  if (Status s = out.Finish(); !s.ok()) return FailedLine(s.reason());
+  if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;
 }
 
@@ -65,16 +65,16 @@ struct ShowOptions {
   bool json = false;
 };
 
-int RunShow(const ShowOptions& o) {
-  const TableSchema* schema = TableOf(o.file, true);
+int RunShow(Env* env, const ShowOptions& o) {
+  const TableSchema* schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
   std::optional<int64_t> index = ParseIndex(o.index);
   if (!index) return UsageError("序号“" + o.index + "”不是非负整数");
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(*schema, o.file.file, Access::ReadOnly, &session);
-  if (!opened.ok()) return FailedLine(opened.reason());
+  Status opened = EditSession::Open(env, *schema, o.file.file, Access::ReadOnly, &session);
+  if (!opened.ok()) return FailedLine(Describe(opened));
   if (*index >= session->rowCount()) return UsageError(RowRangeError(o.index, session->rowCount()));
-  if (Status s = session->Select(*index); !s.ok()) return FailedLine(s.reason());
+  if (Status s = session->Select(*index); !s.ok()) return FailedLine(Describe(s));
   const std::vector<std::string>& boxes = session->boxes();
   std::string text;
   if (o.json) {
@@ -100,7 +100,7 @@ void AddListCommand(CLI::App& app, Runner* run) {
   auto o = std::make_shared<ListOptions>();
   AddFileArgs(sub, &o->file);
   sub->add_flag("--json", o->json, "以 JSON 输出：{\"table\", \"rows\": [[第一列, 第二列], …]}");
-  OnChosen(sub, run, [o] { return RunList(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunList(env, *o); });
 }
 
 void AddShowCommand(CLI::App& app, Runner* run) {
@@ -110,7 +110,7 @@ void AddShowCommand(CLI::App& app, Runner* run) {
   AddIndexArg(sub, &o->index);
   sub->add_flag("--json", o->json,
                 "以 JSON 输出：{\"index\", \"fields\": [{\"control\", \"label\", \"text\"}, …]}");
-  OnChosen(sub, run, [o] { return RunShow(*o); });
+  OnChosen(sub, run, [o](Env* env) { return RunShow(env, *o); });
 }
 
 }  // namespace tbl::cli

@@ -7,10 +7,6 @@
 
 namespace tbl::cli {
 
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool IsUtf8(std::string_view text);
-
 // `text` with every byte that is not part of a well-formed UTF-8 character
 // written as \xNN (two upper-case hexadecimal digits).
 std::string ShowableText(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "editor/Messages.h"
 #include "editor/RecordBoxes.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 
@@ -18,13 +19,13 @@ EditSession::~EditSession() {
   if (!closed_) file_->Close();
 }
 
-Status EditSession::Open(const TableSchema& schema, const std::string& path, Access access,
-                         std::unique_ptr<EditSession>* session) {
+Status EditSession::Open(Env* env, const TableSchema& schema, const std::string& path,
+                         Access access, std::unique_ptr<EditSession>* session) {
   std::unique_ptr<TableFile> file;
-  Status opened = TableFile::Open(path, schema.recordSize, access, &file);
-  if (!opened.ok()) return Status::Error("无法打开文件“" + path + "”：" + opened.reason());
+  Status opened = TableFile::Open(env, path, schema.recordSize, access, &file);
+  if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
   Status listed = Open(schema, std::move(file), session);
-  if (!listed.ok()) return Status::Error("无法读取文件“" + path + "”：" + listed.reason());
+  if (!listed.ok()) return listed.In(StatusStep::kReadFile, path);
   (*session)->readOnly_ = access == Access::ReadOnly;
   return Status::Ok();
 }
@@ -64,7 +65,7 @@ Status EditSession::Relist() {
 
 Status EditSession::Select(int64_t row) {
   if (row < 0 || row >= rows_.size()) {
-    return Status::Error("没有第 " + std::to_string(row) + " 行记录");
+    return Status::Invalid("没有第 " + std::to_string(row) + " 行记录");
   }
   std::vector<uint8_t> record(schema_.recordSize);
   Status read = file_->ReadRecord(row, record.data());
@@ -81,73 +82,78 @@ void EditSession::SetBox(size_t field, std::string text) {
 
 void EditSession::ClearBoxes() { boxes_.assign(schema_.fields.size(), std::string()); }
 
-std::string EditSession::WriteRefusal() const {
-  if (closed_) return "文件已关闭";
-  if (readOnly_) return "文件以只读方式打开";
-  return {};
+Status EditSession::WriteRefusal() const {
+  if (closed_) return Status::Failure(StatusCode::kClosed);
+  if (readOnly_) return Status::Invalid("文件以只读方式打开");
+  return Status::Ok();
 }
 
-Outcome EditSession::Fail(std::string_view sentence, std::string reason, bool wroteToFile) {
+Outcome EditSession::Fail(std::string_view sentence, const Status& failure, bool wroteToFile) {
   Outcome outcome;
   outcome.sentence = std::string(sentence);
-  outcome.reason = std::move(reason);
-  outcome.needsRecovery = file_->needsRecovery();
+  outcome.reason = Describe(failure);
+  outcome.status = failure;
   if (wroteToFile) {
     Status relisted = Relist();
-    if (!relisted.ok()) outcome.reason += "；重新读取文件也失败：" + relisted.reason();
+    if (!relisted.ok()) outcome.reason += "；重新读取文件也失败：" + Describe(relisted);
   }
   return outcome;
 }
 
 Outcome EditSession::Add() {
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kAddFailed, refusal, false);
   }
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
-  if (!built.ok()) return Fail(kAddFailed, built.reason(), false);
+  if (!built.ok()) return Fail(kAddFailed, built, false);
   int64_t n = rows_.size();
   Status written = file_->AppendRecord(n, record.data());
-  if (!written.ok()) return Fail(kAddFailed, written.reason(), true);
+  if (!written.ok()) return Fail(kAddFailed, written, true);
   buffer_ = std::move(record);
   Notify(RowEvent::BeginAppend, n);
   rows_.Append(buffer_.data());
   Notify(RowEvent::EndAppend, n);
-  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), file_->TakeWarning()};
+  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Save() {
   if (!selected_) return std::nullopt;
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kSaveFailed, refusal, false);
   }
   int64_t row = *selected_;
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
-  if (!built.ok()) return Fail(kSaveFailed, built.reason(), false);
+  if (!built.ok()) return Fail(kSaveFailed, built, false);
   Status written = file_->OverwriteRecord(row, record.data());
-  if (!written.ok()) return Fail(kSaveFailed, written.reason(), true);
+  if (!written.ok()) return Fail(kSaveFailed, written, true);
   buffer_ = std::move(record);
   rows_.Replace(row, buffer_.data());
   Notify(RowEvent::Changed, row);
-  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), file_->TakeWarning()};
+  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Delete() {
   if (!selected_) return std::nullopt;
-  if (std::string refusal = WriteRefusal(); !refusal.empty()) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
     return Fail(kDeleteFailed, refusal, false);
   }
   int64_t row = *selected_;
   Status written = file_->DeleteRecord(row, rows_.size());
-  if (!written.ok()) return Fail(kDeleteFailed, written.reason(), true);
+  if (!written.ok()) return Fail(kDeleteFailed, written, true);
   selected_.reset();
   Notify(RowEvent::BeginRemove, row);
   rows_.Remove(row);
   Notify(RowEvent::EndRemove, row);
-  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, file_->TakeWarning()};
+  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
+}
+
+std::string EditSession::TakeWarning() {
+  Status warning = file_->TakeWarning();
+  return warning.ok() ? std::string() : "改动已写入，但之后" + Describe(warning);
 }
 
 Status EditSession::Close() {

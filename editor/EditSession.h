@@ -18,6 +18,7 @@
 
 #include "editor/RowList.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 #include "tablefile/TableFile.h"
 
@@ -31,12 +32,13 @@ struct Outcome {
   // Fields (indices into schema.fields) whose text was not an accepted
   // number and were stored as their parse default (add and save only).
   std::vector<size_t> defaulted;
-  // On success: the change is in the file, but a clean-up after it failed
+  // On failure, the failure itself (its code); `reason` is its sentence.
+  // kNeedsRecovery: the change could not be rolled back either, so the file
+  // may be part way through it until it is recovered.
+  Status status;
+  // On success: the change is in the file, but a step after it failed
   // (a sentence for a warning); empty otherwise.
   std::string warning;
-  // On failure: the change could not be rolled back either, so the file may
-  // be part way through it until it is recovered (the reason says how).
-  bool needsRecovery = false;
 };
 
 // How the list rows change, for a view that mirrors them. Begin events come
@@ -56,10 +58,10 @@ class EditSession {
   // Opens the file at `path` for `schema`, lists every whole record and
   // selects row 0 if there is one. ReadWrite holds the file against other
   // writers until Close (and first rolls back a change a writer that died
-  // left unfinished); ReadOnly (for readers) lists and selects as one read,
-  // never part way through a change, and refuses add, save and delete.
-  // Fails with a reason naming the file when it cannot be opened or read.
-  static Status Open(const TableSchema& schema, const std::string& path, Access access,
+  // left unfinished); ReadOnly (for readers) lists and selects row 0 as one
+  // read, never part way through a change, and refuses add, save and delete. The file is reached
+  // through `env`. A failure to open or read the file carries that step and the file's name.
+  static Status Open(Env* env, const TableSchema& schema, const std::string& path, Access access,
                      std::unique_ptr<EditSession>* session);
 
   // Same, over an already open table file (tests inject failures this way).
@@ -108,12 +110,14 @@ class EditSession {
  private:
   EditSession(const TableSchema& schema, std::unique_ptr<TableFile> file);
   Status Relist();
-  // Why add, save and delete cannot write now (closed or read only); empty if they can.
-  std::string WriteRefusal() const;
+  // Why add, save and delete cannot write now (closed or read only); Ok if they can.
+  Status WriteRefusal() const;
   // A failed outcome; after a failed write the rows are listed again from the
   // file so that they keep matching its records.
-  Outcome Fail(std::string_view sentence, std::string reason, bool wroteToFile);
+  Outcome Fail(std::string_view sentence, const Status& failure, bool wroteToFile);
   void Notify(RowEvent event, int64_t row);
+  // The table file's warning after a change that committed, as a sentence.
+  std::string TakeWarning();
 
   const TableSchema& schema_;
   std::unique_ptr<TableFile> file_;

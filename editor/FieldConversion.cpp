@@ -5,7 +5,10 @@
 #include <optional>
 
 #include "editor/NumberSyntax.h"
+#include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -24,15 +27,15 @@ Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const s
                  uint8_t* record) {
   std::string bytes;
   Status encoded = EncodeGbk(text, &bytes);
-  if (!encoded.ok()) return Status::Error(name + "：" + encoded.reason());
+  if (!encoded.ok()) return Status::Invalid(name + "：" + Describe(encoded));
   // A zero byte inside would end the text there and silently lose the rest.
   if (bytes.find('\0') != std::string::npos) {
-    return Status::Error(name + "含有空字符(U+0000)，无法保存");
+    return Status::Invalid(name + "含有空字符(U+0000)，无法保存");
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Error(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                         std::to_string(limit) + " 字节");
+    return Status::Invalid(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+                           std::to_string(limit) + " 字节");
   }
   std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
@@ -49,10 +52,7 @@ std::string DisplayField(const FieldPlace& place, const uint8_t* record, LineMod
     case FieldKind::Int64:
       return std::to_string(LoadInt64(at));
     case FieldKind::Text: {
-      const void* zero = std::memchr(at, 0, place.width);
-      const size_t length =
-          zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - at) : place.width;
-      return DecodeGbk(std::string_view(reinterpret_cast<const char*>(at), length), mode);
+      return DecodeGbk(TextFieldBytes(at, place.width), mode);
     }
   }
   return std::string();
@@ -84,7 +84,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
     case FieldKind::Text:
       return StoreText(text, place.offset, place.width, FieldName(label, place.offset), record);
   }
-  return Status::Error(FieldName(label, place.offset) + "的类型未知");
+  return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
 }
 
 Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
@@ -93,8 +93,8 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
     case FieldKind::Int32:
       if (fixed.number < std::numeric_limits<int32_t>::min() ||
           fixed.number > std::numeric_limits<int32_t>::max()) {
-        return Status::Error(name + "的常量 " + std::to_string(fixed.number) +
-                             " 超出 32 位整数范围");
+        return Status::Invalid(name + "的常量 " + std::to_string(fixed.number) +
+                               " 超出 32 位整数范围");
       }
       StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(fixed.number)), 4,
                         record + fixed.offset);
@@ -105,7 +105,7 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
     case FieldKind::Text:
       return StoreText(fixed.text, fixed.offset, fixed.width, name, record);
   }
-  return Status::Error(name + "的类型未知");
+  return Status::Invalid(name + "的类型未知");
 }
 
 }  // namespace tbl

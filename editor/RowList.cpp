@@ -5,6 +5,7 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "tablefile/LittleEndian.h"
 
 namespace tbl {
@@ -18,11 +19,7 @@ void RowList::Clear() {
 }
 
 std::string_view RowList::RawTextOf(const uint8_t* record) const {
-  const char* start = reinterpret_cast<const char*>(record + second_.offset);
-  const void* zero = std::memchr(start, 0, second_.width);
-  size_t length =
-      zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : second_.width;
-  return std::string_view(start, length);
+  return TextFieldBytes(record + second_.offset, second_.width);
 }
 
 void RowList::Append(const uint8_t* record) {

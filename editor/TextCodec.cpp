@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "editor/TextCodecPlatform.h"
+#include "editor/Utf8.h"
 
 namespace tbl {
 namespace {
@@ -77,71 +78,19 @@ const Tables& GetTables() {
   return *tables;
 }
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-// Reads the UTF-8 character at *pos and advances past it. Returns false on
-// malformed UTF-8 (stray or missing continuation bytes, overlong forms,
-// surrogates, values above U+10FFFF), leaving *pos at the offending byte.
-bool NextCharacter(std::string_view text, size_t* pos, char32_t* c) {
-  const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned first = byteAt(*pos);
-  size_t length;
-  char32_t value;
-  char32_t smallest;
-  if (first < 0x80) {
-    *c = first;
-    ++*pos;
-    return true;
-  } else if (first >= 0xC2 && first <= 0xDF) {
-    length = 2, value = first & 0x1F, smallest = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3, value = first & 0x0F, smallest = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4, value = first & 0x07, smallest = 0x10000;
-  } else {
-    return false;
-  }
-  if (text.size() - *pos < length) return false;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned next = byteAt(*pos + k);
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-  *c = value;
-  *pos += length;
-  return true;
-}
-
 Status Unencodable(char32_t c) {
   std::string shown;
   AppendUtf8(c, &shown);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  return Status::Error("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
+  return Status::Invalid("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
 }
 
 Status Malformed(std::string_view text, size_t pos) {
   char reason[96];
   std::snprintf(reason, sizeof reason, "文本含有无效的 UTF-8 字节 0x%02X（第 %zu 字节）",
                 static_cast<unsigned>(static_cast<unsigned char>(text[pos])), pos + 1);
-  return Status::Error(reason);
+  return Status::Invalid(reason);
 }
 
 }  // namespace
@@ -188,7 +137,7 @@ Status EncodeGbk(std::string_view utf8, std::string* bytes) {
   while (pos < utf8.size()) {
     char32_t c;
     const size_t start = pos;
-    if (!NextCharacter(utf8, &pos, &c)) return Malformed(utf8, start);
+    if (!NextUtf8Character(utf8, &pos, &c)) return Malformed(utf8, start);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) ||
@@ -199,7 +148,7 @@ Status EncodeGbk(std::string_view utf8, std::string* bytes) {
       if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
       out.push_back(static_cast<char>(code & 0xFF));
     } else if (!tables.available) {
-      return Status::Error("系统不支持 GBK（代码页 936）转换，无法编码文本");
+      return Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
     } else {
       return Unencodable(c);
     }

@@ -51,13 +51,13 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
         }
       }
       if (!closed) {
-        *problem = Status::Error("引号没有闭合");
+        *problem = Status::Invalid("引号没有闭合");
         return true;
       }
       bool atEnd = pos_ >= text_.size() || text_[pos_] == ',' || text_[pos_] == '\n' ||
                    text_.substr(pos_, 2) == "\r\n";
       if (!atEnd) {
-        *problem = Status::Error("闭合的引号后面还有字符");
+        *problem = Status::Invalid("闭合的引号后面还有字符");
         SkipToLineEnd();
         return true;
       }
@@ -66,7 +66,7 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
         char c = text_[pos_];
         if (c == ',' || c == '\n' || text_.substr(pos_, 2) == "\r\n") break;
         if (c == '"') {
-          *problem = Status::Error("没有引号的单元格中含有引号");
+          *problem = Status::Invalid("没有引号的单元格中含有引号");
           SkipToLineEnd();
           return true;
         }

@@ -4,6 +4,7 @@
 
 #include "editor/FieldConversion.h"
 #include "editor/NumberSyntax.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 
@@ -28,7 +29,7 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
       case FieldKind::Text: {
         Status stored = StoreField({field.offset, field.width, field.kind}, text,
                                    field.parseDefault, field.name(), scratch.data());
-        if (!stored.ok()) problems.push_back({f, stored.reason()});
+        if (!stored.ok()) problems.push_back({f, Describe(stored)});
         break;
       }
     }

@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "editor/TextCodec.h"
+#include "editor/TextField.h"
+#include "tablefile/Env.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
+#include "tablefile/TableLayout.h"
 
 namespace tbl {
 namespace {
@@ -41,11 +44,9 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
                 const std::function<void(const TableProblem&)>& emit) {
   for (const FieldSpec& field : schema.fields) {
     if (field.kind != FieldKind::Text) continue;
-    const auto* start = reinterpret_cast<const char*>(record + field.offset);
-    const void* zero = std::memchr(start, 0, field.width);
-    size_t length =
-        zero ? static_cast<size_t>(static_cast<const char*>(zero) - start) : field.width;
-    if (!zero) {
+    const uint8_t* at = record + field.offset;
+    const std::string_view text = TextFieldBytes(at, field.width);
+    if (!TextFieldTerminated(at, field.width)) {
       TableProblem p;
       p.kind = ProblemKind::UnterminatedText;
       p.row = row;
@@ -54,7 +55,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
           Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
       emit(p);
     }
-    int bad = FirstUndecodableByte(std::string_view(start, length));
+    int bad = FirstUndecodableByte(text);
     if (bad >= 0) {
       TableProblem p;
       p.kind = ProblemKind::UndecodableText;
@@ -102,7 +103,7 @@ void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
 
 }  // namespace
 
-Status CheckTableFile(const TableSchema& schema, const std::string& path,
+Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary) {
   *summary = TableCheckSummary{};
@@ -111,8 +112,7 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     report(p);
   };
   JournalState journal = JournalState::None;
-  if (Status inspected = InspectJournal(SystemJournalFiles(), JournalPath(path), &journal);
-      !inspected.ok()) {
+  if (Status inspected = InspectJournal(env, JournalPath(path), &journal); !inspected.ok()) {
     return inspected;
   }
   if (journal != JournalState::None) {
@@ -129,30 +129,31 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
   }
   // Held as a reader for the whole check, so that no change happens meanwhile.
   std::unique_ptr<TableFile> guard;
-  if (Status opened = TableFile::Open(path, schema.recordSize, Access::ReadOnly, &guard);
+  if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
       !opened.ok()) {
     return opened;
   }
   if (Status held = guard->BeginRead(); !held.ok()) return held;
   std::unique_ptr<RawFile> raw;
-  Status opened = OpenRawFile(path, Access::ReadOnly, &raw);
+  Status opened = env->OpenFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
   uint64_t size = 0;
   Status sized = raw->Size(&size);
   if (!sized.ok()) return sized;
   summary->size = size;
 
+  const TableLayout layout(schema.recordSize);
   const uint64_t recordSize = schema.recordSize;
-  if (size > 0 && size < 4) {
+  if (size > 0 && size < TableLayout::kCountBytes) {
     TableProblem p;
     p.kind = ProblemKind::ShortFile;
     p.bytes = static_cast<int64_t>(size);
     p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
     emit(p);
   }
-  int64_t expected = size >= 4 ? static_cast<int64_t>((size - 4) / recordSize) : 0;
-  if (size >= 4) {
-    uint64_t tail = (size - 4) % recordSize;
+  const int64_t expected = layout.WholeRecords(size);
+  if (size >= TableLayout::kCountBytes) {
+    uint64_t tail = layout.TailBytes(size);
     if (tail != 0) {
       TableProblem p;
       p.kind = ProblemKind::PartialTail;
@@ -162,12 +163,12 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
                   " 字节的残缺记录";
       emit(p);
     }
-    uint8_t countBytes[4] = {};
+    TableLayout::CountField countBytes = {};
     size_t got = 0;
-    Status read = raw->ReadAt(0, countBytes, 4, &got);
+    Status read = raw->ReadAt(0, countBytes.data(), countBytes.size(), &got);
     if (!read.ok()) return read;
-    if (got != 4) return Status::Error("读取记录数时文件变短了");
-    int32_t countField = LoadInt32(countBytes);
+    if (got != countBytes.size()) return Status::Invalid("读取记录数时文件变短了");
+    int32_t countField = TableLayout::DecodeCount(countBytes.data());
     if (countField != expected) {
       TableProblem p;
       p.kind = ProblemKind::CountMismatch;
@@ -179,7 +180,7 @@ Status CheckTableFile(const TableSchema& schema, const std::string& path,
     }
   }
 
-  TableFile table(std::move(raw), schema.recordSize, path, Access::ReadOnly);
+  TableFile table(env, std::move(raw), schema.recordSize, path, Access::ReadOnly);
   std::vector<std::pair<int32_t, int64_t>> idRows;
   idRows.reserve(static_cast<size_t>(expected));
   int64_t listed = 0;

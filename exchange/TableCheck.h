@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -52,7 +53,7 @@ struct TableCheckSummary {
 // checks cover the fields the boxes show. A journal left beside the table is
 // reported first; when it says the table is part way through a change,
 // nothing else is read. Fails only when the file cannot be opened or read.
-Status CheckTableFile(const TableSchema& schema, const std::string& path,
+Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);
 

@@ -3,17 +3,18 @@
 // built from box texts the way the editor's add builds it, so the samples
 // hold exactly what typing those texts would store.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "editor/RecordBoxes.h"
 #include "samples/SampleRecords.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/Status.h"
+#include "tablefile/TableWriter.h"
 
 namespace tbl::samples {
 namespace {
@@ -28,15 +29,15 @@ Status BoxesOf(const TableSchema& schema, const SampleRecord& record,
     for (size_t i = 0; i < schema.fields.size(); ++i) {
       if (schema.fields[i].label != label) continue;
       if (found != schema.fields.size()) {
-        return Status::Error("表“" + schema.name + "”有多个字段叫“" + label + "”");
+        return Status::Invalid("表“" + schema.name + "”有多个字段叫“" + label + "”");
       }
       found = i;
     }
     if (found == schema.fields.size()) {
-      return Status::Error("表“" + schema.name + "”没有字段“" + label + "”");
+      return Status::Invalid("表“" + schema.name + "”没有字段“" + label + "”");
     }
     if (given[found]) {
-      return Status::Error("表“" + schema.name + "”的字段“" + label + "”给了两次");
+      return Status::Invalid("表“" + schema.name + "”的字段“" + label + "”给了两次");
     }
     given[found] = true;
     (*boxes)[found] = text;
@@ -51,39 +52,23 @@ Status AppendRecord(const TableSchema& schema, const std::vector<std::string>& b
   std::vector<uint8_t> record(schema.recordSize);
   std::vector<size_t> defaulted;
   Status s = BoxesToRecord(schema, boxes, record.data(), &defaulted);
-  if (!s.ok()) return Status::Error("表“" + schema.name + "”：" + s.reason());
+  if (!s.ok()) return Status::Invalid("表“" + schema.name + "”：" + Describe(s));
   for (size_t i : defaulted) {
     if (!boxes[i].empty()) {
-      return Status::Error("表“" + schema.name + "”的字段“" + schema.fields[i].label +
-                           "”不是数字：" + boxes[i]);
+      return Status::Invalid("表“" + schema.name + "”的字段“" + schema.fields[i].label +
+                             "”不是数字：" + boxes[i]);
     }
   }
   bytes->insert(bytes->end(), record.begin(), record.end());
   return Status::Ok();
 }
 
-// Writes the record count (little-endian int32) and the records.
-Status WriteTableFile(const std::filesystem::path& path, uint32_t count,
-                      const std::vector<uint8_t>& records) {
-  const char header[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
-                          static_cast<char>((count >> 16) & 0xFF),
-                          static_cast<char>((count >> 24) & 0xFF)};
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::Error("无法创建文件“" + path.string() + "”");
-  out.write(header, sizeof header);
-  out.write(reinterpret_cast<const char*>(records.data()),
-            static_cast<std::streamsize>(records.size()));
-  out.close();
-  if (!out) return Status::Error("写入文件“" + path.string() + "”失败");
-  return Status::Ok();
-}
-
-Status WriteSample(const TableSchema& schema, const std::filesystem::path& folder) {
+Status WriteSample(Env* env, const TableSchema& schema, const std::string& folder) {
   const SampleTable* sample = nullptr;
   for (const SampleTable& t : SampleTables()) {
     if (t.name == schema.name) sample = &t;
   }
-  if (sample == nullptr) return Status::Error("表“" + schema.name + "”没有样本记录");
+  if (sample == nullptr) return Status::Invalid("表“" + schema.name + "”没有样本记录");
 
   std::vector<uint8_t> records;
   for (const SampleRecord& record : sample->records) {
@@ -92,8 +77,14 @@ Status WriteSample(const TableSchema& schema, const std::filesystem::path& folde
     if (s.ok()) s = AppendRecord(schema, boxes, &records);
     if (!s.ok()) return s;
   }
-  return WriteTableFile(folder / schema.fileName, static_cast<uint32_t>(sample->records.size()),
-                        records);
+  // The file layer writes the count field and puts the file in place whole.
+  const size_t size = schema.recordSize;
+  return ReplaceTableFile(
+      env, folder + "/" + schema.fileName, schema.recordSize,
+      static_cast<int64_t>(sample->records.size()), [&](int64_t index, uint8_t* record) {
+        std::memcpy(record, records.data() + static_cast<size_t>(index) * size, size);
+        return Status::Ok();
+      });
 }
 
 }  // namespace
@@ -104,17 +95,16 @@ int main(int argc, char** argv) {
     std::cerr << "用法：make_samples <目标文件夹>\n";
     return 2;
   }
-  const std::filesystem::path folder(argv[1]);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    std::cerr << "无法创建文件夹“" << folder.string() << "”：" << ec.message() << "\n";
+  const std::string folder(argv[1]);
+  tbl::Env* env = tbl::Env::Default();
+  if (tbl::Status made = env->MakeFolders(folder); !made.ok()) {
+    std::cerr << "无法创建文件夹“" << folder << "”：" << tbl::Describe(made) << "\n";
     return 1;
   }
   for (const tbl::TableSchema* schema : tbl::Catalogue()) {
-    tbl::Status s = tbl::samples::WriteSample(*schema, folder);
+    tbl::Status s = tbl::samples::WriteSample(env, *schema, folder);
     if (!s.ok()) {
-      std::cerr << s.reason() << "\n";
+      std::cerr << tbl::Describe(s) << "\n";
       return 1;
     }
     std::cout << schema->fileName << "\n";

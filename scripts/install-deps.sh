@@ -11,6 +11,11 @@ packages=(
   fonts-wqy-microhei                 # a CJK font for the Chinese texts
   xvfb xauth                         # running the editor without a display
 )
+if [ "${TBL_PACKAGE:-0}" = 1 ]; then
+  packages+=(dpkg-dev file librsvg2-bin   # building the .deb and its icons
+             lintian desktop-file-utils libxml2-utils shared-mime-info
+             bash-completion man-db)      # checking it
+fi
 if [ "${TBL_WINDOWS_CHECK:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64)   # compiling the core for Windows
 fi

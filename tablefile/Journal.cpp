@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "tablefile/FileReplace.h"
 #include "tablefile/LittleEndian.h"
 
 namespace tbl {
@@ -16,8 +15,6 @@ constexpr size_t kRegionHeaderBytes = 16;
 constexpr size_t kChecksumBytes = 8;
 // Journal bytes are copied in pieces of this size.
 constexpr size_t kChunkBytes = size_t{8} << 20;
-
-constexpr char kReasonShortRead[] = "文件比预期的短，读取不完整";
 
 // A 64-bit checksum of a byte stream fed in pieces of any size: eight bytes
 // at a time through a multiply-xorshift mix, so that it costs little next to
@@ -73,7 +70,7 @@ class Checksum {
 Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t length) {
   size_t got = 0;
   if (Status read = file.ReadAt(offset, buffer, length, &got); !read.ok()) return read;
-  if (got != length) return Status::Error(kReasonShortRead);
+  if (got != length) return Status::Failure(StatusCode::kShortRead);
   return Status::Ok();
 }
 
@@ -236,47 +233,35 @@ Status PutBack(RawFile& journal, RawFile& table, const Parsed& parsed) {
   return table.Sync();
 }
 
-class SystemFiles final : public JournalFiles {
- public:
-  Status Create(const std::string& path, std::unique_ptr<RawFile>* file) override {
-    return CreateNewRawFile(path, file);
-  }
-  Status OpenIfExists(const std::string& path, std::unique_ptr<RawFile>* file) override {
-    file->reset();
-    bool exists = false;
-    if (Status checked = PathExists(path, &exists); !checked.ok()) return checked;
-    if (!exists) return Status::Ok();
-    return OpenRawFile(path, Access::ReadOnly, file);
-  }
-  Status Remove(const std::string& path) override { return RemoveFile(path); }
-  Status SyncFolder(const std::string& path) override { return SyncFolderOf(path); }
-};
+// Opens the journal at `path` for reading; *file stays null when there is none.
+Status OpenIfExists(Env* env, const std::string& path, std::unique_ptr<RawFile>* file) {
+  file->reset();
+  PathKind kind = PathKind::kMissing;
+  if (Status checked = env->KindOf(path, &kind); !checked.ok()) return checked;
+  if (kind == PathKind::kMissing) return Status::Ok();
+  return env->OpenFile(path, Access::ReadOnly, file);
+}
 
 }  // namespace
 
-JournalFiles& SystemJournalFiles() {
-  static SystemFiles files;
-  return files;
-}
-
 std::string JournalPath(const std::string& tablePath) { return tablePath + "-journal"; }
 
-Status WriteJournal(JournalFiles& files, const std::string& journalPath, RawFile& table,
-                    uint64_t oldLength, const std::vector<JournalRegion>& regions) {
+Status WriteJournal(Env* env, const std::string& journalPath, RawFile& table, uint64_t oldLength,
+                    const std::vector<JournalRegion>& regions) {
   std::unique_ptr<RawFile> journal;
-  if (Status created = files.Create(journalPath, &journal); !created.ok()) return created;
+  if (Status created = env->CreateNewFile(journalPath, &journal); !created.ok()) return created;
   Status result = WriteContents(*journal, table, oldLength, regions);
   Status closed = journal->Close();
   if (result.ok()) result = closed;
-  if (result.ok()) result = files.SyncFolder(journalPath);
-  if (!result.ok()) files.Remove(journalPath);  // torn at worst, should this fail too
+  if (result.ok()) result = env->SyncFolder(journalPath);
+  if (!result.ok()) env->RemoveFile(journalPath);  // torn at worst, should this fail too
   return result;
 }
 
-Status InspectJournal(JournalFiles& files, const std::string& journalPath, JournalState* state) {
+Status InspectJournal(Env* env, const std::string& journalPath, JournalState* state) {
   *state = JournalState::None;
   std::unique_ptr<RawFile> journal;
-  if (Status opened = files.OpenIfExists(journalPath, &journal); !opened.ok()) return opened;
+  if (Status opened = OpenIfExists(env, journalPath, &journal); !opened.ok()) return opened;
   if (!journal) return Status::Ok();
   Parsed parsed;
   bool complete = false;
@@ -287,11 +272,10 @@ Status InspectJournal(JournalFiles& files, const std::string& journalPath, Journ
   return Status::Ok();
 }
 
-Status RollBack(JournalFiles& files, const std::string& journalPath, RawFile& table,
-                JournalState* state) {
+Status RollBack(Env* env, const std::string& journalPath, RawFile& table, JournalState* state) {
   *state = JournalState::None;
   std::unique_ptr<RawFile> journal;
-  if (Status opened = files.OpenIfExists(journalPath, &journal); !opened.ok()) return opened;
+  if (Status opened = OpenIfExists(env, journalPath, &journal); !opened.ok()) return opened;
   if (!journal) return Status::Ok();
   Parsed parsed;
   bool complete = false;
@@ -302,10 +286,10 @@ Status RollBack(JournalFiles& files, const std::string& journalPath, RawFile& ta
   }
   // Closed before removing: Windows cannot delete a file that is still open.
   journal->Close();
-  if (result.ok()) result = files.Remove(journalPath);
+  if (result.ok()) result = env->RemoveFile(journalPath);
   // Not flushing the folder is harmless here: a journal that comes back
   // after a crash only puts back the same old bytes again.
-  if (result.ok()) files.SyncFolder(journalPath);
+  if (result.ok()) env->SyncFolder(journalPath);
   return result;
 }
 

@@ -24,27 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
-
-// What a journal needs of the system besides the open files; tests wrap it
-// to make any of these steps fail.
-class JournalFiles {
- public:
-  virtual ~JournalFiles() = default;
-  // Creates the file at `path` (which must not exist) for reading and writing.
-  virtual Status Create(const std::string& path, std::unique_ptr<RawFile>* file) = 0;
-  // Opens the file at `path` for reading; *file stays null when there is none.
-  virtual Status OpenIfExists(const std::string& path, std::unique_ptr<RawFile>* file) = 0;
-  virtual Status Remove(const std::string& path) = 0;
-  // Makes the creation or removal of a file in the folder of `path` durable.
-  virtual Status SyncFolder(const std::string& path) = 0;
-};
-
-// The real system.
-JournalFiles& SystemJournalFiles();
 
 // The journal beside the table at `tablePath`.
 std::string JournalPath(const std::string& tablePath);
@@ -59,8 +43,8 @@ struct JournalRegion {
 // is `oldLength`: its head and the current bytes of `regions` (each within
 // oldLength), then flushes the journal and its folder. On failure a journal
 // it created is removed again where possible; the table is never touched.
-Status WriteJournal(JournalFiles& files, const std::string& journalPath, RawFile& table,
-                    uint64_t oldLength, const std::vector<JournalRegion>& regions);
+Status WriteJournal(Env* env, const std::string& journalPath, RawFile& table, uint64_t oldLength,
+                    const std::vector<JournalRegion>& regions);
 
 enum class JournalState {
   None,      // no journal
@@ -69,14 +53,13 @@ enum class JournalState {
 };
 
 // What is at `journalPath`.
-Status InspectJournal(JournalFiles& files, const std::string& journalPath, JournalState* state);
+Status InspectJournal(Env* env, const std::string& journalPath, JournalState* state);
 
 // Puts `table` back as a complete journal at `journalPath` describes,
 // flushes it and removes the journal (a torn one is only removed), then
 // flushes the folder. Safe to repeat after a failure or a crash part way.
 // The caller holds the writer lock and the table's exclusive lock byte.
 // *state receives what was found.
-Status RollBack(JournalFiles& files, const std::string& journalPath, RawFile& table,
-                JournalState* state);
+Status RollBack(Env* env, const std::string& journalPath, RawFile& table, JournalState* state);
 
 }  // namespace tbl

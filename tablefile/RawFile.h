@@ -1,13 +1,10 @@
-// The operating-system file underneath a table file. One backend per
-// platform (RawFilePosix.cpp, RawFileWin32.cpp); tests wrap it to inject
-// failures. Every call reports failure as a Status whose reason names what
-// went wrong in the operator's language (file in use, disk full, ...).
+// An open file, as Env hands it out: reads and writes at positions, length,
+// flush, close. One implementation per platform backend; tests wrap it to
+// inject failures (tablefile/testing/FaultyEnv.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
 
 #include "tablefile/Status.h"
 
@@ -36,7 +33,7 @@ class RawFile {
   virtual Status Truncate(uint64_t length) = 0;
   // Returns once every write so far has reached the storage device.
   virtual Status Sync() = 0;
-  // Releases the file (and its lock). Further calls fail.
+  // Releases the file (and its lock). Further calls fail with kClosed.
   virtual Status Close() = 0;
 
   // Byte-range locks on single bytes far beyond the end of any table (no
@@ -50,9 +47,5 @@ class RawFile {
   // Releases the lock this open file holds on the byte at `offset`.
   virtual Status UnlockByte(uint64_t offset) = 0;
 };
-
-// Opens the existing file at `path` (UTF-8). Fails, naming the reason, when
-// the file is missing, not accessible, or (ReadWrite) held by another writer.
-Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file);
 
 }  // namespace tbl

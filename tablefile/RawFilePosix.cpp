@@ -13,19 +13,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "tablefile/FileReplace.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/RawFileOpen.h"
 #include "tablefile/SystemError.h"
 
 namespace tbl {
 namespace {
 
 static_assert(sizeof(off_t) >= 8, "table files of 2 GiB and more need a 64-bit off_t");
-
-constexpr char kReasonClosed[] = "文件已关闭";
-constexpr char kReasonNotRegular[] = "不是普通文件";
-constexpr char kReasonOffsetTooLarge[] = "文件位置超出范围";
-constexpr char kReasonWriteStalled[] = "写入未完成：系统没有接受任何数据";
 
 // Largest amount handed to one read or write call (Linux moves at most
 // about 2 GiB per call anyway).
@@ -44,7 +39,7 @@ class PosixFile final : public RawFile {
   }
 
   Status Size(uint64_t* size) override {
-    if (fd_ < 0) return Status::Error(kReasonClosed);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     struct stat st;
     if (::fstat(fd_, &st) != 0) return LastSystemError();
     *size = static_cast<uint64_t>(st.st_size);
@@ -53,8 +48,8 @@ class PosixFile final : public RawFile {
 
   Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
     *got = 0;
-    if (fd_ < 0) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, length)) return Status::Error(kReasonOffsetTooLarge);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -72,8 +67,8 @@ class PosixFile final : public RawFile {
   }
 
   Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
-    if (fd_ < 0) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, length)) return Status::Error(kReasonOffsetTooLarge);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -83,15 +78,15 @@ class PosixFile final : public RawFile {
         if (errno == EINTR) continue;
         return LastSystemError();
       }
-      if (n == 0) return Status::Error(kReasonWriteStalled);
+      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
       done += static_cast<size_t>(n);
     }
     return Status::Ok();
   }
 
   Status Truncate(uint64_t length) override {
-    if (fd_ < 0) return Status::Error(kReasonClosed);
-    if (!FitsOffset(length, 0)) return Status::Error(kReasonOffsetTooLarge);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(length, 0)) return Status::Failure(StatusCode::kOffsetTooLarge);
     while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
       if (errno != EINTR) return LastSystemError();
     }
@@ -99,7 +94,7 @@ class PosixFile final : public RawFile {
   }
 
   Status Sync() override {
-    if (fd_ < 0) return Status::Error(kReasonClosed);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     while (::fsync(fd_) != 0) {
       if (errno != EINTR) return LastSystemError();
     }
@@ -116,7 +111,7 @@ class PosixFile final : public RawFile {
   }
 
   Status Close() override {
-    if (fd_ < 0) return Status::Error(kReasonClosed);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     int fd = fd_;
     fd_ = -1;  // closed even if close() reports an error: the descriptor is gone either way
     if (::close(fd) != 0) return LastSystemError();
@@ -129,8 +124,8 @@ class PosixFile final : public RawFile {
   // when another descriptor of the same file in this process is closed.
   Status SetByteLock(uint64_t offset, short type, bool* taken) {
     *taken = false;
-    if (fd_ < 0) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, 1)) return Status::Error(kReasonOffsetTooLarge);
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, 1)) return Status::Failure(StatusCode::kOffsetTooLarge);
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
@@ -166,7 +161,7 @@ Status Abandon(int fd, Status failure) {
 Status CheckRegular(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return LastSystemError();
-  if (!S_ISREG(st.st_mode)) return Status::Error(kReasonNotRegular);
+  if (!S_ISREG(st.st_mode)) return Status::Failure(StatusCode::kNotRegular);
   return Status::Ok();
 }
 

@@ -5,18 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tablefile/FileReplace.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/RawFileOpen.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/WidePath.h"
 
 namespace tbl {
 namespace {
-
-constexpr char kReasonClosed[] = "文件已关闭";
-constexpr char kReasonNotRegular[] = "不是普通文件";
-constexpr char kReasonOffsetTooLarge[] = "文件位置超出范围";
-constexpr char kReasonWriteStalled[] = "写入未完成：系统没有接受任何数据";
 
 // Largest amount handed to one ReadFile or WriteFile call.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
@@ -41,7 +36,7 @@ class Win32File final : public RawFile {
   }
 
   Status Size(uint64_t* size) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     LARGE_INTEGER length;
     if (!GetFileSizeEx(handle_, &length)) return LastSystemError();
     *size = static_cast<uint64_t>(length.QuadPart);
@@ -50,8 +45,8 @@ class Win32File final : public RawFile {
 
   Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
     *got = 0;
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, length)) return Status::Error(kReasonOffsetTooLarge);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
     auto* bytes = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -71,8 +66,8 @@ class Win32File final : public RawFile {
   }
 
   Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, length)) return Status::Error(kReasonOffsetTooLarge);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     size_t done = 0;
     while (done < length) {
@@ -80,15 +75,15 @@ class Win32File final : public RawFile {
       OVERLAPPED at = At(offset + done);
       DWORD n = 0;
       if (!WriteFile(handle_, bytes + done, want, &n, &at)) return LastSystemError();
-      if (n == 0) return Status::Error(kReasonWriteStalled);
+      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
       done += n;
     }
     return Status::Ok();
   }
 
   Status Truncate(uint64_t length) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
-    if (length > kMaxOffset) return Status::Error(kReasonOffsetTooLarge);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    if (length > kMaxOffset) return Status::Failure(StatusCode::kOffsetTooLarge);
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(length);
     if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastSystemError();
@@ -97,15 +92,15 @@ class Win32File final : public RawFile {
   }
 
   Status Sync() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     if (!FlushFileBuffers(handle_)) return LastSystemError();
     return Status::Ok();
   }
 
   Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
     *taken = false;
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
-    if (!FitsOffset(offset, 1)) return Status::Error(kReasonOffsetTooLarge);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, 1)) return Status::Failure(StatusCode::kOffsetTooLarge);
     OVERLAPPED at = At(offset);
     DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     if (!LockFileEx(handle_, flags, 0, 1, 0, &at)) {
@@ -118,14 +113,14 @@ class Win32File final : public RawFile {
   }
 
   Status UnlockByte(uint64_t offset) override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     OVERLAPPED at = At(offset);
     if (!UnlockFileEx(handle_, 0, 1, 0, &at)) return LastSystemError();
     return Status::Ok();
   }
 
   Status Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Error(kReasonClosed);
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
     if (!CloseHandle(handle)) return LastSystemError();
@@ -146,7 +141,7 @@ Status OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disp
   // Devices, pipes and consoles are no table files.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
-    return Status::Error(kReasonNotRegular);
+    return Status::Failure(StatusCode::kNotRegular);
   }
   *file = std::make_unique<Win32File>(handle);
   return Status::Ok();

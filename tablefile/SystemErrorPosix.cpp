@@ -7,26 +7,31 @@
 namespace tbl {
 
 Status SystemError(SystemErrorCode code) {
+  StatusCode kind = StatusCode::kIoError;
   switch (code) {
     case ENOENT:
     case ENOTDIR:
-      return Status::Error(kReasonMissing);
+      kind = StatusCode::kNotFound;
+      break;
     case EACCES:
     case EPERM:
     case EROFS:
-      return Status::Error(kReasonNoAccess);
+      kind = StatusCode::kNoAccess;
+      break;
     case EWOULDBLOCK:
 #if EAGAIN != EWOULDBLOCK
     case EAGAIN:
 #endif
-      return Status::Error(kReasonLocked);
+      kind = StatusCode::kLocked;
+      break;
     case ENOSPC:
     case EDQUOT:
-      return Status::Error(kReasonDiskFull);
+      kind = StatusCode::kNoSpace;
+      break;
     default:
-      return Status::Error("系统错误：" + std::generic_category().message(code) + "（错误码 " +
-                           std::to_string(code) + "）");
+      break;
   }
+  return Status::System(kind, code, std::generic_category().message(code));
 }
 
 Status LastSystemError() { return SystemError(errno); }

@@ -34,23 +34,28 @@ std::string SystemMessage(DWORD code) {
 }  // namespace
 
 Status SystemError(SystemErrorCode code) {
+  StatusCode kind = StatusCode::kIoError;
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return Status::Error(kReasonMissing);
+      kind = StatusCode::kNotFound;
+      break;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT:
-      return Status::Error(kReasonNoAccess);
+      kind = StatusCode::kNoAccess;
+      break;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return Status::Error(kReasonLocked);
+      kind = StatusCode::kLocked;
+      break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return Status::Error(kReasonDiskFull);
+      kind = StatusCode::kNoSpace;
+      break;
     default:
-      return Status::Error("系统错误：" + SystemMessage(code) + "（错误码 " + std::to_string(code) +
-                           "）");
+      break;
   }
+  return Status::System(kind, static_cast<long>(code), SystemMessage(code));
 }
 
 Status LastSystemError() { return SystemError(GetLastError()); }

@@ -6,20 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "tablefile/FileReplace.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
-
-constexpr char kReasonClosed[] = "文件已关闭";
-constexpr char kReasonBadRecordSize[] = "记录大小无效";
-constexpr char kReasonNoSuchRecord[] = "文件中没有这条完整的记录";
-constexpr char kReasonTableFull[] = "表已满：最多 2147483647 条记录";
-constexpr char kReasonTooManyRecords[] = "记录数超出表的上限 2147483647 条";
-constexpr char kReasonLengthChanged[] =
-    "文件长度与列出的记录数不符，可能已被其他程序改动，请重新打开";
-constexpr char kReasonShortRead[] = "文件比预期的短，读取不完整";
 
 // Listing works in pieces of about this size, moving records in larger ones.
 constexpr size_t kChunkBytes = size_t{4} << 20;
@@ -34,39 +25,26 @@ constexpr uint64_t kPendingByte = uint64_t{1} << 62;
 constexpr uint64_t kSharedByte = kPendingByte + 1;
 constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
-constexpr char kReasonReadOnly[] = "文件以只读方式打开";
-constexpr char kReasonWriteInProgress[] = "文件正在被写入，等待超时，请稍后再试";
-constexpr char kReasonReadersBusy[] = "文件正在被其他程序读取，等待超时，请稍后再试";
-constexpr char kReasonLeftJournal[] =
-    "表有一次没有完成的写入，需要先恢复：运行 “tbltool recover 文件” 或用编辑器打开此表";
-constexpr char kReasonNeedsRecovery[] =
-    "表需要恢复：磁盘恢复正常后运行 “tbltool recover 文件” 或重新用编辑器打开此表";
-constexpr uint64_t kCountBytes = 4;
+constexpr uint64_t kCountBytes = TableLayout::kCountBytes;
 
 using Bytes = std::vector<uint8_t>;
 
 uint64_t RecordOffset(int64_t index, uint32_t recordSize) {
-  return kCountBytes + static_cast<uint64_t>(index) * recordSize;
+  return TableLayout(recordSize).RecordOffset(index);
 }
 
-// Number of whole records in a file of `size` bytes.
 int64_t WholeRecords(uint64_t size, uint32_t recordSize) {
-  if (size < kCountBytes) return 0;
-  return static_cast<int64_t>((size - kCountBytes) / recordSize);
+  return TableLayout(recordSize).WholeRecords(size);
 }
 
-std::array<uint8_t, 4> EncodeCount(int64_t count) {
-  std::array<uint8_t, 4> encoded;
-  StoreLittleEndian(static_cast<uint32_t>(static_cast<int32_t>(count)), 4, encoded.data());
-  return encoded;
-}
+Status ReadOnlyRefusal() { return Status::Invalid("文件以只读方式打开"); }
 
 // Reads exactly `length` bytes at `offset`; the end of the file before that is a failure.
 Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t length) {
   size_t got = 0;
   Status read = file.ReadAt(offset, buffer, length, &got);
   if (!read.ok()) return read;
-  if (got != length) return Status::Error(kReasonShortRead);
+  if (got != length) return Status::Failure(StatusCode::kShortRead);
   return Status::Ok();
 }
 
@@ -76,7 +54,7 @@ Status ReadBytes(RawFile& file, uint64_t offset, size_t length, Bytes* bytes) {
 }
 
 Status WriteCount(RawFile& file, int64_t count) {
-  auto encoded = EncodeCount(count);
+  auto encoded = TableLayout::EncodeCount(count);
   return file.WriteAt(0, encoded.data(), encoded.size());
 }
 
@@ -122,12 +100,12 @@ std::vector<JournalRegion> FromTo(uint64_t offset, uint64_t length) {
 
 }  // namespace
 
-Status TableFile::Open(const std::string& path, uint32_t recordSize, Access access,
+Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                        std::unique_ptr<TableFile>* table) {
-  if (recordSize == 0) return Status::Error(kReasonBadRecordSize);
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   std::unique_ptr<RawFile> file;
-  if (Status opened = OpenRawFile(path, access, &file); !opened.ok()) return opened;
-  auto opening = std::make_unique<TableFile>(std::move(file), recordSize, path, access);
+  if (Status opened = env->OpenFile(path, access, &file); !opened.ok()) return opened;
+  auto opening = std::make_unique<TableFile>(env, std::move(file), recordSize, path, access);
   if (access == Access::ReadWrite) {
     if (Status recovered = opening->RecoverLeftJournal(); !recovered.ok()) return recovered;
   }
@@ -135,35 +113,35 @@ Status TableFile::Open(const std::string& path, uint32_t recordSize, Access acce
   return Status::Ok();
 }
 
-Status TableFile::Recover(const std::string& path, bool* found) {
+Status TableFile::Recover(Env* env, const std::string& path, bool* found) {
   *found = false;
   std::unique_ptr<RawFile> file;
-  if (Status opened = OpenRawFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
-  TableFile table(std::move(file), 1, path, Access::ReadWrite);
-  bool exists = false;
-  if (Status checked = PathExists(JournalPath(path), &exists); !checked.ok()) return checked;
-  *found = exists;
+  if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
+  TableFile table(env, std::move(file), 1, path, Access::ReadWrite);
+  PathKind kind = PathKind::kMissing;
+  if (Status checked = env->KindOf(JournalPath(path), &kind); !checked.ok()) return checked;
+  *found = kind != PathKind::kMissing;
   Status recovered = table.RecoverLeftJournal();
   Status closed = table.Close();
   return recovered.ok() ? closed : recovered;
 }
 
-TableFile::TableFile(std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
-                     Access access, JournalFiles* files)
+TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
+                     Access access)
     : file_(std::move(file)),
       recordSize_(recordSize),
+      env_(env),
       path_(std::move(path)),
-      access_(access),
-      files_(files ? files : &SystemJournalFiles()) {}
+      access_(access) {}
 
 TableFile::~TableFile() {
   // Whoever needs to know whether closing worked calls Close() first.
   if (file_) file_->Close();
 }
 
-std::string TableFile::TakeWarning() {
-  std::string warning = std::move(warning_);
-  warning_.clear();
+Status TableFile::TakeWarning() {
+  Status warning = warning_;
+  warning_ = Status::Ok();
   return warning;
 }
 
@@ -185,7 +163,7 @@ Status TableFile::WaitForLock(bool exclusive) {
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       if (exclusive && pending) file_->UnlockByte(kPendingByte);
-      return Status::Error(exclusive ? kReasonReadersBusy : kReasonWriteInProgress);
+      return Status::Failure(exclusive ? StatusCode::kReadersBusy : StatusCode::kWriteInProgress);
     }
     std::this_thread::sleep_for(kLockPoll);
   }
@@ -197,7 +175,7 @@ void TableFile::Unlock(bool exclusive) {
 }
 
 Status TableFile::BeginRead() {
-  if (!file_) return Status::Error(kReasonClosed);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
   // The writer's own reads need no lock: no one else changes the file.
   if (access_ == Access::ReadWrite) return ReadyToRead();
   if (readHolds_ > 0) {
@@ -211,17 +189,17 @@ Status TableFile::BeginRead() {
     // so a journal here was left by one that is gone (or could not roll
     // back); a torn one means the table was never touched.
     JournalState state = JournalState::None;
-    Status inspected = InspectJournal(*files_, journal, &state);
+    Status inspected = InspectJournal(env_, journal, &state);
     if (inspected.ok() && state != JournalState::Complete) {
       readHolds_ = 1;
       return Status::Ok();
     }
     Unlock(false);
     if (!inspected.ok()) return inspected;
-    if (recovered) return Status::Error(kReasonLeftJournal);
+    if (recovered) return Status::Failure(StatusCode::kLeftJournal);
     bool found = false;
-    if (Status rolledBack = Recover(path_, &found); !rolledBack.ok()) {
-      return Status::Error(std::string(kReasonLeftJournal) + "（" + rolledBack.reason() + "）");
+    if (Status rolledBack = Recover(env_, path_, &found); !rolledBack.ok()) {
+      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack));
     }
   }
 }
@@ -237,30 +215,30 @@ Status TableFile::ReadyToRead() {
 }
 
 Status TableFile::RecoverLeftJournal() {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (access_ != Access::ReadWrite) return Status::Error(kReasonReadOnly);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
   const std::string journal = JournalPath(path_);
   if (!needsRecovery_) {
     // Only a writer leaves a journal, and this open keeps every other out.
-    bool exists = false;
-    if (Status checked = PathExists(journal, &exists); !checked.ok()) return checked;
-    if (!exists) return Status::Ok();
+    PathKind kind = PathKind::kMissing;
+    if (Status checked = env_->KindOf(journal, &kind); !checked.ok()) return checked;
+    if (kind == PathKind::kMissing) return Status::Ok();
   }
   if (Status locked = WaitForLock(true); !locked.ok()) return locked;
   JournalState state = JournalState::None;
-  Status rolledBack = RollBack(*files_, journal, *file_, &state);
+  Status rolledBack = RollBack(env_, journal, *file_, &state);
   Unlock(true);
   needsRecovery_ = !rolledBack.ok();
   if (!rolledBack.ok()) {
-    return Status::Error(std::string(kReasonNeedsRecovery) + "（" + rolledBack.reason() + "）");
+    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack));
   }
   return Status::Ok();
 }
 
 Status TableFile::BeginChange() {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
-  if (access_ != Access::ReadWrite) return Status::Error(kReasonReadOnly);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
   if (Status ready = ReadyToRead(); !ready.ok()) return ready;
   return WaitForLock(true);
 }
@@ -270,7 +248,7 @@ void TableFile::EndChange() { Unlock(true); }
 Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,
                          const std::function<Status()>& change) {
   const std::string journal = JournalPath(path_);
-  if (Status written = WriteJournal(*files_, journal, *file_, oldLength, regions); !written.ok()) {
+  if (Status written = WriteJournal(env_, journal, *file_, oldLength, regions); !written.ok()) {
     return written;  // the table was not touched
   }
   Status result = change();
@@ -278,24 +256,24 @@ Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& r
   bool removing = false;
   if (result.ok()) {
     removing = true;
-    result = files_->Remove(journal);  // the change commits here
+    result = env_->RemoveFile(journal);  // the change commits here
   }
   if (result.ok()) {
-    if (Status synced = files_->SyncFolder(journal); !synced.ok()) {
-      warning_ = "改动已写入，但之后刷新文件夹失败：" + synced.reason();
+    if (Status synced = env_->SyncFolder(journal); !synced.ok()) {
+      warning_ = synced;
     }
     return Status::Ok();
   }
   JournalState state = JournalState::None;
-  Status undone = RollBack(*files_, journal, *file_, &state);
+  Status undone = RollBack(env_, journal, *file_, &state);
   if (!undone.ok()) {
     needsRecovery_ = true;
-    return Status::Error(result.reason() + "；复原也失败（" + undone.reason() + "）。" +
-                         kReasonNeedsRecovery);
+    return Status::Failure(StatusCode::kNeedsRecovery,
+                           Describe(result) + "；复原也失败：" + Describe(undone));
   }
   if (removing && state == JournalState::None) {
     // The journal was gone after all: the change did commit.
-    warning_ = "改动已写入，但删除日志时系统报告了错误：" + result.reason();
+    warning_ = result;
     return Status::Ok();
   }
   return result;
@@ -332,8 +310,8 @@ class TableFile::ReadScope {
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
   *count = 0;
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
   uint64_t size = 0;
@@ -358,14 +336,14 @@ Status TableFile::ListRecords(
 }
 
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
-  if (!file_) return Status::Error(kReasonClosed);
-  if (recordSize_ == 0) return Status::Error(kReasonBadRecordSize);
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
-    return Status::Error(kReasonNoSuchRecord);
+    return Status::Failure(StatusCode::kNoSuchRecord);
   }
   // Read aside first so that a failed read leaves the caller's buffer as it was.
   Bytes record;
@@ -379,7 +357,7 @@ Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
 
 Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
   if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
-    return Status::Error(kReasonTableFull);
+    return Status::Failure(StatusCode::kTableFull);
   }
   ChangeScope changing(*this);
   if (!changing.status().ok()) return changing.status();
@@ -388,7 +366,7 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
   // Appending behind a count that is not the file's own would cut off or
   // invent records.
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
-    return Status::Error(kReasonLengthChanged);
+    return Status::Failure(StatusCode::kLengthChanged);
   }
   const uint64_t start = RecordOffset(listedCount, recordSize_);
   // What the append overwrites or cuts off: the head (in every journal) and
@@ -402,16 +380,16 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
 
 Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer) {
   if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
-    return Status::Error(kReasonTableFull);
+    return Status::Failure(StatusCode::kTableFull);
   }
   ChangeScope changing(*this);
   if (!changing.status().ok()) return changing.status();
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
-    return Status::Error(kReasonLengthChanged);
+    return Status::Failure(StatusCode::kLengthChanged);
   }
-  if (index < 0 || index > listedCount) return Status::Error(kReasonNoSuchRecord);
+  if (index < 0 || index > listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t moveLength = RecordOffset(listedCount, recordSize_) - base;
   return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
@@ -432,7 +410,7 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   // Writing past the whole records would grow the file behind the list's back.
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
-    return Status::Error(kReasonNoSuchRecord);
+    return Status::Failure(StatusCode::kNoSuchRecord);
   }
   const uint64_t offset = RecordOffset(index, recordSize_);
   return Commit(size, {JournalRegion{offset, recordSize_}},
@@ -445,10 +423,10 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
-    return Status::Error(kReasonLengthChanged);
+    return Status::Failure(StatusCode::kLengthChanged);
   }
-  if (index < 0 || index >= listedCount) return Status::Error(kReasonNoSuchRecord);
-  if (listedCount - 1 > kMaxRecords) return Status::Error(kReasonTooManyRecords);
+  if (index < 0 || index >= listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
+  if (listedCount - 1 > kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
 
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t newLength = RecordOffset(listedCount - 1, recordSize_);

@@ -1,7 +1,6 @@
-// A table file: a signed 32-bit little-endian record count at offset 0, then
-// packed records of a fixed size R (record i at 4 + i*R). The number of
-// records is always taken from the file's length, (size - 4) / R, never from
-// the count field; add and delete rewrite the count from the listed count.
+// A table file (layout in tablefile/TableLayout.h). The number of records is
+// always taken from the file's length, never from the count field; add and
+// delete rewrite the count from the listed count.
 //
 // Every operation checks every system call and returns a Status. A change is
 // reported as done only after its bytes were written and flushed.
@@ -27,36 +26,38 @@
 #include <string>
 #include <vector>
 
+#include "tablefile/Env.h"
 #include "tablefile/Journal.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
+#include "tablefile/TableLayout.h"
 
 namespace tbl {
 
 class TableFile {
  public:
-  // The count field is a signed 32-bit integer, so a table holds at most this many records.
-  static constexpr int64_t kMaxRecords = 2147483647;
+  static constexpr int64_t kMaxRecords = TableLayout::kMaxRecords;
 
   // How long a reader waits for a change in progress, and a change for the
   // readers before it, before giving up.
   static constexpr std::chrono::milliseconds kLockWait{5000};
 
-  // Opens the file at `path` (UTF-8) for a table of `recordSize` bytes per
-  // record. ReadWrite first rolls back a journal left beside it and fails,
-  // saying the table needs recovery, if that cannot be done.
-  static Status Open(const std::string& path, uint32_t recordSize, Access access,
+  // Opens the file at `path` (UTF-8) through `env` for a table of
+  // `recordSize` bytes per record. ReadWrite first rolls back a journal left
+  // beside it and fails with kNeedsRecovery if that cannot be done.
+  static Status Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                      std::unique_ptr<TableFile>* table);
 
   // Rolls back the journal left beside the table at `path` by a writer that
   // is gone; *found tells whether there was one (a torn one is only removed).
   // Fails if another writer holds the table or the rollback fails.
-  static Status Recover(const std::string& path, bool* found);
+  static Status Recover(Env* env, const std::string& path, bool* found);
 
-  // Wraps `file`, already open with `access`, of the table at `path` (tests
-  // use this to inject failures; `files` null means the real system).
-  TableFile(std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
-            Access access = Access::ReadWrite, JournalFiles* files = nullptr);
+  // Wraps `file`, opened through `env` with `access`, of the table at
+  // `path` (tests use this to inject failures). The journal goes beside
+  // `path`, through `env`.
+  TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
+            Access access = Access::ReadWrite);
   ~TableFile();
 
   TableFile(const TableFile&) = delete;
@@ -69,7 +70,8 @@ class TableFile {
   // own otherwise). Waits up to the lock wait for a change in progress. A
   // journal left by a writer that is gone is rolled back first when this
   // program can take the writer lock; otherwise reading is refused with a
-  // reason saying how to recover. Nests. A writer's open takes no lock here.
+  // kLeftJournal (saying how to recover). Nests. A writer's open takes no
+  // lock here.
   Status BeginRead();
   void EndRead();
 
@@ -82,8 +84,8 @@ class TableFile {
   bool needsRecovery() const { return needsRecovery_; }
 
   // A change that committed but whose clean-up afterwards failed reports
-  // success and leaves a warning here; returns it and clears it.
-  std::string TakeWarning();
+  // success and leaves that failure here; returns it and clears it.
+  Status TakeWarning();
 
   void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
@@ -138,13 +140,13 @@ class TableFile {
 
   std::unique_ptr<RawFile> file_;
   uint32_t recordSize_;
+  Env* env_;
   std::string path_;
   Access access_;
-  JournalFiles* files_;
   std::chrono::milliseconds lockWait_ = kLockWait;
   int readHolds_ = 0;
   bool needsRecovery_ = false;
-  std::string warning_;
+  Status warning_;
 };
 
 }  // namespace tbl

@@ -20,6 +20,7 @@
 #include "editor/window/RecordListModel.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -289,7 +290,7 @@ void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
 
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {
   messages_->Show(this, MessageKind::Warning, AppTitle(), text,
-                  QString::fromStdString(status.reason()));
+                  QString::fromStdString(Describe(status)));
 }
 
 }  // namespace tbl::gui

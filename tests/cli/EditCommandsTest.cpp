@@ -12,6 +12,7 @@
 #include "cli/support/ToolRun.h"
 #include "editor/EditSession.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::test {
@@ -28,8 +29,9 @@ Bytes SessionResult(const Bytes& start, const std::function<void(EditSession&)>&
   std::string path = dir.File("CharacterStateBase.tbl");
   WriteFileBytes(path, start);
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(States(), path, Access::ReadWrite, &session);
-  if (!opened.ok()) ADD_FAILURE() << opened.reason();
+  Status opened =
+      EditSession::Open(tbl::Env::Default(), States(), path, Access::ReadWrite, &session);
+  if (!opened.ok()) ADD_FAILURE() << Describe(opened);
   edit(*session);
   session->Close();
   return ReadFileBytes(path);
@@ -115,7 +117,9 @@ TEST(EditCommands, FileHeldByAnotherWriterFailsAndReadersStillWork) {
   std::string csv = dir.File("in.csv");
   ASSERT_EQ(RunTool({"export", file, "-o", csv}).status, 0);
   std::unique_ptr<TableFile> held;
-  ASSERT_TRUE(TableFile::Open(file, States().recordSize, Access::ReadWrite, &held).ok());
+  ASSERT_TRUE(
+      TableFile::Open(tbl::Env::Default(), file, States().recordSize, Access::ReadWrite, &held)
+          .ok());
 
   struct Writer {
     std::vector<std::string> args;

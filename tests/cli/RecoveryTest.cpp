@@ -12,6 +12,7 @@
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
 #include "tablefile/Journal.h"
 #include "tablefile/RawFile.h"
 
@@ -29,8 +30,8 @@ class RecoveryTest : public ::testing::Test {
     WriteFileBytes(path_, old_);
     std::filesystem::remove(JournalPath(path_));
     std::unique_ptr<RawFile> raw;
-    ASSERT_TRUE(OpenRawFile(path_, Access::ReadOnly, &raw).ok());
-    ASSERT_TRUE(WriteJournal(SystemJournalFiles(), JournalPath(path_), *raw, old_.size(),
+    ASSERT_TRUE(Env::Default()->OpenFile(path_, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(Env::Default(), JournalPath(path_), *raw, old_.size(),
                              {JournalRegion{4, old_.size() - 4}})
                     .ok());
     mixed_ = old_;
@@ -87,7 +88,7 @@ TEST_F(RecoveryTest, CommandsRollBackFirst) {
 // failed), a reader cannot roll back: it refuses and says how to recover.
 TEST_F(RecoveryTest, ReadersRefuseWhileTheWriterHoldsTheTable) {
   std::unique_ptr<RawFile> writer;
-  ASSERT_TRUE(OpenRawFile(path_, Access::ReadWrite, &writer).ok());
+  ASSERT_TRUE(Env::Default()->OpenFile(path_, Access::ReadWrite, &writer).ok());
   for (const char* command : {"list", "export"}) {
     SCOPED_TRACE(command);
     ToolResult r = RunTool({command, path_});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/CsvFormat.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -28,7 +29,7 @@ TEST(CsvFormat, ReadsBackWhatItWrites) {
   std::vector<std::string> cells;
   Status problem;
   while (reader.Next(&cells, &problem)) {
-    ASSERT_TRUE(problem.ok()) << problem.reason();
+    ASSERT_TRUE(problem.ok()) << Describe(problem);
     read.push_back(cells);
   }
   EXPECT_EQ(read, rows);
@@ -61,7 +62,7 @@ TEST(CsvFormat, ReaderCases) {
       if (problem.ok()) {
         good.push_back(cells);
       } else {
-        EXPECT_FALSE(problem.reason().empty());
+        EXPECT_FALSE(Describe(problem).empty());
         bad.push_back(static_cast<int>(reader.row()));
       }
     }

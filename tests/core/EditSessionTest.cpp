@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/FaultyFile.h"
 #include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
+#include "support/FaultyEnv.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -72,8 +73,8 @@ class EditSessionTest : public ::testing::Test {
 
   std::unique_ptr<EditSession> OpenSession(Access access = Access::ReadWrite) {
     std::unique_ptr<EditSession> session;
-    Status s = EditSession::Open(MiniSchema(), path_, access, &session);
-    EXPECT_TRUE(s.ok()) << s.reason();
+    Status s = EditSession::Open(tbl::Env::Default(), MiniSchema(), path_, access, &session);
+    EXPECT_TRUE(s.ok()) << Describe(s);
     return session;
   }
 
@@ -97,9 +98,10 @@ TEST_F(EditSessionTest, OpenListsEveryRecordAndShowsTheFirst) {
 TEST_F(EditSessionTest, OpenFailsNamingTheFile) {
   std::unique_ptr<EditSession> session;
   std::string missing = dir_.File("NoSuch.tbl");
-  Status s = EditSession::Open(MiniSchema(), missing, Access::ReadWrite, &session);
+  Status s =
+      EditSession::Open(tbl::Env::Default(), MiniSchema(), missing, Access::ReadWrite, &session);
   EXPECT_FALSE(s.ok());
-  EXPECT_NE(s.reason().find(missing), std::string::npos) << s.reason();
+  EXPECT_NE(Describe(s).find(missing), std::string::npos) << Describe(s);
   EXPECT_EQ(session, nullptr);
 }
 
@@ -220,7 +222,8 @@ TEST_F(EditSessionTest, RowEventsBracketEveryChange) {
 TEST_F(EditSessionTest, ReadersShareTheFileButCannotWrite) {
   auto writer = OpenSession();
   std::unique_ptr<EditSession> second;
-  EXPECT_FALSE(EditSession::Open(MiniSchema(), path_, Access::ReadWrite, &second).ok());
+  EXPECT_FALSE(
+      EditSession::Open(tbl::Env::Default(), MiniSchema(), path_, Access::ReadWrite, &second).ok());
   auto reader = OpenSession(Access::ReadOnly);
   ASSERT_EQ(reader->rowCount(), 3);
   Bytes before = FileBytes();
@@ -260,18 +263,16 @@ TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
   };
   for (const Case& c : cases) {
     SetUp();
-    auto faulty = test::OpenFaulty(path_, c.fault);
+    test::FaultyEnv env(c.fault);
     std::unique_ptr<EditSession> session;
-    ASSERT_TRUE(EditSession::Open(MiniSchema(), std::make_unique<TableFile>(std::move(faulty), kR, path_),
-                                  &session)
-                    .ok());
+    ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
     session->SetBox(1, "新");
     Outcome outcome = c.op == Op::Add    ? session->Add()
                       : c.op == Op::Save ? *session->Save()
                                          : *session->Delete();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.sentence, c.sentence);
-    EXPECT_NE(outcome.reason.find("磁盘已满"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(outcome.status.code(), StatusCode::kNoSpace) << outcome.reason;
     ASSERT_TRUE(session->Close().ok());
 
     Bytes file = FileBytes();

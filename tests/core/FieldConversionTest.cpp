@@ -7,6 +7,7 @@
 
 #include "core/support/TestFiles.h"
 #include "editor/FieldConversion.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(FieldConversionTest, NumbersStoreThroughTheSyntaxOrTheParseDefault) {
     Bytes record(kRecordSize, 0);
     bool defaulted = !c.defaulted;
     Status status = StoreField(c.place, c.text, -1, "等级", record.data(), &defaulted);
-    ASSERT_TRUE(status.ok()) << status.reason();
+    ASSERT_TRUE(status.ok()) << Describe(status);
     const int64_t stored = c.place.kind == FieldKind::Int32 ? GetInt32(record, c.place.offset)
                                                             : GetInt64(record, c.place.offset);
     EXPECT_EQ(stored, c.stored) << c.text;
@@ -116,7 +117,7 @@ TEST_F(FieldConversionTest, RefusedTextWritesNothing) {
     Bytes record = Filled();
     Status status = StoreField(kName, c.text, 0, c.label, record.data());
     EXPECT_FALSE(status.ok());
-    EXPECT_EQ(status.reason(), c.reason);
+    EXPECT_EQ(Describe(status), c.reason);
     EXPECT_EQ(record, Filled()) << c.reason;
   }
 }
@@ -165,9 +166,9 @@ TEST_F(FieldConversionTest, FixedFieldsWriteTheirConstant) {
   const Bytes before = record;
   Status tooBig = StoreFixedField({36, 4, FieldKind::Int32, int64_t{1} << 32, ""}, record.data());
   EXPECT_FALSE(tooBig.ok());
-  EXPECT_EQ(tooBig.reason(), "偏移 36 处的固定字段的常量 4294967296 超出 32 位整数范围");
+  EXPECT_EQ(Describe(tooBig), "偏移 36 处的固定字段的常量 4294967296 超出 32 位整数范围");
   Status tooLong = StoreFixedField({4, 4, FieldKind::Text, 0, "名称"}, record.data());
-  EXPECT_EQ(tooLong.reason(), "偏移 4 处的固定字段过长：4 字节，最多 3 字节");
+  EXPECT_EQ(Describe(tooLong), "偏移 4 处的固定字段过长：4 字节，最多 3 字节");
   EXPECT_EQ(record, before);
 }
 

@@ -11,10 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/support/FaultyFile.h"
 #include "core/support/TestFiles.h"
+#include "support/FaultyEnv.h"
 #include "tablefile/Journal.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl::test {
@@ -71,6 +72,17 @@ std::vector<Change> Changes() {
 
 class JournalTest : public ::testing::Test {
  protected:
+  // The fixture's file opened for writing through `env`, which is then armed
+  // with `fault` (so the open itself does not count).
+  std::unique_ptr<TableFile> OpenThrough(FaultyEnv& env, const Fault& fault) {
+    std::unique_ptr<RawFile> file;
+    Status opened = env.OpenFile(path_, Access::ReadWrite, &file);
+    EXPECT_TRUE(opened.ok()) << Describe(opened);
+    env.Arm(fault);
+    return std::make_unique<TableFile>(&env, std::move(file), kR, path_);
+  }
+  static Env* System() { return Env::Default(); }
+
   std::string Journal() const { return JournalPath(path_); }
   bool JournalLeft() const { return std::filesystem::exists(Journal()); }
 
@@ -83,10 +95,10 @@ TEST_F(JournalTest, ChangesLeaveNoJournal) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(path_, c.before);
     std::unique_ptr<TableFile> table;
-    ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadWrite, &table).ok());
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
     Status changed = c.run(*table);
-    EXPECT_TRUE(changed.ok()) << changed.reason();
-    EXPECT_TRUE(table->TakeWarning().empty());
+    EXPECT_TRUE(changed.ok()) << Describe(changed);
+    EXPECT_TRUE(table->TakeWarning().ok());
     ASSERT_TRUE(table->Close().ok());
     EXPECT_EQ(ReadFileBytes(path_), c.after);
     EXPECT_FALSE(JournalLeft());
@@ -109,7 +121,7 @@ TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
     SCOPED_TRACE(c.name);
     WriteFileBytes(path_, c.before);
     std::unique_ptr<TableFile> table;
-    ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadWrite, &table).ok());
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
     EXPECT_TRUE(table->InsertRecord(c.index, c.listed, Rec(9).data()).ok());
     EXPECT_FALSE(table->InsertRecord(c.listed + 2, c.listed + 1, Rec(9).data()).ok());
     EXPECT_FALSE(table->InsertRecord(0, c.listed, Rec(9).data()).ok());  // stale listed count
@@ -123,89 +135,50 @@ TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
 // the new one, or reports failure and the file is the old one, or says the
 // table needs recovery, and a recovery later brings back the old one.
 TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
-  struct Step {
-    const char* name;
-    std::function<void(int nth, bool forGood, Fault* table, JournalFault* journal)> set;
-  };
-  auto tableStep = [](FileCall call) {
-    return [call](int nth, bool forGood, Fault* table, JournalFault* journal) {
-      *table = Fault{call, nth, false, "磁盘已满", forGood};
-      *journal = JournalFault{JournalCall::Create, 1000, false, {}};  // never
-    };
-  };
-  auto journalStep = [](JournalCall call) {
-    return [call](int nth, bool forGood, Fault* table, JournalFault* journal) {
-      *table = Fault{FileCall::Size, 1000};  // never
-      *journal = JournalFault{call, nth, forGood, {}};
-    };
-  };
-  auto journalFileStep = [](FileCall call, bool torn) {
-    return [call, torn](int nth, bool forGood, Fault* table, JournalFault* journal) {
-      *table = Fault{FileCall::Size, 1000};
-      *journal =
-          JournalFault{JournalCall::File, 1, false, Fault{call, nth, torn, "磁盘已满", forGood}};
-    };
-  };
-  const Step steps[] = {
-      {"table size", tableStep(FileCall::Size)},
-      {"table read", tableStep(FileCall::ReadAt)},
-      {"table write", tableStep(FileCall::WriteAt)},
-      {"table length", tableStep(FileCall::Truncate)},
-      {"table flush", tableStep(FileCall::Sync)},
-      {"lock", tableStep(FileCall::LockByte)},
-      {"journal create", journalStep(JournalCall::Create)},
-      {"journal open", journalStep(JournalCall::Open)},
-      {"journal remove", journalStep(JournalCall::Remove)},
-      {"folder flush", journalStep(JournalCall::SyncFolder)},
-      {"journal write", journalFileStep(FileCall::WriteAt, false)},
-      {"journal torn write", journalFileStep(FileCall::WriteAt, true)},
-      {"journal flush", journalFileStep(FileCall::Sync, false)},
-      {"journal read", journalFileStep(FileCall::ReadAt, false)},
-  };
   int struckRuns = 0;
   for (const Change& c : Changes()) {
-    for (const Step& step : steps) {
-      for (bool forGood : {false, true}) {
-        for (int nth = 1;; ++nth) {
-          SCOPED_TRACE(std::string(c.name) + ", " + step.name + " #" + std::to_string(nth) +
-                       (forGood ? " for good" : " once"));
-          WriteFileBytes(path_, c.before);
-          Fault tableFault;
-          JournalFault journalFault;
-          step.set(nth, forGood, &tableFault, &journalFault);
-          FaultyJournalFiles files(journalFault);
-          auto raw = OpenFaulty(path_, tableFault);
-          FaultyFile* faulty = raw.get();
-          TableFile table(std::move(raw), kR, path_, Access::ReadWrite, &files);
-          Status changed = c.run(table);
-          const bool struck = faulty->struck() || files.struck();
-          const bool needsRecovery = table.needsRecovery();
-          table.Close();
-          if (!struck) break;  // past the last call of that kind
-          ASSERT_LT(nth, 100) << "the calls of that kind never end";
-          ++struckRuns;
-          if (changed.ok()) {
-            EXPECT_FALSE(needsRecovery);
-            EXPECT_EQ(ReadFileBytes(path_), c.after);
+    for (int kind = 0; kind < kFileCallKinds; ++kind) {
+      const auto call = static_cast<FileCall>(kind);
+      for (bool persistent : {false, true}) {
+        for (bool torn : {false, true}) {
+          if (torn && call != FileCall::WriteAt) continue;
+          for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", " + FileCallName(call) + " #" +
+                         std::to_string(nth) + (torn ? " torn" : "") +
+                         (persistent ? " for good" : " once"));
+            WriteFileBytes(path_, c.before);
+            FaultyEnv env;
+            Fault fault{call, nth, torn};
+            fault.persistent = persistent;
+            auto table = OpenThrough(env, fault);
+            Status changed = c.run(*table);
+            const bool needsRecovery = table->needsRecovery();
+            table->Close();
+            if (!env.struck()) break;  // past the last call of that kind
+            ASSERT_LT(nth, 100) << "the calls of that kind never end";
+            ++struckRuns;
+            if (changed.ok()) {
+              EXPECT_FALSE(needsRecovery);
+              EXPECT_EQ(ReadFileBytes(path_), c.after);
+              EXPECT_FALSE(JournalLeft());
+              continue;
+            }
+            EXPECT_NE(Describe(changed).find("磁盘已满"), std::string::npos) << Describe(changed);
+            EXPECT_EQ(needsRecovery, changed.code() == StatusCode::kNeedsRecovery);
+            if (needsRecovery || JournalLeft()) {
+              if (!needsRecovery) {
+                // Only a journal that never got complete may stay: it is harmless.
+                JournalState state = JournalState::None;
+                ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
+                EXPECT_EQ(state, JournalState::Torn);
+              }
+              bool found = false;
+              Status recovered = TableFile::Recover(System(), path_, &found);
+              ASSERT_TRUE(recovered.ok()) << Describe(recovered);
+            }
+            EXPECT_EQ(ReadFileBytes(path_), c.before);
             EXPECT_FALSE(JournalLeft());
-            continue;
           }
-          EXPECT_NE(changed.reason().find("磁盘已满"), std::string::npos) << changed.reason();
-          if (needsRecovery) {
-            EXPECT_NE(changed.reason().find("恢复"), std::string::npos) << changed.reason();
-            bool found = false;
-            Status recovered = TableFile::Recover(path_, &found);
-            ASSERT_TRUE(recovered.ok()) << recovered.reason();
-          } else if (JournalLeft()) {
-            // Only a journal that never got complete may stay; it is harmless.
-            JournalState state = JournalState::None;
-            ASSERT_TRUE(InspectJournal(SystemJournalFiles(), Journal(), &state).ok());
-            EXPECT_EQ(state, JournalState::Torn);
-            bool found = false;
-            ASSERT_TRUE(TableFile::Recover(path_, &found).ok());
-          }
-          EXPECT_EQ(ReadFileBytes(path_), c.before);
-          EXPECT_FALSE(JournalLeft());
         }
       }
     }
@@ -225,12 +198,12 @@ TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
       // Journal the change by running it against a table whose journal may
       // not be removed (the commit), then stopping the rollback for good.
       {
-        JournalFault stop{JournalCall::Remove, 1, true, {}};
-        FaultyJournalFiles files(stop);
-        auto raw = OpenFaulty(path_, Fault{FileCall::Truncate, 1000});
-        TableFile table(std::move(raw), kR, path_, Access::ReadWrite, &files);
-        c.run(table);
-        table.Close();
+        FaultyEnv env;
+        Fault stop{FileCall::Remove, 1};
+        stop.persistent = true;
+        auto table = OpenThrough(env, stop);
+        c.run(*table);
+        table->Close();
       }
       ASSERT_TRUE(JournalLeft());
       Bytes mixed = c.after;
@@ -244,7 +217,7 @@ TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
       WriteFileBytes(path_, mixed);
 
       std::unique_ptr<TableFile> table;
-      ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadWrite, &table).ok());
+      ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
       ASSERT_TRUE(table->Close().ok());
       EXPECT_EQ(ReadFileBytes(path_), c.before);
       EXPECT_FALSE(JournalLeft());
@@ -258,8 +231,8 @@ TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
   WriteFileBytes(path_, before);
   {
     std::unique_ptr<RawFile> raw;
-    ASSERT_TRUE(OpenRawFile(path_, Access::ReadWrite, &raw).ok());
-    ASSERT_TRUE(WriteJournal(SystemJournalFiles(), Journal(), *raw, before.size(),
+    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadWrite, &raw).ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
                              {JournalRegion{4, before.size() - 4}})
                     .ok());
     ASSERT_TRUE(raw->Close().ok());
@@ -286,15 +259,15 @@ TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
     WriteFileBytes(path_, changed);
     WriteFileBytes(Journal(), t.journal);
     JournalState state = JournalState::None;
-    ASSERT_TRUE(InspectJournal(SystemJournalFiles(), Journal(), &state).ok());
+    ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
     EXPECT_EQ(state, JournalState::Torn);
     // A reader reads through a torn journal: the table was never touched.
     std::unique_ptr<TableFile> reader;
-    ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadOnly, &reader).ok());
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
     Bytes record(kR);
     EXPECT_TRUE(reader->ReadRecord(0, record.data()).ok());
     bool found = false;
-    ASSERT_TRUE(TableFile::Recover(path_, &found).ok());
+    ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
     EXPECT_TRUE(found);
     EXPECT_EQ(ReadFileBytes(path_), changed);
     EXPECT_FALSE(JournalLeft());
@@ -302,7 +275,7 @@ TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
   // The complete journal itself puts the old table back.
   WriteFileBytes(Journal(), complete);
   bool found = false;
-  ASSERT_TRUE(TableFile::Recover(path_, &found).ok());
+  ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
   EXPECT_EQ(ReadFileBytes(path_), before);
 }
 
@@ -315,8 +288,8 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
   auto leaveJournal = [&] {
     WriteFileBytes(path_, before);
     std::unique_ptr<RawFile> raw;
-    ASSERT_TRUE(OpenRawFile(path_, Access::ReadOnly, &raw).ok());
-    ASSERT_TRUE(WriteJournal(SystemJournalFiles(), Journal(), *raw, before.size(),
+    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
                              {JournalRegion{4, before.size() - 4}})
                     .ok());
     WriteFileBytes(path_, half);
@@ -324,7 +297,7 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
 
   leaveJournal();
   std::unique_ptr<TableFile> reader;
-  ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadOnly, &reader).ok());
+  ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
   Bytes record(kR);
   ASSERT_TRUE(reader->ReadRecord(0, record.data()).ok());
   EXPECT_EQ(record, Rec(1));
@@ -334,10 +307,10 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
   // The journal's writer is alive (it failed to roll back and holds the table).
   leaveJournal();
   std::unique_ptr<RawFile> writer;
-  ASSERT_TRUE(OpenRawFile(path_, Access::ReadWrite, &writer).ok());
+  ASSERT_TRUE(System()->OpenFile(path_, Access::ReadWrite, &writer).ok());
   Status refused = reader->ReadRecord(0, record.data());
   EXPECT_FALSE(refused.ok());
-  EXPECT_NE(refused.reason().find("tbltool recover"), std::string::npos) << refused.reason();
+  EXPECT_NE(Describe(refused).find("tbltool recover"), std::string::npos) << Describe(refused);
   int64_t count = 0;
   EXPECT_FALSE(reader->ListRecords([](int64_t, const uint8_t*) {}, &count).ok());
   EXPECT_EQ(ReadFileBytes(path_), half);
@@ -364,7 +337,7 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
       ~Done() { flag = true; }
     } finally{done};
     std::unique_ptr<TableFile> table;
-    ASSERT_TRUE(TableFile::Open(path_, kBigR, Access::ReadWrite, &table).ok());
+    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
     for (int round = 0; round < 8; ++round) {
       ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
       ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
@@ -373,7 +346,7 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
   int listings = 0;
   while (!done) {
     std::unique_ptr<TableFile> reader;
-    ASSERT_TRUE(TableFile::Open(path_, kBigR, Access::ReadOnly, &reader).ok());
+    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadOnly, &reader).ok());
     int64_t count = 0;
     int32_t expected = -1;
     int64_t wrong = 0;
@@ -385,7 +358,7 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
           ++expected;
         },
         &count);
-    ASSERT_TRUE(listed.ok()) << listed.reason();
+    ASSERT_TRUE(listed.ok()) << Describe(listed);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(expected, kCount);
     ++listings;

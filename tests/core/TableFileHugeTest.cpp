@@ -84,7 +84,7 @@ constexpr uint64_t kSize = 4 + uint64_t{kN} * kR + 100;  // and a partial tail
 TEST(TableFileHugeTest, ListsRecordsPastFourGibibytes) {
   test::TempDir dir;  // where the journal of a change goes
   auto* file = new PretendFile(kSize, kR);
-  TableFile table(std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
+  TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
   int64_t count = 0;
   int64_t misplaced = 0;
   ASSERT_TRUE(table
@@ -109,7 +109,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
 
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     std::vector<uint8_t> read(kR);
     ASSERT_TRUE(table.ReadRecord(last, read.data()).ok());
     int64_t stamped;
@@ -122,7 +122,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
   }
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.AppendRecord(kN, record.data()).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset + 2 * kR});
     ASSERT_EQ(file->writes.size(), 2u);
@@ -133,7 +133,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
   }
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.DeleteRecord(last, kN).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset});
     ASSERT_EQ(file->writes.size(), 1u);
@@ -148,14 +148,16 @@ TEST(TableFileHugeTest, AppendStopsAtTheRecordLimit) {
   std::vector<uint8_t> record(kSmallR, 0x11);
   {
     auto* file = new PretendFile(4 + uint64_t{max} * kSmallR, kSmallR);
-    TableFile table(std::unique_ptr<RawFile>(file), kSmallR, dir.File("NpcBase.tbl"));
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kSmallR,
+                    dir.File("NpcBase.tbl"));
     EXPECT_FALSE(table.AppendRecord(max, record.data()).ok());
     EXPECT_TRUE(file->writes.empty());
     EXPECT_TRUE(file->lengths.empty());
   }
   {
     auto* file = new PretendFile(4 + uint64_t(max - 1) * kSmallR, kSmallR);
-    TableFile table(std::unique_ptr<RawFile>(file), kSmallR, dir.File("NpcBase.tbl"));
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kSmallR,
+                    dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.AppendRecord(max - 1, record.data()).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{4 + uint64_t{max} * kSmallR});
     ASSERT_EQ(file->writes.size(), 2u);

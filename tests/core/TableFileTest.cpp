@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/support/FaultyFile.h"
 #include "core/support/TestFiles.h"
+#include "support/FaultyEnv.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/TableFile.h"
 
@@ -58,17 +59,25 @@ class TableFileTest : public ::testing::Test {
   std::unique_ptr<TableFile> OpenWith(const Bytes& bytes) {
     WriteFileBytes(path_, bytes);
     std::unique_ptr<TableFile> table;
-    Status opened = TableFile::Open(path_, kR, Access::ReadWrite, &table);
-    EXPECT_TRUE(opened.ok()) << opened.reason();
+    Status opened = TableFile::Open(tbl::Env::Default(), path_, kR, Access::ReadWrite, &table);
+    EXPECT_TRUE(opened.ok()) << Describe(opened);
     return table;
   }
-  // The same file behind a FaultyFile.
+  // The same file through a FaultyEnv.
   std::unique_ptr<TableFile> OpenFaultyWith(const Bytes& bytes, const Fault& fault,
-                                            FaultyFile** faulty) {
+                                            FaultyEnv** faulty) {
     WriteFileBytes(path_, bytes);
-    auto file = OpenFaulty(path_, fault);
-    *faulty = file.get();
-    return std::make_unique<TableFile>(std::move(file), kR, path_);
+    auto file = OpenFaulty(fault);
+    *faulty = env_.get();
+    return std::make_unique<TableFile>(env_.get(), std::move(file), kR, path_);
+  }
+  // The fixture's file opened for writing through a new FaultyEnv armed with `fault`.
+  std::unique_ptr<RawFile> OpenFaulty(const Fault& fault) {
+    env_ = std::make_unique<FaultyEnv>(fault);
+    std::unique_ptr<RawFile> file;
+    Status opened = env_->OpenFile(path_, Access::ReadWrite, &file);
+    EXPECT_TRUE(opened.ok()) << Describe(opened);
+    return file;
   }
   // The file's bytes once `table` has let go of it.
   Bytes Contents(TableFile& table) {
@@ -78,6 +87,7 @@ class TableFileTest : public ::testing::Test {
 
   TempDir dir_;
   std::string path_ = dir_.File("ObjectBase.tbl");
+  std::unique_ptr<FaultyEnv> env_;
 };
 
 TEST_F(TableFileTest, ListsWholeRecordsByLengthAndIgnoresCountField) {
@@ -98,7 +108,7 @@ TEST_F(TableFileTest, ListsWholeRecordsByLengthAndIgnoresCountField) {
     SCOPED_TRACE(c.name);
     auto table = OpenWith(c.file);
     Listed listed = List(*table);
-    ASSERT_TRUE(listed.status.ok()) << listed.status.reason();
+    ASSERT_TRUE(listed.status.ok()) << Describe(listed.status);
     EXPECT_EQ(listed.count, static_cast<int64_t>(c.records.size()));
     EXPECT_EQ(listed.records, c.records);
     EXPECT_EQ(Contents(*table), c.file);  // listing changes nothing
@@ -134,7 +144,7 @@ TEST_F(TableFileTest, AppendSetsLengthRecordAndCount) {
     SCOPED_TRACE(c.name);
     auto table = OpenWith(c.before);
     Status appended = table->AppendRecord(c.listed, Rec(9).data());
-    EXPECT_TRUE(appended.ok()) << appended.reason();
+    EXPECT_TRUE(appended.ok()) << Describe(appended);
     EXPECT_EQ(Contents(*table), c.after);
   }
 }
@@ -172,7 +182,7 @@ TEST_F(TableFileTest, DeleteClosesTheGapAndRewritesCount) {
     SCOPED_TRACE(c.name);
     auto table = OpenWith(c.before);
     Status deleted = table->DeleteRecord(c.index, c.listed);
-    EXPECT_TRUE(deleted.ok()) << deleted.reason();
+    EXPECT_TRUE(deleted.ok()) << Describe(deleted);
     EXPECT_EQ(Contents(*table), c.after);
   }
 }
@@ -215,9 +225,9 @@ TEST_F(TableFileTest, CloseTwiceIsFineAndLaterCallsFail) {
 TEST_F(TableFileTest, OpeningAMissingFileFailsAndCreatesNothing) {
   for (Access access : {Access::ReadWrite, Access::ReadOnly}) {
     std::unique_ptr<TableFile> table;
-    Status opened = TableFile::Open(path_, kR, access, &table);
+    Status opened = TableFile::Open(tbl::Env::Default(), path_, kR, access, &table);
     EXPECT_FALSE(opened.ok());
-    EXPECT_EQ(opened.reason(), kReasonMissing);
+    EXPECT_EQ(opened.code(), StatusCode::kNotFound);
     EXPECT_FALSE(std::filesystem::exists(path_));
   }
 }
@@ -225,16 +235,16 @@ TEST_F(TableFileTest, OpeningAMissingFileFailsAndCreatesNothing) {
 TEST_F(TableFileTest, OneWriterAtATimeButReadersAreWelcome) {
   auto writer = OpenWith(Table(1, {Rec(1)}));
   std::unique_ptr<TableFile> second;
-  Status refused = TableFile::Open(path_, kR, Access::ReadWrite, &second);
+  Status refused = TableFile::Open(tbl::Env::Default(), path_, kR, Access::ReadWrite, &second);
   EXPECT_FALSE(refused.ok());
-  EXPECT_EQ(refused.reason(), kReasonLocked);
+  EXPECT_EQ(refused.code(), StatusCode::kLocked);
 
   std::unique_ptr<TableFile> reader;
-  ASSERT_TRUE(TableFile::Open(path_, kR, Access::ReadOnly, &reader).ok());
+  ASSERT_TRUE(TableFile::Open(tbl::Env::Default(), path_, kR, Access::ReadOnly, &reader).ok());
   EXPECT_EQ(List(*reader).records, std::vector<Bytes>{Rec(1)});
 
   ASSERT_TRUE(writer->Close().ok());  // the lock goes with the writer
-  EXPECT_TRUE(TableFile::Open(path_, kR, Access::ReadWrite, &second).ok());
+  EXPECT_TRUE(TableFile::Open(tbl::Env::Default(), path_, kR, Access::ReadWrite, &second).ok());
 }
 
 // --- A step that fails part way ---------------------------------------------
@@ -267,12 +277,12 @@ TEST_F(TableFileTest, FailedAppendLeavesTheFileAsItWas) {
   for (const auto& file : files) {
     for (const auto& step : steps) {
       SCOPED_TRACE(std::string(file.name) + ", failing " + step.name);
-      FaultyFile* faulty = nullptr;
+      FaultyEnv* faulty = nullptr;
       auto table = OpenFaultyWith(file.before, step.fault, &faulty);
       Status appended = table->AppendRecord(file.listed, Rec(9).data());
       if (!faulty->struck()) continue;  // e.g. nothing to save from an empty file
       EXPECT_FALSE(appended.ok());
-      EXPECT_EQ(appended.reason(), "磁盘已满");
+      EXPECT_EQ(appended.code(), StatusCode::kNoSpace);
       EXPECT_EQ(Contents(*table), file.before);
     }
   }
@@ -288,12 +298,12 @@ TEST_F(TableFileTest, FailedOverwriteLeavesTheFileAsItWas) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    FaultyFile* faulty = nullptr;
+    FaultyEnv* faulty = nullptr;
     auto table = OpenFaultyWith(before, step.fault, &faulty);
     Status saved = table->OverwriteRecord(1, Rec(9).data());
     ASSERT_TRUE(faulty->struck());
     EXPECT_FALSE(saved.ok());
-    EXPECT_EQ(saved.reason(), "磁盘已满");
+    EXPECT_EQ(saved.code(), StatusCode::kNoSpace);
     EXPECT_EQ(Contents(*table), before);
   }
 }
@@ -321,12 +331,12 @@ TEST_F(TableFileTest, FailedDeleteLeavesTheOldFileOrTheResult) {
   for (const auto& file : files) {
     for (const auto& step : steps) {
       SCOPED_TRACE(std::string(file.name) + ", failing " + step.name);
-      FaultyFile* faulty = nullptr;
+      FaultyEnv* faulty = nullptr;
       auto table = OpenFaultyWith(file.before, step.fault, &faulty);
       Status deleted = table->DeleteRecord(file.index, file.listed);
       if (!faulty->struck()) continue;  // no such step when nothing moves
       EXPECT_FALSE(deleted.ok());
-      EXPECT_EQ(deleted.reason(), "磁盘已满");
+      EXPECT_EQ(deleted.code(), StatusCode::kNoSpace);
       Bytes left = Contents(*table);
       EXPECT_TRUE(left == file.before || left == file.after) << "left " << left.size() << " bytes";
     }
@@ -356,16 +366,16 @@ class LargeTableTest : public TableFileTest {
     }
     return Table(static_cast<int32_t>(records.size()), records);
   }
-  std::unique_ptr<TableFile> OpenLarge(const Fault& fault, FaultyFile** faulty) {
+  std::unique_ptr<TableFile> OpenLarge(const Fault& fault, FaultyEnv** faulty) {
     WriteFileBytes(path_, LargeTable(-1));
-    auto file = OpenFaulty(path_, fault);
-    *faulty = file.get();
-    return std::make_unique<TableFile>(std::move(file), kLargeR, path_);
+    auto file = OpenFaulty(fault);
+    *faulty = env_.get();
+    return std::make_unique<TableFile>(env_.get(), std::move(file), kLargeR, path_);
   }
 };
 
 TEST_F(LargeTableTest, ListsEveryRecordInOrder) {
-  FaultyFile* faulty = nullptr;
+  FaultyEnv* faulty = nullptr;
   auto table = OpenLarge({FileCall::Sync, 1}, &faulty);
   int64_t count = 0;
   int64_t mismatches = 0;
@@ -383,8 +393,8 @@ TEST_F(LargeTableTest, ListsEveryRecordInOrder) {
 }
 
 TEST_F(LargeTableTest, DeleteMovesEveryLaterRecord) {
-  FaultyFile* faulty = nullptr;
-  auto table = OpenLarge({FileCall::Sync, 2}, &faulty);
+  FaultyEnv* faulty = nullptr;
+  auto table = OpenLarge({FileCall::Sync, 1000}, &faulty);  // never strikes
   ASSERT_TRUE(table->DeleteRecord(3, kCount).ok());
   EXPECT_EQ(Contents(*table), LargeTable(3));
 }
@@ -398,7 +408,7 @@ TEST_F(LargeTableTest, DeleteFailingMidMoveIsUndone) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
-    FaultyFile* faulty = nullptr;
+    FaultyEnv* faulty = nullptr;
     auto table = OpenLarge(step.fault, &faulty);
     Status deleted = table->DeleteRecord(3, kCount);
     ASSERT_TRUE(faulty->struck());

@@ -15,6 +15,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -36,7 +37,7 @@ Bytes RecordOf(const TableSchema& schema, const std::map<std::string, std::strin
   for (const auto& [label, text] : texts) boxes.at(FieldIndex(schema, label)) = text;
   Bytes record(schema.recordSize);
   Status built = BoxesToRecord(schema, boxes, record.data());
-  EXPECT_TRUE(built.ok()) << built.reason();
+  EXPECT_TRUE(built.ok()) << Describe(built);
   return record;
 }
 
@@ -68,8 +69,9 @@ class TableLayoutsTest : public ::testing::Test {
   // Opens the table file written last, as it is now.
   std::unique_ptr<EditSession> Reopen(const TableSchema& schema) {
     std::unique_ptr<EditSession> session;
-    Status opened = EditSession::Open(schema, path_, Access::ReadWrite, &session);
-    EXPECT_TRUE(opened.ok()) << opened.reason();
+    Status opened =
+        EditSession::Open(tbl::Env::Default(), schema, path_, Access::ReadWrite, &session);
+    EXPECT_TRUE(opened.ok()) << Describe(opened);
     return session;
   }
 
@@ -259,7 +261,7 @@ TEST_F(TableLayoutsTest, EveryTextFieldTakesItsWidthLessOneByte) {
       widest[i] = std::string(field.width - 1, 'x');
       Bytes record(schema->recordSize);
       Status built = BoxesToRecord(*schema, widest, record.data());
-      ASSERT_TRUE(built.ok()) << built.reason();
+      ASSERT_TRUE(built.ok()) << Describe(built);
       Bytes expected = base;
       test::PutText(expected, field.offset, widest[i] + '\0');
       EXPECT_EQ(record, expected);
@@ -267,7 +269,7 @@ TEST_F(TableLayoutsTest, EveryTextFieldTakesItsWidthLessOneByte) {
       widest[i] += 'x';
       Status refused = BoxesToRecord(*schema, widest, record.data());
       EXPECT_FALSE(refused.ok());
-      EXPECT_NE(refused.reason().find(field.label), std::string::npos) << refused.reason();
+      EXPECT_NE(Describe(refused).find(field.label), std::string::npos) << Describe(refused);
     }
   }
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/support/TestFiles.h"
+#include "support/FaultyEnv.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/TableWriter.h"
 
@@ -60,8 +62,9 @@ TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
     TempDir dir;
     const std::string path = dir.File("SkillBase.tbl");
     if (c.existing) WriteFileBytes(path, c.old);
-    Status written = ReplaceTableFile(path, c.recordSize, c.count, Producer(c.recordSize));
-    ASSERT_TRUE(written.ok()) << written.reason();
+    Status written =
+        ReplaceTableFile(tbl::Env::Default(), path, c.recordSize, c.count, Producer(c.recordSize));
+    ASSERT_TRUE(written.ok()) << Describe(written);
     EXPECT_EQ(ReadFileBytes(path), Expected(c.recordSize, c.count));
     EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
   }
@@ -72,7 +75,7 @@ TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
   const std::string path = dir.File("SkillBase.tbl");
   WriteFileBytes(path, {});
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  ASSERT_TRUE(ReplaceTableFile(path, 5, 1, Producer(5)).ok());
+  ASSERT_TRUE(ReplaceTableFile(tbl::Env::Default(), path, 5, 1, Producer(5)).ok());
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -83,14 +86,15 @@ TEST(TableWriterTest, HoldsTheOldFileAgainstWritersWhileWriting) {
   const std::string path = dir.File("SkillBase.tbl");
   WriteFileBytes(path, Expected(5, 2));
   Status intruder;
-  Status written = ReplaceTableFile(path, 5, 1, [&](int64_t index, uint8_t* record) {
-    std::unique_ptr<RawFile> other;
-    intruder = OpenRawFile(path, Access::ReadWrite, &other);
-    MakeRecord(index, record, 5);
-    return Status::Ok();
-  });
-  ASSERT_TRUE(written.ok()) << written.reason();
-  EXPECT_EQ(intruder.reason(), kReasonLocked);
+  Status written =
+      ReplaceTableFile(tbl::Env::Default(), path, 5, 1, [&](int64_t index, uint8_t* record) {
+        std::unique_ptr<RawFile> other;
+        intruder = Env::Default()->OpenFile(path, Access::ReadWrite, &other);
+        MakeRecord(index, record, 5);
+        return Status::Ok();
+      });
+  ASSERT_TRUE(written.ok()) << Describe(written);
+  EXPECT_EQ(intruder.code(), StatusCode::kLocked);
   EXPECT_EQ(ReadFileBytes(path), Expected(5, 1));
 }
 
@@ -100,11 +104,11 @@ TEST(TableWriterTest, RefusesAFileAnotherWriterHolds) {
   const Bytes old = Expected(5, 2);
   WriteFileBytes(path, old);
   std::unique_ptr<RawFile> editor;
-  ASSERT_TRUE(OpenRawFile(path, Access::ReadWrite, &editor).ok());
+  ASSERT_TRUE(Env::Default()->OpenFile(path, Access::ReadWrite, &editor).ok());
 
-  Status written = ReplaceTableFile(path, 5, 7, Producer(5));
+  Status written = ReplaceTableFile(tbl::Env::Default(), path, 5, 7, Producer(5));
   EXPECT_FALSE(written.ok());
-  EXPECT_EQ(written.reason(), kReasonLocked);
+  EXPECT_EQ(written.code(), StatusCode::kLocked);
   EXPECT_TRUE(editor->Close().ok());
   EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
@@ -126,13 +130,15 @@ TEST(TableWriterTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
     const std::string path = dir.File("SkillBase.tbl");
     const Bytes old = Expected(7404, 2);
     if (c.existing) WriteFileBytes(path, old);
-    Status written = ReplaceTableFile(path, 7404, 1500, [&](int64_t index, uint8_t* record) {
-      if (index == c.failingRecord) return Status::Error("第 4 行：数值无效");
-      MakeRecord(index, record, 7404);
-      return Status::Ok();
-    });
+    Status written = ReplaceTableFile(tbl::Env::Default(), path, 7404, 1500,
+                                      [&](int64_t index, uint8_t* record) {
+                                        if (index == c.failingRecord)
+                                          return Status::Invalid("第 4 行：数值无效");
+                                        MakeRecord(index, record, 7404);
+                                        return Status::Ok();
+                                      });
     EXPECT_FALSE(written.ok());
-    EXPECT_EQ(written.reason(), "第 4 行：数值无效");
+    EXPECT_EQ(Describe(written), "第 4 行：数值无效");
     if (c.existing) {
       EXPECT_EQ(ReadFileBytes(path), old);
       EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
@@ -144,10 +150,47 @@ TEST(TableWriterTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
   TempDir dir;
-  Status written = ReplaceTableFile(dir.File("nowhere/SkillBase.tbl"), 5, 1, Producer(5));
+  Status written =
+      ReplaceTableFile(tbl::Env::Default(), dir.File("nowhere/SkillBase.tbl"), 5, 1, Producer(5));
   EXPECT_FALSE(written.ok());
-  EXPECT_EQ(written.reason(), kReasonMissing);
+  EXPECT_EQ(written.code(), StatusCode::kNotFound);
   EXPECT_TRUE(Names(dir).empty());
+}
+
+// Every system call of writing a table whole, failed in turn: the old file
+// stays whole, no temporary file is left and the failure is reported with
+// its code; or, once the new file has its name (flushing the folder,
+// letting go of a file), the new file is complete and the write succeeds,
+// with the failure that came after as a warning.
+TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  const Bytes old = Expected(5, 2);
+  FaultyEnv env;
+  Status later;
+  auto write = [&] { return ReplaceTableFile(&env, path, 5, 3, Producer(5), &later); };
+  WriteFileBytes(path, old);
+  const std::vector<Fault> faults = EveryCallOf(env, [&] { ASSERT_TRUE(write().ok()); });
+  ASSERT_EQ(ReadFileBytes(path), Expected(5, 3));
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+    WriteFileBytes(path, old);
+    env.Arm(fault);
+    later = Status::Ok();
+    Status written = write();
+    ASSERT_TRUE(env.struck());
+    const Bytes left = ReadFileBytes(path);
+    if (written.ok()) {
+      EXPECT_EQ(left, Expected(5, 3));
+      EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close);
+      // Closing the old file after the rename changes nothing worth a word.
+      if (fault.call == FileCall::SyncFolder) EXPECT_EQ(later.code(), StatusCode::kNoSpace);
+    } else {
+      EXPECT_EQ(written.code(), StatusCode::kNoSpace);
+      EXPECT_EQ(left, old);
+    }
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+  }
 }
 
 // A table reached through a symbolic link: the file it leads to gets the new
@@ -156,12 +199,14 @@ TEST(TableWriterTest, ReplacesTheFileALinkLeadsTo) {
   TempDir dir;
   WriteFileBytes(dir.File("real.tbl"), Bytes(9, 0xEE));
   std::filesystem::create_symlink("real.tbl", dir.path() / "SkillBase.tbl");
-  ASSERT_TRUE(ReplaceTableFile(dir.File("SkillBase.tbl"), 5, 2, Producer(5)).ok());
+  ASSERT_TRUE(
+      ReplaceTableFile(tbl::Env::Default(), dir.File("SkillBase.tbl"), 5, 2, Producer(5)).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "SkillBase.tbl"));
   EXPECT_EQ(ReadFileBytes(dir.File("real.tbl")), Expected(5, 2));
 
   std::filesystem::create_symlink("gone.tbl", dir.path() / "Dangling.tbl");
-  EXPECT_FALSE(ReplaceTableFile(dir.File("Dangling.tbl"), 5, 1, Producer(5)).ok());
+  EXPECT_FALSE(
+      ReplaceTableFile(tbl::Env::Default(), dir.File("Dangling.tbl"), 5, 1, Producer(5)).ok());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone.tbl"));
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/TextCodec.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -25,7 +26,7 @@ std::string Hex(std::string_view bytes) {
 std::string RoundTrip(std::string_view bytes, LineMode mode) {
   std::string back;
   Status status = EncodeGbk(DecodeGbk(bytes, mode), &back);
-  EXPECT_TRUE(status.ok()) << status.reason() << " for " << Hex(bytes);
+  EXPECT_TRUE(status.ok()) << Describe(status) << " for " << Hex(bytes);
   return back;
 }
 
@@ -130,7 +131,7 @@ TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
     std::string bytes = "untouched";
     Status status = EncodeGbk(c.utf8, &bytes);
     EXPECT_FALSE(status.ok()) << c.utf8;
-    EXPECT_EQ(status.reason(), c.reason);
+    EXPECT_EQ(Describe(status), c.reason);
     EXPECT_EQ(bytes, "untouched");
   }
 }

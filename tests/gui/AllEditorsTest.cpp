@@ -16,6 +16,7 @@
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/WidgetAccess.h"
+#include "tablefile/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;
@@ -64,8 +65,9 @@ void AllEditorsTest::opensSampleWithEveryControl() {
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(schema, path.toStdString(), Access::ReadWrite, &session);
-  QVERIFY2(opened.ok(), opened.reason().c_str());
+  Status opened = EditSession::Open(tbl::Env::Default(), schema, path.toStdString(),
+                                    Access::ReadWrite, &session);
+  QVERIFY2(opened.ok(), Describe(opened).c_str());
   const std::vector<std::string> firstRecord = session->boxes();
   RecordingMessageSink messages;
   RecordEditorWindow window(std::move(session), &messages);

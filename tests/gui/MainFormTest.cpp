@@ -190,7 +190,7 @@ void MainFormTest::editorRunsWhileMainWindowHidden() {
   QVERIFY(form_->isVisible());
   QCOMPARE(EditorWindowCount(), 0);       // destroyed once closed
   std::unique_ptr<EditSession> reopened;  // and the file released
-  QVERIFY(EditSession::Open(honor, path, Access::ReadWrite, &reopened).ok());
+  QVERIFY(EditSession::Open(tbl::Env::Default(), honor, path, Access::ReadWrite, &reopened).ok());
   QVERIFY(messages_.shown.empty());
 }
 
@@ -198,7 +198,7 @@ void MainFormTest::fileHeldByAnotherEditorIsReported() {
   const TableSchema& honor = *FindTable("HonorBase");
   const std::string path = WriteTable(dir_, "HonorBase.tbl", {RecordFromBoxes(honor, {"1", "10"})});
   std::unique_ptr<EditSession> holder;
-  QVERIFY(EditSession::Open(honor, path, Access::ReadWrite, &holder).ok());
+  QVERIFY(EditSession::Open(tbl::Env::Default(), honor, path, Access::ReadWrite, &holder).ok());
   chooser_.answer = QString::fromStdString(path);
 
   QVERIFY(ClickButton(form_.get(), "Button13"));
@@ -222,6 +222,7 @@ void MainFormTest::aboutShowsTheProgramText() {
   const QString head = QStringLiteral("CorvaneTBL文件编辑工具\r\n");
   QVERIFY(about.text.startsWith(head));
   QVERIFY(about.text.size() > head.size());  // a contact line follows
+  QVERIFY(about.text.mid(head.size()).contains(QStringLiteral(TBLEDIT_VERSION)));
   QCOMPARE(chooser_.calls, 0);
   QVERIFY(form_->isVisible());
 }

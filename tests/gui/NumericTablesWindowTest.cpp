@@ -59,7 +59,7 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   const std::string path = WriteTable(
       dir, schema->fileName, {RecordFromBoxes(*schema, first), RecordFromBoxes(*schema, second)});
   std::unique_ptr<EditSession> session;
-  QVERIFY(EditSession::Open(*schema, path, Access::ReadWrite, &session).ok());
+  QVERIFY(EditSession::Open(tbl::Env::Default(), *schema, path, Access::ReadWrite, &session).ok());
   RecordingMessageSink messages;
   RecordEditorWindow window(std::move(session), &messages);
   window.show();

@@ -15,10 +15,11 @@
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
 #include "editor/window/RecordEditorWindow.h"
-#include "support/FaultyFile.h"
+#include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
+#include "tablefile/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;
@@ -74,8 +75,8 @@ class RecordEditorWindowTest : public QObject {
   void closingReleasesFile();
 
  private:
-  // Shows an editor window over the fixture table (through `faults` if given).
-  void OpenWindow(const Faults* faults = nullptr);
+  // Shows an editor window over the fixture table (through `env` if given).
+  void OpenWindow(Env* env = Env::Default());
 
   std::unique_ptr<QTemporaryDir> dir_;
   std::string path_;
@@ -96,11 +97,10 @@ void RecordEditorWindowTest::cleanup() {
   dir_.reset();
 }
 
-void RecordEditorWindowTest::OpenWindow(const Faults* faults) {
+void RecordEditorWindowTest::OpenWindow(Env* env) {
   std::unique_ptr<EditSession> session;
-  Status opened = faults ? OpenWithFaults(FixtureSchema(), path_, faults, &session)
-                         : EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &session);
-  QVERIFY2(opened.ok(), opened.reason().c_str());
+  Status opened = EditSession::Open(env, FixtureSchema(), path_, Access::ReadWrite, &session);
+  QVERIFY2(opened.ok(), Describe(opened).c_str());
   window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -350,10 +350,12 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile_data() {
 void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
   QFETCH(QString, button);
   QFETCH(QString, sentence);
-  Faults faults;
-  OpenWindow(&faults);
+  tbl::test::FaultyEnv env;
+  OpenWindow(&env);
   ClickRow(list_, 1);
-  faults.failWrites = true;
+  // From now on every write and every change of length fails, as on a full disk.
+  env.Arm({tbl::test::FileCall::WriteAt, 1, false, Status::Failure(StatusCode::kNoSpace), true});
+  env.Also({tbl::test::FileCall::Truncate, 1, false, Status::Failure(StatusCode::kNoSpace), true});
 
   QVERIFY(ClickButton(window_.get(), button));
 
@@ -369,9 +371,10 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
 }
 
 void RecordEditorWindowTest::failedReadWarnsAndKeepsRecordShown() {
-  Faults faults;
-  OpenWindow(&faults);
-  faults.failReads = true;
+  tbl::test::FaultyEnv env;
+  OpenWindow(&env);
+  env.Arm({tbl::test::FileCall::ReadAt, 1, false,
+           Status::System(StatusCode::kIoError, 5, "读取文件时出错"), true});
 
   ClickRow(list_, 2);
 
@@ -393,7 +396,8 @@ void RecordEditorWindowTest::closingReleasesFile() {
   QFETCH(bool, byButton);
   OpenWindow();
   std::unique_ptr<EditSession> other;
-  QVERIFY(!EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &other).ok());
+  QVERIFY(!EditSession::Open(tbl::Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &other)
+               .ok());
 
   if (byButton) {
     QVERIFY(ClickButton(window_.get(), "spSkinXFormButton4"));
@@ -403,8 +407,9 @@ void RecordEditorWindowTest::closingReleasesFile() {
 
   QVERIFY(!window_->isVisible());
   QCOMPARE(window_->result(), int(QDialog::Rejected));
-  Status reopened = EditSession::Open(FixtureSchema(), path_, Access::ReadWrite, &other);
-  QVERIFY2(reopened.ok(), reopened.reason().c_str());
+  Status reopened =
+      EditSession::Open(tbl::Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &other);
+  QVERIFY2(reopened.ok(), Describe(reopened).c_str());
   QVERIFY(messages_.shown.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::test {
 namespace {
@@ -79,7 +80,7 @@ Bytes EditorWrittenFile(const TableSchema& schema, const BoxRows& rows) {
   PutInt32(bytes, 0, static_cast<int32_t>(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
     Status built = BoxesToRecord(schema, rows[i], bytes.data() + 4 + i * schema.recordSize);
-    if (!built.ok()) throw std::runtime_error("fixture record: " + built.reason());
+    if (!built.ok()) throw std::runtime_error("fixture record: " + Describe(built));
   }
   return bytes;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "editor/RecordBoxes.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::gui::test {
 
@@ -33,7 +34,7 @@ const TableSchema& FixtureSchema() {
 Bytes RecordFromBoxes(const TableSchema& schema, const std::vector<std::string>& boxes) {
   Bytes record(schema.recordSize);
   Status built = BoxesToRecord(schema, boxes, record.data());
-  if (!built.ok()) throw std::runtime_error(built.reason());
+  if (!built.ok()) throw std::runtime_error(Describe(built));
   return record;
 }
 

@@ -5,15 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Arguments.h"
-#include "cli/ImportSource.h"
-#include "cli/Utf8Text.h"
 #include "editor/MemoText.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "editor/Utf8.h"
 #include "exchange/CsvFormat.h"
+#include "exchange/Formats.h"
+#include "exchange/ImportSource.h"
+#include "tablefile/Reasons.h"
 
-namespace tbl::cli {
+namespace tbl {
 namespace {
 
 constexpr size_t kNoField = static_cast<size_t>(-1);
@@ -30,7 +31,7 @@ class CsvSource : public ImportSource {
     std::vector<std::string> cells;
     Status malformed;
     if (!reader_.Next(&cells, &malformed)) return false;
-    if (!malformed.ok()) problems->push_back({RowName(1), "", malformed.reason()});
+    if (!malformed.ok()) problems->push_back({RowName(1), "", Describe(malformed)});
     columnOfField_.assign(schema_.fields.size(), std::string());
     bool anyForeign = false;
     for (const std::string& cell : cells) {
@@ -75,7 +76,7 @@ class CsvSource : public ImportSource {
     } while (malformed.ok() && IsBlankCsvRow(cells));
     boxes->assign(schema_.fields.size(), std::string());
     if (!malformed.ok()) {
-      problems->push_back({Where(), "", malformed.reason()});
+      problems->push_back({Where(), "", Describe(malformed)});
       return true;
     }
     if (cells.size() != fieldOfColumn_.size()) {
@@ -119,9 +120,9 @@ Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source) {
   if (std::string_view(text).substr(0, 3) == kUtf8Bom) gbk = false;
   auto csv = std::make_unique<CsvSource>(schema, std::move(text), gbk);
-  if (!csv->ReadHeader(problems)) return Status::Error("CSV 文件是空的：没有标题行");
+  if (!csv->ReadHeader(problems)) return Status::Invalid("CSV 文件是空的：没有标题行");
   *source = std::move(csv);
   return Status::Ok();
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl

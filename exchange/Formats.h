@@ -1,4 +1,5 @@
-// The file formats and text encodings of export and import.
+// The file formats and text encodings of export and import, and how their
+// columns name the fields of a table.
 #pragma once
 
 #include <optional>
@@ -7,7 +8,7 @@
 
 #include "schemas/TableSchema.h"
 
-namespace tbl::cli {
+namespace tbl {
 
 enum class Format { Csv, Json };
 enum class Encoding { Utf8Bom, Utf8, Gbk };
@@ -19,10 +20,13 @@ std::optional<Format> FormatOfPath(const std::string& path);
 // "utf-8-bom", "utf-8" or "gbk"; nullopt for anything else.
 std::optional<Encoding> ParseEncoding(const std::string& name);
 
+// The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
+std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);
+
 // The name of each field's column (CSV header cell, JSON key): its label,
 // or its control name when the label is empty or another field has it too.
 std::vector<std::string> ColumnNames(const TableSchema& schema);
 
 inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
-}  // namespace tbl::cli
+}  // namespace tbl

@@ -1,10 +1,11 @@
-#include "cli/Formats.h"
+#include "exchange/Formats.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
-namespace tbl::cli {
+#include "tablefile/FileSteps.h"
+
+namespace tbl {
 
 std::optional<Format> ParseFormat(const std::string& name) {
   if (name == "csv") return Format::Csv;
@@ -13,7 +14,7 @@ std::optional<Format> ParseFormat(const std::string& name) {
 }
 
 std::optional<Format> FormatOfPath(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = ExtensionOf(path);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".csv") return Format::Csv;
@@ -28,6 +29,14 @@ std::optional<Encoding> ParseEncoding(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    const FieldSpec& field = schema.fields[f];
+    if (field.control == name || (!field.label.empty() && field.label == name)) return f;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> ColumnNames(const TableSchema& schema) {
   std::vector<std::string> names;
   for (const FieldSpec& field : schema.fields) {
@@ -38,4 +47,4 @@ std::vector<std::string> ColumnNames(const TableSchema& schema) {
   return names;
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/Formats.h"
+#include "exchange/Formats.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
 
-namespace tbl::cli {
+namespace tbl {
 
 struct ImportProblem {
   std::string where;   // "第 3 行" (CSV, header = row 1) or "记录 0" (JSON)
@@ -51,4 +51,4 @@ Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
 Status OpenJsonSource(const TableSchema& schema, const std::string& text,
                       std::unique_ptr<ImportSource>* source);
 
-}  // namespace tbl::cli
+}  // namespace tbl

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "cli/Arguments.h"
-#include "cli/ImportSource.h"
 #include "editor/MemoText.h"
+#include "exchange/Formats.h"
+#include "exchange/ImportSource.h"
 
-namespace tbl::cli {
+namespace tbl {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -77,14 +77,14 @@ Status OpenJsonSource(const TableSchema& schema, const std::string& text,
   try {
     doc = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    return Status::Error(std::string("不是有效的 JSON：") + e.what());
+    return Status::Invalid(std::string("不是有效的 JSON：") + e.what());
   }
   if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) {
-    return Status::Error(
+    return Status::Invalid(
         "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
   }
   *source = std::make_unique<JsonSource>(schema, std::move(doc["records"]));
   return Status::Ok();
 }
 
-}  // namespace tbl::cli
+}  // namespace tbl

@@ -1,0 +1,80 @@
+#include "app/CommandLine.h"
+
+namespace tbl::app {
+
+namespace {
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+CommandLine Only(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  for (const std::string& word : args) {
+    if (word == "--") break;
+    if (word == "--help" || word == "-h") return Only(CommandLine::Action::Help);
+    if (word == "--version") return Only(CommandLine::Action::Version);
+  }
+
+  CommandLine line;
+  auto fail = [&line](std::string error) {
+    line = Only(CommandLine::Action::Error);
+    line.error = std::move(error);
+    return line;
+  };
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (word == "--table" || word.starts_with("--table="))) {
+      std::string name;
+      if (word == "--table") {
+        if (i + 1 == args.size()) return fail("--table 后面缺少表名");
+        name = args[++i];
+      } else {
+        name = word.substr(std::string("--table=").size());
+      }
+      if (name.empty()) return fail("--table 后面缺少表名");
+      line.table = name;
+    } else if (!optionsEnded && word == "--read-only") {
+      line.readOnly = true;
+    } else if (!optionsEnded && IsOption(word)) {
+      return fail("未知的选项：" + word);
+    } else if (line.file.empty()) {
+      line.file = word;
+      if (word.empty()) return fail("文件名不能为空");
+    } else {
+      return fail("只能给出一个文件，多出的是：" + word);
+    }
+  }
+  return line;
+}
+
+std::string HelpText() {
+  return "tbledit：游戏数据表（.tbl）编辑器。\n"
+         "用法: tbledit [FILE] [--table NAME] [--read-only]\n"
+         "\n"
+         "不给 FILE 时显示主窗口，每张表一个按钮。\n"
+         "\n"
+         "参数:\n"
+         "  FILE              要打开的表文件（.tbl）\n"
+         "\n"
+         "选项:\n"
+         "  --table NAME      表名或文件名（如 NpcBase），文件名认不出表时给出\n"
+         "  --read-only       以只读方式打开，不改动文件\n"
+         "  -h,--help         显示帮助并退出\n"
+         "  --version         显示版本并退出\n"
+         "\n"
+         "退出状态：0 正常结束；2 用法错误。\n"
+         "命令行工具见 tbltool --help。\n";
+}
+
+std::string VersionText() { return std::string("tbledit ") + TBLEDIT_VERSION + "\n"; }
+
+}  // namespace tbl::app

@@ -1,0 +1,62 @@
+#include "exchange/ExportWriter.h"
+
+#include <nlohmann/json.hpp>
+
+#include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
+#include "exchange/JsonStream.h"
+
+namespace tbl {
+
+ExportWriter::ExportWriter(const TableSchema& schema, Format format, Encoding encoding)
+    : schema_(schema), names_(ColumnNames(schema)), format_(format), encoding_(encoding) {
+  for (size_t f = 0; f < names_.size(); ++f) {
+    keys_.push_back((f == 0 ? "{" : ",") + JsonString(names_[f]) + ":");
+  }
+}
+
+Status ExportWriter::Head(std::string* bytes) const {
+  if (format_ == Format::Json) {
+    *bytes = JsonListHead(schema_.name, "records");
+    return Status::Ok();
+  }
+  if (encoding_ == Encoding::Utf8Bom) *bytes = kUtf8Bom;
+  return CsvLine(names_, bytes);
+}
+
+Status ExportWriter::Record(int64_t index, const std::vector<std::string>& boxes,
+                            std::string* bytes) const {
+  if (format_ == Format::Csv) return CsvLine(boxes, bytes);
+  // One object keyed by column name in field order, written key by key:
+  // the same bytes as dumping an ordered object, without building one.
+  *bytes = JsonItemStart(index);
+  try {
+    for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonString(boxes[f]);
+  } catch (const nlohmann::json::exception& e) {
+    return Status::Invalid("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
+  }
+  *bytes += boxes.empty() ? "{}" : "}";
+  return Status::Ok();
+}
+
+std::string ExportWriter::Tail(int64_t count) const {
+  if (format_ == Format::Csv) return {};
+  return std::string(JsonListEnd(count)) + kJsonDocumentEnd;
+}
+
+Status ExportWriter::CsvLine(const std::vector<std::string>& texts, std::string* bytes) const {
+  std::string line;
+  if (encoding_ != Encoding::Gbk) {
+    AppendCsvRow(texts, &line);
+  } else {
+    std::vector<std::string> cells(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (Status s = EncodeGbk(texts[i], &cells[i]); !s.ok()) return s;
+    }
+    AppendCsvRow(cells, &line);
+  }
+  bytes->append(line);
+  return Status::Ok();
+}
+
+}  // namespace tbl

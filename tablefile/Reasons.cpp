@@ -1,0 +1,94 @@
+#include "tablefile/Reasons.h"
+
+namespace tbl {
+
+namespace {
+
+std::string Reason(const Status& status) {
+  const std::string& detail = status.detail();
+  switch (status.code()) {
+    case StatusCode::kOk:
+      return {};
+    case StatusCode::kNotFound:
+      return "文件不存在";
+    case StatusCode::kNoAccess:
+      return "没有访问权限";
+    case StatusCode::kLocked:
+      return "文件正被其他程序写入";
+    case StatusCode::kNoSpace:
+      return "磁盘已满";
+    case StatusCode::kIoError:
+      return "系统错误：" + (detail.empty() ? std::string("未知错误") : detail) + "（错误码 " +
+             std::to_string(status.errorNumber()) + "）";
+    case StatusCode::kNotRegular:
+      return "不是普通文件";
+    case StatusCode::kClosed:
+      return "文件已关闭";
+    case StatusCode::kOffsetTooLarge:
+      return "文件位置超出范围";
+    case StatusCode::kWriteStalled:
+      return "写入未完成：系统没有接受任何数据";
+    case StatusCode::kShortRead:
+      return "文件比预期的短，读取不完整";
+    case StatusCode::kBadRecordSize:
+      return "记录大小无效";
+    case StatusCode::kNoSuchRecord:
+      return "文件中没有这条完整的记录";
+    case StatusCode::kTableFull:
+      return "表已满：最多 2147483647 条记录";
+    case StatusCode::kTooManyRecords:
+      return "记录数超出表的上限 2147483647 条";
+    case StatusCode::kLengthChanged:
+      return "文件长度与列出的记录数不符，可能已被其他程序改动，请重新打开";
+    case StatusCode::kDanglingLink:
+      return "链接“" + detail + "”指向的文件不存在";
+    case StatusCode::kNoTemporaryName:
+      return "找不到未被占用的临时文件名";
+    case StatusCode::kPathNotUtf8:
+      return "文件名不是有效的 UTF-8 文本";
+    case StatusCode::kBadPath:
+      return "文件名无效";
+    case StatusCode::kPathTooLong:
+      return "文件名过长";
+    case StatusCode::kEmptyPath:
+      return "文件不存在";
+    case StatusCode::kWriteInProgress:
+      return "文件正在被写入，等待超时，请稍后再试";
+    case StatusCode::kReadersBusy:
+      return "文件正在被其他程序读取，等待超时，请稍后再试";
+    case StatusCode::kLeftJournal:
+      return std::string("表有一次没有完成的写入，需要先恢复") +
+             (detail.empty() ? "" : "（" + detail + "）") +
+             "：运行 “tbltool recover 文件” 或用编辑器打开此表";
+    case StatusCode::kNeedsRecovery:
+      return detail +
+             "。表需要恢复：磁盘恢复正常后运行 “tbltool recover 文件” 或重新用编辑器打开此表";
+    case StatusCode::kInvalidInput:
+      return detail;
+  }
+  return detail;
+}
+
+}  // namespace
+
+std::string Describe(const Status& status) {
+  std::string reason = Reason(status);
+  const std::string& path = status.path();
+  switch (status.step()) {
+    case StatusStep::kNone:
+      return reason;
+    case StatusStep::kOpenFile:
+      return "无法打开文件“" + path + "”：" + reason;
+    case StatusStep::kReadFile:
+      return "无法读取文件“" + path + "”：" + reason;
+    case StatusStep::kCreateFile:
+      return "无法创建文件“" + path + "”：" + reason;
+    case StatusStep::kWriteFile:
+      return "写入文件“" + path + "”失败：" + reason;
+    case StatusStep::kWriteStdout:
+      return "写入标准输出失败：" + reason;
+  }
+  return reason;
+}
+
+}  // namespace tbl

@@ -1,0 +1,103 @@
+// tbledit's command line: which words start the program with what, which
+// print help or the version, and which are refused with a reason.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace tbl::app {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  const char* name;
+  std::vector<std::string> args;
+  Action action;
+  std::string file;
+  std::string table;
+  bool readOnly;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineParse : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineParse, GivesActionAndSettings) {
+  const Case& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, c.action) << line.error;
+  EXPECT_EQ(line.file, c.file);
+  EXPECT_EQ(line.table, c.table);
+  EXPECT_EQ(line.readOnly, c.readOnly);
+  EXPECT_TRUE(line.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandLineParse,
+    testing::Values(
+        Case{"nothing", {}, Action::Run, "", "", false},
+        Case{"file", {"npc.tbl"}, Action::Run, "npc.tbl", "", false},
+        Case{"all",
+             {"a.tbl", "--table", "NpcBase", "--read-only"},
+             Action::Run,
+             "a.tbl",
+             "NpcBase",
+             true},
+        Case{"options_first",
+             {"--read-only", "--table=PetBase", "宠物.tbl"},
+             Action::Run,
+             "宠物.tbl",
+             "PetBase",
+             true},
+        Case{"dash_file_after_end", {"--", "--read-only"}, Action::Run, "--read-only", "", false},
+        Case{"lone_dash_is_a_file", {"-"}, Action::Run, "-", "", false},
+        Case{"help", {"--help"}, Action::Help, "", "", false},
+        Case{"short_help", {"-h"}, Action::Help, "", "", false},
+        Case{"version", {"--version"}, Action::Version, "", "", false},
+        // Help and version never fail, whatever else is on the line.
+        Case{"help_beside_error", {"--bogus", "a", "b", "--help"}, Action::Help, "", "", false},
+        Case{"version_after_table", {"--table", "--version"}, Action::Version, "", "", false},
+        Case{"help_after_end_is_a_file", {"--", "--help"}, Action::Run, "--help", "", false}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct Refused {
+  const char* name;
+  std::vector<std::string> args;
+  std::string mentions;  // the reason names the offending word
+};
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+
+class CommandLineRefuse : public testing::TestWithParam<Refused> {};
+
+TEST_P(CommandLineRefuse, IsAnErrorWithOneLineReason) {
+  const Refused& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.action, Action::Error);
+  EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+  EXPECT_EQ(line.error.find('\n'), std::string::npos);
+  EXPECT_TRUE(line.file.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandLineRefuse,
+    testing::Values(Refused{"unknown_option", {"a.tbl", "--bogus"}, "--bogus"},
+                    Refused{"single_dash_option", {"-x"}, "-x"},
+                    Refused{"table_without_name", {"a.tbl", "--table"}, "--table"},
+                    Refused{"table_with_empty_name", {"--table=", "a.tbl"}, "--table"},
+                    Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"}),
+    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTexts, HelpListsEveryOption) {
+  const std::string help = HelpText();
+  for (const char* option : {"FILE", "--table NAME", "--read-only", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace tbl::app

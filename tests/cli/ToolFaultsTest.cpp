@@ -1,0 +1,162 @@
+// tbltool's commands run in-process over an Env that fails one system call
+// at a time, every call each command makes: a command that reports success
+// has written the whole new file; any other outcome leaves the old file as
+// it was (or, once the new file has its name, the new file whole). Failing
+// to create the new file or to rename it over the old one is exit status 1
+// with the reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/Tool.h"
+#include "cli/support/ToolFixtures.h"
+#include "schemas/Catalogue.h"
+#include "support/FaultyEnv.h"
+#include "tablefile/Reasons.h"
+
+namespace tbl::test {
+namespace {
+
+const TableSchema& Hair() { return *FindTable("HairColour"); }
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+struct InProcessRun {
+  int status = -1;
+  std::string err;
+};
+
+InProcessRun RunInProcess(Env* env, std::vector<std::string> args) {
+  args.insert(args.begin(), "tbltool");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  InProcessRun run;
+  run.status = cli::RunTool(static_cast<int>(args.size()), argv.data(), env);
+  ::testing::internal::GetCapturedStdout();
+  run.err = ::testing::internal::GetCapturedStderr();
+  return run;
+}
+
+struct Command {
+  const char* name;
+  // The arguments after "tbltool", given the table file, the input file
+  // and the output file.
+  std::function<std::vector<std::string>(const std::string& table, const std::string& in,
+                                         const std::string& out)>
+      args;
+  bool writesOutput;   // the file that changes is `out`, not the table
+  bool replacesWhole;  // writes a new file and renames it over the old one
+};
+
+// The names in `dir`, in no particular order.
+std::vector<std::string> NamesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ToolFaultsTest : public ::testing::TestWithParam<Command> {
+ protected:
+  void SetUp() override {
+    original_ = EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "旧"}}),
+                                           Boxes(Hair(), {{"编号", "2"}, {"名称", "二"}})});
+    WriteFileBytes(in_, csv_);
+  }
+  void Reset() {
+    WriteFileBytes(table_, original_);
+    WriteFileBytes(out_, oldOut_);
+  }
+  std::string Changed() const { return GetParam().writesOutput ? out_ : table_; }
+  Bytes Old() const { return GetParam().writesOutput ? oldOut_ : original_; }
+  std::vector<std::string> Args() const { return GetParam().args(table_, in_, out_); }
+
+  TempDir dir_;
+  std::string table_ = dir_.File("HairColour.tbl");
+  std::string in_ = dir_.File("in.csv");
+  std::string out_ = dir_.File("out.csv");
+  Bytes original_;
+  Bytes oldOut_ = TextBytes("old\n");
+  Bytes csv_ = TextBytes("编号,名称\r\n7,新\r\n8,新二\r\n");
+};
+
+TEST_P(ToolFaultsTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
+  FaultyEnv env;
+  Reset();
+  const std::vector<Fault> faults = EveryCallOf(env, [&] {
+    InProcessRun clean = RunInProcess(&env, Args());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+  });
+  const Bytes after = ReadFileBytes(Changed());
+  ASSERT_NE(after, Old());
+  const std::vector<std::string> names = NamesIn(dir_);
+  if (GetParam().replacesWhole) {
+    auto has = [&](FileCall call) {
+      return std::any_of(faults.begin(), faults.end(),
+                         [&](const Fault& f) { return f.call == call; });
+    };
+    EXPECT_TRUE(has(FileCall::Create) && has(FileCall::Rename) && has(FileCall::SyncFolder));
+  }
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+    Reset();
+    env.Arm(fault);
+    InProcessRun run = RunInProcess(&env, Args());
+    ASSERT_TRUE(env.struck());
+    const Bytes left = ReadFileBytes(Changed());
+    if (run.status == 0) {
+      EXPECT_EQ(left, after) << "success reported for an incomplete file";
+      continue;
+    }
+    EXPECT_TRUE(left == Old() || left == after) << "the file is neither old nor new";
+    EXPECT_EQ(NamesIn(dir_), names) << "a temporary file was left behind";
+    if (fault.call == FileCall::Create || fault.call == FileCall::Rename) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(left, Old());
+      EXPECT_NE(run.err.find(Describe(fault.failure)), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(in_), csv_) << "the input file was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WritingCommands, ToolFaultsTest,
+    ::testing::Values(
+        Command{"import",
+                [](const std::string& table, const std::string& in, const std::string&) {
+                  return std::vector<std::string>{"import", table, "--from", in};
+                },
+                false, true},
+        Command{"export_o",
+                [](const std::string& table, const std::string&, const std::string& out) {
+                  return std::vector<std::string>{"export", table, "-o", out};
+                },
+                true, true},
+        Command{"add",
+                [](const std::string& table, const std::string&, const std::string&) {
+                  return std::vector<std::string>{"add", table, "编号=9", "名称=加"};
+                },
+                false, false},
+        Command{"set",
+                [](const std::string& table, const std::string&, const std::string&) {
+                  return std::vector<std::string>{"set", table, "1", "名称=改"};
+                },
+                false, false},
+        Command{"delete",
+                [](const std::string& table, const std::string&, const std::string&) {
+                  return std::vector<std::string>{"delete", table, "0"};
+                },
+                false, false}),
+    [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tbl::test

@@ -1,0 +1,122 @@
+// What the platform's door to the system answers about paths: kinds, sizes,
+// links, sameness, folders, and renaming a new file over an old one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/support/TestFiles.h"
+#include "tablefile/Env.h"
+#include "tablefile/Reasons.h"
+
+namespace tbl::test {
+namespace {
+
+class EnvTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(dir_.File("a.tbl"), Bytes(7, 0xAA));
+    WriteFileBytes(dir_.File("b.tbl"), Bytes(3, 0xBB));
+    std::filesystem::create_directory(dir_.path() / "folder");
+  }
+  // Makes `name` a symbolic link to `target`; false where links cannot be made.
+  bool Link(const std::string& target, const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, dir_.path() / name, error);
+    return !error;
+  }
+
+  Env* env_ = Env::Default();
+  TempDir dir_;
+};
+
+TEST_F(EnvTest, TellsWhatIsAtAPath) {
+  const struct {
+    const char* name;
+    PathKind kind;
+  } cases[] = {
+      {"a.tbl", PathKind::kRegular},
+      {"folder", PathKind::kOther},
+      {"missing.tbl", PathKind::kMissing},
+      {"missing/a.tbl", PathKind::kMissing},
+  };
+  for (const auto& c : cases) {
+    PathKind kind = PathKind::kOther;
+    ASSERT_TRUE(env_->KindOf(dir_.File(c.name), &kind).ok()) << c.name;
+    EXPECT_EQ(kind, c.kind) << c.name;
+  }
+  uint64_t size = 0;
+  ASSERT_TRUE(env_->FileSize(dir_.File("a.tbl"), &size).ok());
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(env_->FileSize(dir_.File("missing.tbl"), &size).code(), StatusCode::kNotFound);
+}
+
+TEST_F(EnvTest, FollowsLinksToTheirFiles) {
+  if (!Link("a.tbl", "link.tbl") || !Link("gone.tbl", "dangling.tbl")) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  std::string target;
+  ASSERT_TRUE(env_->ResolveLink(dir_.File("link.tbl"), &target).ok());
+  bool same = false;
+  ASSERT_TRUE(env_->SameFile(target, dir_.File("a.tbl"), &same).ok());
+  EXPECT_TRUE(same);
+  ASSERT_TRUE(env_->ResolveLink(dir_.File("b.tbl"), &target).ok());
+  EXPECT_EQ(target, dir_.File("b.tbl"));
+  Status dangling = env_->ResolveLink(dir_.File("dangling.tbl"), &target);
+  EXPECT_EQ(dangling.code(), StatusCode::kDanglingLink);
+  EXPECT_EQ(Describe(dangling), "链接“" + dir_.File("dangling.tbl") + "”指向的文件不存在");
+
+  PathKind kind = PathKind::kOther;
+  ASSERT_TRUE(env_->KindOf(dir_.File("dangling.tbl"), &kind).ok());
+  EXPECT_EQ(kind, PathKind::kMissing);
+}
+
+TEST_F(EnvTest, SameFileOnlyForOneExistingFile) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"a.tbl", "a.tbl", true},
+      {"a.tbl", "folder/../a.tbl", true},
+      {"a.tbl", "b.tbl", false},
+      {"missing.tbl", "missing.tbl", false},
+  };
+  for (const auto& c : cases) {
+    bool same = !c.same;
+    ASSERT_TRUE(env_->SameFile(dir_.File(c.a), dir_.File(c.b), &same).ok());
+    EXPECT_EQ(same, c.same) << c.a << " / " << c.b;
+  }
+}
+
+TEST_F(EnvTest, MakesFoldersAndRefusesAFileInTheWay) {
+  ASSERT_TRUE(env_->MakeFolders(dir_.File("x/y/z")).ok());
+  ASSERT_TRUE(env_->MakeFolders(dir_.File("x/y/z")).ok());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "x" / "y" / "z"));
+  EXPECT_FALSE(env_->MakeFolders(dir_.File("a.tbl")).ok());
+}
+
+TEST_F(EnvTest, RenamesANewFileOverAnOldOne) {
+  std::unique_ptr<RawFile> created;
+  ASSERT_TRUE(env_->CreateNewFile(dir_.File("new.tmp"), &created).ok());
+  EXPECT_FALSE(env_->CreateNewFile(dir_.File("new.tmp"), &created).ok());
+  const uint8_t bytes[] = {1, 2};
+  ASSERT_TRUE(created->WriteAt(0, bytes, sizeof bytes).ok());
+  ASSERT_TRUE(created->Close().ok());
+  std::unique_ptr<RawFile> held;
+  ASSERT_TRUE(env_->OpenFile(dir_.File("a.tbl"), Access::ReadWrite, &held).ok());
+
+  ASSERT_TRUE(env_->RenameOver(dir_.File("new.tmp"), dir_.File("a.tbl"), std::move(held)).ok());
+  ASSERT_TRUE(env_->SyncFolder(dir_.File("a.tbl")).ok());
+  EXPECT_EQ(ReadFileBytes(dir_.File("a.tbl")), (Bytes{1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "new.tmp"));
+  // The old file's writer lock went with it: the new file takes a writer.
+  ASSERT_TRUE(env_->OpenFile(dir_.File("a.tbl"), Access::ReadWrite, &held).ok());
+  ASSERT_TRUE(held->Close().ok());
+  ASSERT_TRUE(env_->RemoveFile(dir_.File("a.tbl")).ok());
+  EXPECT_EQ(env_->RemoveFile(dir_.File("a.tbl")).code(), StatusCode::kNotFound);
+}
+
+}  // namespace
+}  // namespace tbl::test
