@@ -13,6 +13,7 @@
 #include "cli/Output.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
@@ -146,6 +147,9 @@ int RunRecover(Env* env, const FileArgs& args) {
   bool found = false;
   Status recovered = TableFile::Recover(env, args.file, &found);
   if (!recovered.ok()) return FailedLine("恢复失败：" + Describe(recovered));
+  // And what a whole-file writer that died left beside it.
+  std::string target;
+  if (env->ResolveLink(args.file, &target).ok()) RemoveStaleTemporaries(env, target);
   return PrintDone(found ? "恢复完成：没有完成的写入已撤销，文件回到写入之前"
                          : "没有需要恢复的写入");
 }

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config          # build
   qt6-base-dev libgl-dev             # the editor window
   libcli11-dev nlohmann-json3-dev    # tbltool
-  libgtest-dev                       # tests
+  libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
   fonts-wqy-microhei                 # a CJK font for the Chinese texts
   xvfb xauth                         # running the editor without a display
 )
@@ -18,6 +18,9 @@ if [ "${TBL_PACKAGE:-0}" = 1 ]; then
 fi
 if [ "${TBL_WINDOWS_CHECK:-0}" = 1 ]; then
   packages+=(g++-mingw-w64-x86-64)   # compiling the core for Windows
+fi
+if [ "${TBL_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)  # libFuzzer and the sanitizers' runtimes
 fi
 
 missing=()

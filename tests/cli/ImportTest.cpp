@@ -177,6 +177,9 @@ TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
 // An input that does not fit in memory ends the import with a reason, not
 // with an abort.
 TEST_F(ImportTest, RunningOutOfMemoryIsAFailureNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
   std::string in = dir_.File("in.csv");
   WriteText(in, "编号,名称\r\n1," + std::string(size_t{48} << 20, 'x') + "\r\n");
 

@@ -70,7 +70,9 @@ TEST_F(ReplaceSafetyTest, ReplacedFilesKeepOwnerGroupAndMode) {
   const bool root = ::geteuid() == 0;
   for (const std::string& path : {table_, out}) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    if (root) ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
   }
   ASSERT_EQ(RunTool({"import", table_, "--from", csv}).status, 0);
   ASSERT_EQ(RunTool({"export", table_, "-o", out}).status, 0);
