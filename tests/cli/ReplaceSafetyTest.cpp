@@ -2,6 +2,7 @@
 // the output, lose the replaced file's owner, group or mode, leave
 // temporary files behind for ever; and what import must report: faults of
 // the input with their place, and not more of them than anyone can read.
+#ifndef _WIN32  // pipes, devices, owners and modes of POSIX
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,3 +158,4 @@ TEST_F(ReplaceSafetyTest, AtMostAHundredProblemsAreListed) {
 
 }  // namespace
 }  // namespace tbl::test
+#endif  // _WIN32
