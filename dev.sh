@@ -10,6 +10,9 @@
 #   ./dev.sh package-test    builds it and checks its files, that it unpacks
 #                            and that both programs start from it
 #   ./dev.sh screenshots     redraws the README's pictures under Xvfb
+# and for hunting memory and input faults:
+#   ./dev.sh fuzz [SECONDS]  runs every libFuzzer target (fuzz/) SECONDS each
+#   ./dev.sh asan-test       runs the whole test suite under ASan and UBSan
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -48,6 +51,37 @@ case "${1:-}" in
     cd "$BUILD"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
     ;;
+  fuzz)
+    # Every libFuzzer target for SECONDS (default 60) each, seeded from samples/.
+    seconds=${2:-60}
+    TBL_FUZZ=1 ./scripts/install-deps.sh
+    cmake -S . -B "$BUILD-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTBL_BUILD_FUZZ=ON -DTBL_BUILD_GUI=OFF \
+      -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$BUILD-fuzz" -j "$JOBS" --target fuzz_table_file fuzz_record_boxes \
+      fuzz_text_codec fuzz_number_syntax fuzz_csv_import fuzz_json_import
+    for target in fuzz_table_file fuzz_record_boxes fuzz_text_codec fuzz_number_syntax \
+                  fuzz_csv_import fuzz_json_import; do
+      corpus="$BUILD-fuzz/corpus/$target"
+      mkdir -p "$corpus"
+      cp samples/*.tbl "$corpus/" 2>/dev/null || true
+      echo "== $target ($seconds s)"
+      "$BUILD-fuzz/fuzz/$target" -max_total_time="$seconds" -max_len=65536 \
+        -artifact_prefix="$BUILD-fuzz/" "$corpus" 2>&1 | tail -n 3
+    done
+    ;;
+  asan-test)
+    # The whole test suite once under AddressSanitizer and UndefinedBehaviorSanitizer.
+    ./scripts/install-deps.sh
+    flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    cmake -S . -B "$BUILD-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+      -DTBL_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$BUILD-asan" -j "$JOBS"
+    cd "$BUILD-asan"
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --output-on-failure -j "$JOBS"
+    ;;
   windows-test)
     TBL_WINDOWS=1 ./scripts/install-deps.sh
     # The Linux tbltool, to compare the Windows one with.
@@ -67,7 +101,8 @@ case "${1:-}" in
     ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
     ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-test | package | package-test | screenshots" >&2
+    echo "usage: ./dev.sh run | test | windows-test | package | package-test | screenshots |" \
+      "fuzz [SECONDS] | asan-test" >&2
     exit 2
     ;;
 esac

@@ -45,6 +45,9 @@ Json ProblemJson(const TableProblem& p) {
       j["field"] = p.field;
       j["byte"] = p.badByte;
       break;
+    case ProblemKind::LeftJournal:
+    case ProblemKind::TornJournal:
+      break;
   }
   j["message"] = p.message;
   return j;

@@ -1,5 +1,6 @@
 // tbltool add, set, delete: the editor's three buttons, through the same
 // editing session. The file is held against other writers meanwhile.
+// tbltool recover: only rolls back a change a writer left unfinished.
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,7 +14,9 @@
 #include "editor/EditSession.h"
 #include "editor/FieldConversion.h"
 #include "editor/Messages.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl::cli {
 namespace {
@@ -92,9 +95,14 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
   }
 }
 
-int Finish(EditSession& session, const Outcome& outcome, const Prepared& p) {
+int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
+           const std::string& path) {
+  if (!outcome.ok && outcome.status.code() == StatusCode::kNeedsRecovery) {
+    return NeedsRecovery(outcome.sentence, outcome.reason, path);
+  }
   if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
+  if (!outcome.warning.empty()) ErrorLine("警告：" + outcome.warning);
   Status closed = session.Close();
   if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + Describe(closed));
   return PrintDone(outcome.sentence);
@@ -108,7 +116,7 @@ int RunAdd(Env* env, const EditOptions& o) {
   if (!session) return status;
   session->ClearBoxes();
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
-  return Finish(*session, session->Add(), *p);
+  return Finish(*session, session->Add(), *p, o.file.file);
 }
 
 int RunSet(Env* env, const EditOptions& o) {
@@ -120,7 +128,7 @@ int RunSet(Env* env, const EditOptions& o) {
   for (auto& [field, text] : p->assigns) session->SetBox(field, text);
   std::optional<Outcome> outcome = session->Save();
   if (!outcome) return Failed(kSaveFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p);
+  return Finish(*session, *outcome, *p, o.file.file);
 }
 
 int RunDelete(Env* env, const EditOptions& o) {
@@ -131,7 +139,21 @@ int RunDelete(Env* env, const EditOptions& o) {
   if (!session) return status;
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p);
+  return Finish(*session, *outcome, *p, o.file.file);
+}
+
+int RunRecover(Env* env, const FileArgs& args) {
+  if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
+    return UsageError(missing);
+  }
+  bool found = false;
+  Status recovered = TableFile::Recover(env, args.file, &found);
+  if (!recovered.ok()) return FailedLine("恢复失败：" + Describe(recovered));
+  // And what a whole-file writer that died left beside it.
+  std::string target;
+  if (env->ResolveLink(args.file, &target).ok()) RemoveStaleTemporaries(env, target);
+  return PrintDone(found ? "恢复完成：没有完成的写入已撤销，文件回到写入之前"
+                         : "没有需要恢复的写入");
 }
 
 constexpr char kAssignHelp[] =
@@ -160,6 +182,13 @@ void AddEditCommands(CLI::App& app, Runner* run) {
   AddFileArgs(sub, &del->file);
   AddIndexArg(sub, &del->index);
   OnChosen(sub, run, [del](Env* env) { return RunDelete(env, *del); });
+
+  auto recover = std::make_shared<FileArgs>();
+  sub = NewSubcommand(app, "recover",
+                      "恢复：撤销写入方中断后留下的没有完成的写入（表旁的 -journal 日志），"
+                      "文件回到写入之前；不做别的改动");
+  sub->add_option("FILE", recover->file, "表文件（.tbl）")->required()->type_name("");
+  OnChosen(sub, run, [recover](Env* env) { return RunRecover(env, *recover); });
 }
 
 }  // namespace tbl::cli

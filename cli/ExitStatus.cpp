@@ -25,6 +25,13 @@ int Failed(std::string_view sentence, std::string_view reason) {
   return kExitFailed;
 }
 
+int NeedsRecovery(std::string_view sentence, std::string_view reason, const std::string& file) {
+  ErrorLine(sentence);
+  ErrorLine(reason);
+  ErrorLine("文件可能停在改动中途，需要恢复：磁盘恢复正常后运行 “tbltool recover " + file + "”");
+  return kExitNeedsRecovery;
+}
+
 int FailedLine(std::string_view line) {
   ErrorLine(line);
   return kExitFailed;

@@ -1,6 +1,7 @@
 // Exit statuses of tbltool and the lines that go with them on stderr.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tbl::cli {
@@ -8,6 +9,9 @@ namespace tbl::cli {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // the operation failed; the file is unchanged
 inline constexpr int kExitUsage = 2;   // wrong usage: nothing was tried
+// A change failed and could not be rolled back: the file may be part way
+// through it until `tbltool recover` (or the next open for writing) puts it back.
+inline constexpr int kExitNeedsRecovery = 3;
 
 // Prints `line` on stderr and returns kExitUsage.
 int UsageError(std::string_view line);
@@ -15,6 +19,10 @@ int UsageError(std::string_view line);
 // Prints the failure sentence and, on the next line, the reason on stderr;
 // returns kExitFailed.
 int Failed(std::string_view sentence, std::string_view reason);
+
+// Prints the failure sentence, the reason and how to recover `file` on
+// stderr; returns kExitNeedsRecovery.
+int NeedsRecovery(std::string_view sentence, std::string_view reason, const std::string& file);
 
 // Prints `line` (a failure that has no sentence of its own, such as a
 // reader's) on stderr and returns kExitFailed.

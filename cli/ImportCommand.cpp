@@ -39,10 +39,20 @@ std::string ProblemLine(const ImportProblem& p) {
   return line + "：" + p.reason;
 }
 
-// Reads every record once and collects every problem; *count receives the
-// number of records.
-std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& source,
-                                    int64_t* count) {
+// At most this many problems are listed; the rest are only counted.
+constexpr size_t kListedProblems = 100;
+
+// Keeps the first kListedProblems of *problems and counts the rest in *more.
+void KeepListed(std::vector<ImportProblem>* problems, int64_t* more) {
+  if (problems->size() <= kListedProblems) return;
+  *more += static_cast<int64_t>(problems->size() - kListedProblems);
+  problems->resize(kListedProblems);
+}
+
+// Reads every record once and collects the first problems (*more counts the
+// others); *count receives the number of records.
+std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& source, int64_t* count,
+                                    int64_t* more) {
   std::vector<ImportProblem> problems;
   std::vector<std::string> boxes;
   *count = 0;
@@ -51,6 +61,7 @@ std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& sou
     for (const FieldProblem& p : CheckImportBoxes(schema, boxes)) {
       problems.push_back({source.Where(), source.ColumnOf(p.field), p.reason});
     }
+    KeepListed(&problems, more);
   }
   return problems;
 }
@@ -90,12 +101,17 @@ int RunImport(Env* env, const ImportOptions& o) {
   if (!opened.ok()) return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
 
   int64_t count = 0;
-  std::vector<ImportProblem> found = CheckAll(*schema, *source, &count);
+  int64_t more = 0;
+  KeepListed(&problems, &more);
+  std::vector<ImportProblem> found = CheckAll(*schema, *source, &count, &more);
   problems.insert(problems.end(), found.begin(), found.end());
+  KeepListed(&problems, &more);
   if (!problems.empty()) {
     ErrorLine(kImportFailed);
     for (const ImportProblem& p : problems) ErrorLine(ProblemLine(p));
-    ErrorLine("共 " + std::to_string(problems.size()) + " 处错误，文件没有改动");
+    if (more > 0) ErrorLine("还有 " + std::to_string(more) + " 个问题");
+    ErrorLine("共 " + std::to_string(static_cast<int64_t>(problems.size()) + more) +
+              " 处错误，文件没有改动");
     return kExitFailed;
   }
   if (count > TableFile::kMaxRecords) {
@@ -106,14 +122,18 @@ int RunImport(Env* env, const ImportOptions& o) {
   source->Rewind();
   std::vector<std::string> boxes;
   std::vector<ImportProblem> unexpected;
+  Status later;
   Status written = ReplaceTableFile(
-      env, o.file.file, schema->recordSize, count, [&](int64_t index, uint8_t* record) {
+      env, o.file.file, schema->recordSize, count,
+      [&](int64_t index, uint8_t* record) {
         if (!source->Next(&boxes, &unexpected)) {
           return Status::Invalid("第二遍读取时少了记录 " + std::to_string(index));
         }
         return BoxesToRecord(*schema, boxes, record);
-      });
+      },
+      &later);
   if (!written.ok()) return Failed(kImportFailed, Describe(written));
+  if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }
 

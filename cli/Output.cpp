@@ -1,5 +1,7 @@
 #include "cli/Output.h"
 
+#include <filesystem>
+
 #include "cli/ExitStatus.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
@@ -13,6 +15,7 @@ constexpr size_t kBlock = 1 << 20;
 }  // namespace
 
 Output::~Output() {
+  if (direct_) std::fclose(direct_);
   if (!finished_) Discard();
 }
 
@@ -26,8 +29,22 @@ void Output::Discard() {
 Status Output::Open(const std::string& path) {
   path_ = path;
   if (path.empty()) return Status::Ok();
+  // A device or pipe (or a name in the system's device folder such as
+  // /dev/stdout) is written into; only a regular file is replaced.
+  PathKind kind = PathKind::kMissing;
+  if (Status checked = env_->KindOf(path, &kind); !checked.ok()) {
+    return checked.In(StatusStep::kCreateFile, path);
+  }
+  const bool folder = std::filesystem::is_directory(
+      std::filesystem::path(std::u8string(path.begin(), path.end())), ignored_);
+  if ((kind == PathKind::kOther && !folder) || path.rfind("/dev/", 0) == 0) {
+    direct_ = std::fopen(path.c_str(), "wb");
+    if (!direct_) return LastSystemError().In(StatusStep::kOpenFile, path);
+    return Status::Ok();
+  }
   Status created = env_->ResolveLink(path, &path_);
-  if (created.ok()) created = CreateFileBeside(env_, path_, ".tbltool-tmp", &tempPath_, &file_);
+  if (created.ok()) RemoveStaleTemporaries(env_, path_);
+  if (created.ok()) created = CreateFileBeside(env_, path_, &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
     return created.In(StatusStep::kCreateFile, path);
@@ -50,7 +67,8 @@ void Output::Flush() {
       Status written = file_->WriteAt(written_, buffer_.data(), buffer_.size());
       if (written.ok()) written_ += buffer_.size();
       Fail(written);
-    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), direct_ ? direct_ : stdout) !=
+               buffer_.size()) {
       Fail(LastSystemError());
     }
   }
@@ -60,13 +78,22 @@ void Output::Flush() {
 Status Output::Finish() {
   Flush();
   finished_ = true;
+  if (direct_) {
+    if (std::fflush(direct_) != 0) Fail(LastSystemError());
+    if (std::fclose(direct_) != 0) Fail(LastSystemError());
+    direct_ = nullptr;
+    if (!error_.ok()) return error_.In(StatusStep::kWriteFile, path_);
+    return Status::Ok();
+  }
   if (!file_) {
     if (std::fflush(stdout) != 0) Fail(LastSystemError());
     if (!error_.ok()) return error_.In(StatusStep::kWriteStdout);
     return Status::Ok();
   }
   if (error_.ok()) {
-    Fail(PutInPlace(env_, std::move(file_), tempPath_, path_, nullptr));
+    Status later;
+    Fail(PutInPlace(env_, std::move(file_), tempPath_, path_, nullptr, &later));
+    if (error_.ok() && !later.ok()) ErrorLine("警告：文件已写好，但之后" + Describe(later));
   } else {
     Discard();
   }

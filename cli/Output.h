@@ -2,7 +2,10 @@
 // written under a new temporary name beside it (created exclusively, so no
 // file or link already there is written through) and renamed over it only
 // when everything was written and flushed, so a failed export never leaves
-// half a file in place of an old one.
+// half a file in place of an old one; the new file keeps the old one's
+// owner, group and permissions. Something at the path that is no regular
+// file (a device, a named pipe, /dev/stdout) is written into directly and
+// never replaced.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
@@ -43,7 +47,9 @@ class Output {
 
   Env* env_;
   std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout
-  uint64_t written_ = 0;           // bytes written to it so far
+  std::FILE* direct_ = nullptr;    // a device or pipe written in place
+  std::error_code ignored_;
+  uint64_t written_ = 0;  // bytes written to it so far
   std::string path_;
   std::string tempPath_;
   std::string buffer_;

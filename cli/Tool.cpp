@@ -37,7 +37,8 @@ constexpr char kFooter[] =
     "自动用于 NAME.tbl；--layout FILE 则让所有文件命令按该布局文件读写表。\n"
     "字段用控件名（Edit3、Memo1）或标签（名称）指明。序号从 0 开始，即 list 的第一列。\n"
     "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题，diff "
-    "则是有差别；2 用法错误（diff：出了问题）。\n"
+    "则是有差别；2 用法错误（diff：出了问题）；3 操作失败且没能复原，文件需要恢复"
+    "（运行 tbltool recover FILE）。\n"
     "每个子命令都有 --help。\n"
     "\n"
     "示例：\n"
@@ -49,7 +50,8 @@ constexpr char kFooter[] =
     "  tbltool schema --all --out layouts\n"
     "  tbltool --layout My.layout.json list My.tbl\n"
     "  tbltool diff 旧/NpcBase.tbl 新/NpcBase.tbl --json > changes.json\n"
-    "  tbltool patch NpcBase.tbl --from changes.json";
+    "  tbltool patch NpcBase.tbl --from changes.json\n"
+    "  tbltool recover NpcBase.tbl";
 
 }  // namespace
 

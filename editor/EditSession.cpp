@@ -33,12 +33,12 @@ Status EditSession::Open(Env* env, const TableSchema& schema, const std::string&
 Status EditSession::Open(const TableSchema& schema, std::unique_ptr<TableFile> file,
                          std::unique_ptr<EditSession>* session) {
   std::unique_ptr<EditSession> s(new EditSession(schema, std::move(file)));
+  // The list and row 0 come from one state of the file.
+  if (Status held = s->file_->BeginRead(); !held.ok()) return held;
   Status listed = s->Relist();
+  if (listed.ok() && s->rowCount() > 0) listed = s->Select(0);
+  s->file_->EndRead();
   if (!listed.ok()) return listed;
-  if (s->rowCount() > 0) {
-    Status shown = s->Select(0);
-    if (!shown.ok()) return shown;
-  }
   *session = std::move(s);
   return Status::Ok();
 }
@@ -115,7 +115,7 @@ Outcome EditSession::Add() {
   Notify(RowEvent::BeginAppend, n);
   rows_.Append(buffer_.data());
   Notify(RowEvent::EndAppend, n);
-  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}};
+  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Save() {
@@ -141,7 +141,7 @@ std::optional<Outcome> EditSession::Save() {
   buffer_ = std::move(record);
   rows_.Replace(row, buffer_.data());
   Notify(RowEvent::Changed, row);
-  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}};
+  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
 std::optional<Outcome> EditSession::Delete() {
@@ -156,7 +156,12 @@ std::optional<Outcome> EditSession::Delete() {
   Notify(RowEvent::BeginRemove, row);
   rows_.Remove(row);
   Notify(RowEvent::EndRemove, row);
-  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}};
+  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
+}
+
+std::string EditSession::TakeWarning() {
+  Status warning = file_->TakeWarning();
+  return warning.ok() ? std::string() : "改动已写入，但之后" + Describe(warning);
 }
 
 Status EditSession::Close() {

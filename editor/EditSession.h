@@ -33,7 +33,12 @@ struct Outcome {
   // number and were stored as their parse default (add and save only).
   std::vector<size_t> defaulted;
   // On failure, the failure itself (its code); `reason` is its sentence.
+  // kNeedsRecovery: the change could not be rolled back either, so the file
+  // may be part way through it until it is recovered.
   Status status;
+  // On success: the change is in the file, but a step after it failed
+  // (a sentence for a warning); empty otherwise.
+  std::string warning;
 };
 
 // How the list rows change, for a view that mirrors them. Begin events come
@@ -52,9 +57,10 @@ class EditSession {
  public:
   // Opens the file at `path` for `schema`, lists every whole record and
   // selects row 0 if there is one. ReadWrite holds the file against other
-  // writers until Close; ReadOnly (for readers) takes no lock and refuses
-  // add, save and delete. The file is reached through `env`. A failure to
-  // open or read the file carries that step and the file's name.
+  // writers until Close (and first rolls back a change a writer that died
+  // left unfinished); ReadOnly (for readers) lists and selects row 0 as one
+  // read, never part way through a change, and refuses add, save and delete. The file is reached
+  // through `env`. A failure to open or read the file carries that step and the file's name.
   static Status Open(Env* env, const TableSchema& schema, const std::string& path, Access access,
                      std::unique_ptr<EditSession>* session);
 
@@ -112,6 +118,8 @@ class EditSession {
   // file so that they keep matching its records.
   Outcome Fail(std::string_view sentence, const Status& failure, bool wroteToFile);
   void Notify(RowEvent event, int64_t row);
+  // The table file's warning after a change that committed, as a sentence.
+  std::string TakeWarning();
 
   const TableSchema& schema_;
   std::unique_ptr<TableFile> file_;

@@ -24,4 +24,8 @@ struct FieldProblem {
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
                                            const std::vector<std::string>& boxes);
 
+// `text` in quotation marks for a problem line, cut after 64 characters
+// with "…" so that a huge cell does not flood the report.
+std::string QuotedCell(const std::string& text);
+
 }  // namespace tbl

@@ -111,6 +111,29 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     ++summary->problems;
     report(p);
   };
+  JournalState journal = JournalState::None;
+  if (Status inspected = InspectJournal(env, JournalPath(path), &journal); !inspected.ok()) {
+    return inspected;
+  }
+  if (journal != JournalState::None) {
+    TableProblem p;
+    p.kind =
+        journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
+    p.message = journal == JournalState::Complete
+                    ? "表旁留有一次没有完成的写入的日志“" + JournalPath(path) +
+                          "”，表需要恢复：运行 “tbltool recover " + path + "”"
+                    : "表旁留有一份没写完的日志“" + JournalPath(path) +
+                          "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
+    emit(p);
+    if (journal == JournalState::Complete) return Status::Ok();
+  }
+  // Held as a reader for the whole check, so that no change happens meanwhile.
+  std::unique_ptr<TableFile> guard;
+  if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
+      !opened.ok()) {
+    return opened;
+  }
+  if (Status held = guard->BeginRead(); !held.ok()) return held;
   std::unique_ptr<RawFile> raw;
   Status opened = env->OpenFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
@@ -157,7 +180,7 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     }
   }
 
-  TableFile table(std::move(raw), schema.recordSize);
+  TableFile table(env, std::move(raw), schema.recordSize, path, Access::ReadOnly);
   // IDs are the int32 numbers of the list's first column; a layout whose
   // first column is of another kind has none to compare.
   const ListColumn& idColumn = schema.columns[0];
@@ -193,6 +216,10 @@ const char* ProblemKindName(ProblemKind kind) {
       return "unterminatedText";
     case ProblemKind::UndecodableText:
       return "undecodableText";
+    case ProblemKind::LeftJournal:
+      return "leftJournal";
+    case ProblemKind::TornJournal:
+      return "tornJournal";
   }
   return "unknown";
 }

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config          # build
   qt6-base-dev libgl-dev             # the editor window
   libcli11-dev nlohmann-json3-dev    # tbltool
-  libgtest-dev                       # tests
+  libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
   fonts-wqy-microhei                 # a CJK font for the Chinese texts
   xvfb xauth                         # running the editor without a display
 )
@@ -23,6 +23,9 @@ if [ "${TBL_WINDOWS:-0}" = 1 ]; then
     wine wine64                      # running the Windows build
     locales                          # a Chinese locale, for code page 936 under wine
   )
+fi
+if [ "${TBL_FUZZ:-0}" = 1 ]; then
+  packages+=(clang libclang-rt-dev)  # libFuzzer and the sanitizers' runtimes
 fi
 
 # Wine takes its ANSI code page from the locale; zh_CN.UTF-8 gives 936.

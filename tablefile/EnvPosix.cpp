@@ -60,18 +60,24 @@ class PosixEnv final : public Env {
   Status RenameOver(const std::string& from, const std::string& to,
                     std::unique_ptr<RawFile> heldTarget) override {
     Status result;
-    if (heldTarget) {
-      // The new file takes over the old one's permissions.
-      struct stat st;
-      if (::stat(to.c_str(), &st) != 0 || ::chmod(from.c_str(), st.st_mode & 07777) != 0) {
+    struct stat st;
+    if (::stat(to.c_str(), &st) == 0) {
+      // The new file takes over the old one's owner, group and permissions
+      // (the owner first: changing it may clear set-id bits).
+      if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0 ||
+          ::chmod(from.c_str(), st.st_mode & 07777) != 0) {
         result = LastSystemError();
       }
+    } else if (errno != ENOENT) {
+      result = LastSystemError();
     }
     if (result.ok() && ::rename(from.c_str(), to.c_str()) != 0) result = LastSystemError();
-    // Held until the rename, so no other writer got in before it.
+    // Held until the rename, so no other writer got in before it. Once the
+    // rename has happened, closing the old file can change nothing that
+    // matters: this program wrote nothing to it.
     if (heldTarget) {
       Status closed = heldTarget->Close();
-      if (result.ok()) result = closed;
+      (void)closed;
     }
     return result;
   }

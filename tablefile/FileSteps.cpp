@@ -1,41 +1,101 @@
 #include "tablefile/FileSteps.h"
 
+#include <filesystem>
 #include <random>
+#include <system_error>
+#include <vector>
 
 namespace tbl {
 
-Status CreateFileBeside(Env* env, const std::string& path, const std::string& suffix,
-                        std::string* temporary, std::unique_ptr<RawFile>* file) {
+namespace {
+
+// The byte of a temporary file that its writer holds while using it.
+constexpr uint64_t kInUseByte = uint64_t{1} << 62;
+
+// The name of every temporary file of `path` begins with this.
+std::string TemporaryPrefix(const std::string& path) { return "." + FileNameOf(path) + ".tbltmp-"; }
+
+std::string InFolderOf(const std::string& path, const std::string& name) {
+  std::string folder = FolderOfPath(path);
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+Status CreateFileBeside(Env* env, const std::string& path, std::string* temporary,
+                        std::unique_ptr<RawFile>* file) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::random_device random;
+  const std::string prefix = TemporaryPrefix(path);
   for (int attempt = 0; attempt < 16; ++attempt) {
     uint64_t value = (static_cast<uint64_t>(random()) << 32) ^ random();
     std::string digits(16, '0');
     for (int i = 0; i < 16; ++i) digits[i] = kHex[(value >> (60 - 4 * i)) & 0xF];
-    std::string name = path + "." + digits + suffix;
+    std::string name = InFolderOf(path, prefix + digits);
     PathKind kind = PathKind::kOther;
     if (Status checked = env->KindOf(name, &kind); !checked.ok()) return checked;
-    if (kind == PathKind::kMissing) {
-      if (Status created = env->CreateNewFile(name, file); !created.ok()) return created;
-      *temporary = name;
-      return Status::Ok();
+    if (kind != PathKind::kMissing) continue;
+    std::unique_ptr<RawFile> created;
+    if (Status made = env->CreateNewFile(name, &created); !made.ok()) return made;
+    bool taken = false;
+    if (Status locked = created->TryLockByte(kInUseByte, true, &taken); !locked.ok()) {
+      created->Close();
+      env->RemoveFile(name);
+      return locked;
     }
+    *file = std::move(created);
+    *temporary = name;
+    return Status::Ok();
   }
   return Status::Failure(StatusCode::kNoTemporaryName);
 }
 
-Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
-                  const std::string& target, std::unique_ptr<RawFile> heldTarget) {
-  Status result = file->Sync();
-  Status closed = file->Close();
-  if (result.ok()) result = closed;
-  if (result.ok()) {
-    result = env->RenameOver(temporary, target, std::move(heldTarget));
-    if (result.ok()) return env->SyncFolder(target);
+int RemoveStaleTemporaries(Env* env, const std::string& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  std::string folder = FolderOfPath(path);
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  std::vector<std::string> stale;
+  const std::filesystem::path native(std::u8string(folder.begin(), folder.end()));
+  for (std::filesystem::directory_iterator it(native, error), end; !error && it != end;
+       it.increment(error)) {
+    std::u8string wide = it->path().filename().u8string();
+    std::string name(wide.begin(), wide.end());
+    if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string candidate = InFolderOf(path, name);
+    std::unique_ptr<RawFile> file;
+    if (!env->OpenFile(candidate, Access::ReadOnly, &file).ok()) continue;
+    // A writer using it holds the in-use byte exclusively.
+    bool free = false;
+    Status probed = file->TryLockByte(kInUseByte, false, &free);
+    file->Close();
+    if (probed.ok() && free) stale.push_back(candidate);
   }
-  if (heldTarget) heldTarget->Close();
-  env->RemoveFile(temporary);  // best effort: the failure above is what counts
-  return result;
+  int removed = 0;
+  for (const std::string& candidate : stale) {
+    if (env->RemoveFile(candidate).ok()) ++removed;
+  }
+  return removed;
+}
+
+Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
+                  const std::string& target, std::unique_ptr<RawFile> heldTarget, Status* warning) {
+  Status result = file->Sync();
+  if (result.ok()) result = env->RenameOver(temporary, target, std::move(heldTarget));
+  // Closed only now: it stays marked in use until it has its final name.
+  Status closed = file->Close();
+  if (!result.ok()) {
+    if (heldTarget) heldTarget->Close();
+    env->RemoveFile(temporary);  // best effort: the failure above is what counts
+    return result;
+  }
+  // Replaced: what follows can only be warned about.
+  Status later = env->SyncFolder(target);
+  if (later.ok()) later = closed;
+  if (warning) *warning = later;
+  return Status::Ok();
 }
 
 Status ReadWholeFile(Env* env, const std::string& path, std::string* bytes) {

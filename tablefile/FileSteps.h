@@ -12,19 +12,28 @@
 
 namespace tbl {
 
-// Creates a new, empty file beside `path`, named `path` + "." + 16 random
-// hexadecimal digits + `suffix`, and opens it for reading and writing;
-// *temporary receives its name. Beside the target, so that the rename stays
-// in one folder.
-Status CreateFileBeside(Env* env, const std::string& path, const std::string& suffix,
-                        std::string* temporary, std::unique_ptr<RawFile>* file);
+// Creates a new, empty file beside `path`, named "." + the file name of
+// `path` + ".tbltmp-" + 16 random hexadecimal digits, opens it for reading
+// and writing and marks it in use with a lock that goes with the open file
+// (so also with a process that dies); *temporary receives its name. Beside
+// the target, so that the rename stays in one folder. Keep it open until it
+// has been renamed or removed.
+Status CreateFileBeside(Env* env, const std::string& path, std::string* temporary,
+                        std::unique_ptr<RawFile>* file);
 
-// Flushes `file`, closes it, renames `temporary` over `target` (closing
-// `heldTarget`, see Env::RenameOver) and makes the rename durable. On
-// failure `temporary` is removed and `target` is as it was (unless only
-// the last flush of the folder failed).
+// Removes the temporary files of `path` (named as CreateFileBeside names
+// them) that no open file marks in use any more: what a writer that died
+// left behind. Best effort; returns how many it removed.
+int RemoveStaleTemporaries(Env* env, const std::string& path);
+
+// Flushes `file`, renames `temporary` over `target` (closing `heldTarget`,
+// see Env::RenameOver), closes `file` and makes the rename durable. On
+// failure `temporary` is removed and `target` is as it was. Once the rename
+// has happened the call succeeds: a later step that fails (flushing the
+// folder, closing the new file) is put in *warning, if given.
 Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
-                  const std::string& target, std::unique_ptr<RawFile> heldTarget);
+                  const std::string& target, std::unique_ptr<RawFile> heldTarget,
+                  Status* warning = nullptr);
 
 // Reads the whole regular file at `path` into *bytes.
 Status ReadWholeFile(Env* env, const std::string& path, std::string* bytes);

@@ -35,6 +35,17 @@ class RawFile {
   virtual Status Sync() = 0;
   // Releases the file (and its lock). Further calls fail with kClosed.
   virtual Status Close() = 0;
+
+  // Byte-range locks on single bytes far beyond the end of any table (no
+  // data is ever there): how readers and the writer of one table take turns.
+  // A lock belongs to this open file, not to the process, so two opens of
+  // one file in one program exclude each other as two programs do. Never
+  // waits: *taken is false when another open file holds a lock that
+  // conflicts. Exclusive needs a ReadWrite open. Where the file system has
+  // no such locks, *taken is true and readers and writer go uncoordinated.
+  virtual Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) = 0;
+  // Releases the lock this open file holds on the byte at `offset`.
+  virtual Status UnlockByte(uint64_t offset) = 0;
 };
 
 }  // namespace tbl

@@ -101,6 +101,15 @@ class PosixFile final : public RawFile {
     return Status::Ok();
   }
 
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
+    return SetByteLock(offset, exclusive ? F_WRLCK : F_RDLCK, taken);
+  }
+
+  Status UnlockByte(uint64_t offset) override {
+    bool taken = false;
+    return SetByteLock(offset, F_UNLCK, &taken);
+  }
+
   Status Close() override {
     if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     int fd = fd_;
@@ -110,6 +119,34 @@ class PosixFile final : public RawFile {
   }
 
  private:
+  // Open-file-description locks where the system has them (Linux): they
+  // belong to this open file, as the writer lock does, and are not lost
+  // when another descriptor of the same file in this process is closed.
+  Status SetByteLock(uint64_t offset, short type, bool* taken) {
+    *taken = false;
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, 1)) return Status::Failure(StatusCode::kOffsetTooLarge);
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = 1;
+#ifdef F_OFD_SETLK
+    constexpr int kSetLock = F_OFD_SETLK;
+#else
+    constexpr int kSetLock = F_SETLK;
+#endif
+    while (::fcntl(fd_, kSetLock, &lock) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EACCES) return Status::Ok();  // held by another
+      // A file system without such locks: go on without them.
+      if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP) break;
+      return LastSystemError();
+    }
+    *taken = true;
+    return Status::Ok();
+  }
+
   int fd_;
 };
 

@@ -97,6 +97,28 @@ class Win32File final : public RawFile {
     return Status::Ok();
   }
 
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
+    *taken = false;
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(offset, 1)) return Status::Failure(StatusCode::kOffsetTooLarge);
+    OVERLAPPED at = At(offset);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (!LockFileEx(handle_, flags, 0, 1, 0, &at)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Status::Ok();
+      return SystemError(error);
+    }
+    *taken = true;
+    return Status::Ok();
+  }
+
+  Status UnlockByte(uint64_t offset) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    OVERLAPPED at = At(offset);
+    if (!UnlockFileEx(handle_, 0, 1, 0, &at)) return LastSystemError();
+    return Status::Ok();
+  }
+
   Status Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     HANDLE handle = handle_;
@@ -136,7 +158,9 @@ Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFi
 }
 
 Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file) {
-  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, file);
+  // Delete sharing lets a finished file be renamed while it is still open.
+  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    CREATE_NEW, file);
 }
 
 }  // namespace tbl

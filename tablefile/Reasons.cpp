@@ -52,6 +52,17 @@ std::string Reason(const Status& status) {
       return "文件名过长";
     case StatusCode::kEmptyPath:
       return "文件不存在";
+    case StatusCode::kWriteInProgress:
+      return "文件正在被写入，等待超时，请稍后再试";
+    case StatusCode::kReadersBusy:
+      return "文件正在被其他程序读取，等待超时，请稍后再试";
+    case StatusCode::kLeftJournal:
+      return std::string("表有一次没有完成的写入，需要先恢复") +
+             (detail.empty() ? "" : "（" + detail + "）") +
+             "：运行 “tbltool recover 文件” 或用编辑器打开此表";
+    case StatusCode::kNeedsRecovery:
+      return detail +
+             "。表需要恢复：磁盘恢复正常后运行 “tbltool recover 文件” 或重新用编辑器打开此表";
     case StatusCode::kInvalidInput:
       return detail;
   }

@@ -38,6 +38,11 @@ enum class StatusCode {
   kBadPath,          // a path the system cannot take (a zero byte in it)
   kPathTooLong,      // a path too long for the system
   kEmptyPath,        // no path at all
+  kWriteInProgress,  // a reader waited too long for a change of the table to end
+  kReadersBusy,      // a change waited too long for the table's readers to finish
+  kLeftJournal,      // a writer that died left a change unfinished; detail = why it
+                     // could not be rolled back here, if that was tried
+  kNeedsRecovery,    // a change failed and could not be rolled back; detail = both failures
   kInvalidInput,     // anything else; detail = the whole sentence
 };
 

@@ -1,17 +1,30 @@
 #include "tablefile/TableFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
-#include "tablefile/Env.h"
-#include "tablefile/TableLayout.h"
+#include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
 
-// Listing and the delete move work in pieces of about this size.
+// Listing works in pieces of about this size, moving records in larger ones.
 constexpr size_t kChunkBytes = size_t{4} << 20;
+constexpr size_t kMoveBytes = size_t{4} << 20;
+
+// The lock bytes, far beyond the end of any table. A reader holds the
+// shared byte shared while it reads; a change holds both exclusively. The
+// pending byte lets a waiting change in: readers take it only for a moment
+// on their way to the shared byte, so once a change holds it, new readers
+// wait while the ones already reading finish.
+constexpr uint64_t kPendingByte = uint64_t{1} << 62;
+constexpr uint64_t kSharedByte = kPendingByte + 1;
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
+
 constexpr uint64_t kCountBytes = TableLayout::kCountBytes;
 
 using Bytes = std::vector<uint8_t>;
@@ -23,6 +36,8 @@ uint64_t RecordOffset(int64_t index, uint32_t recordSize) {
 int64_t WholeRecords(uint64_t size, uint32_t recordSize) {
   return TableLayout(recordSize).WholeRecords(size);
 }
+
+Status ReadOnlyRefusal() { return Status::Invalid("文件以只读方式打开"); }
 
 // Reads exactly `length` bytes at `offset`; the end of the file before that is a failure.
 Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t length) {
@@ -38,59 +53,49 @@ Status ReadBytes(RawFile& file, uint64_t offset, size_t length, Bytes* bytes) {
   return ReadExactly(file, offset, bytes->data(), length);
 }
 
-Status WriteBytes(RawFile& file, uint64_t offset, const Bytes& bytes) {
-  if (bytes.empty()) return Status::Ok();
-  return file.WriteAt(offset, bytes.data(), bytes.size());
-}
-
 Status WriteCount(RawFile& file, int64_t count) {
   auto encoded = TableLayout::EncodeCount(count);
   return file.WriteAt(0, encoded.data(), encoded.size());
 }
 
-// How far a move of records down by one record got before it stopped.
-struct MoveProgress {
-  uint64_t moved = 0;      // bytes copied down completely
-  bool chunkTorn = false;  // the chunk in the buffer may be partly written at its destination
-  uint64_t chunkSource = 0;
-  size_t chunkLength = 0;
-};
-
 // Copies the `length` bytes at `base + recordSize` down to `base`, ascending,
-// chunk by chunk (each read lies above every byte written so far).
-Status MoveDown(RawFile& file, uint64_t base, uint32_t recordSize, uint64_t length, Bytes& buffer,
-                MoveProgress* progress) {
+// in large pieces (each read lies above every byte written so far).
+Status MoveDown(RawFile& file, uint64_t base, uint32_t recordSize, uint64_t length) {
+  Bytes buffer(static_cast<size_t>(std::min<uint64_t>(length, kMoveBytes)));
   for (uint64_t done = 0; done < length;) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
-    uint64_t source = base + recordSize + done;
-    if (Status read = ReadExactly(file, source, buffer.data(), chunk); !read.ok()) return read;
-    *progress = {done, true, source, chunk};
+    if (Status read = ReadExactly(file, base + recordSize + done, buffer.data(), chunk);
+        !read.ok()) {
+      return read;
+    }
     if (Status written = file.WriteAt(base + done, buffer.data(), chunk); !written.ok()) {
       return written;
     }
     done += chunk;
-    *progress = {done, false, 0, 0};
   }
   return Status::Ok();
 }
 
-// Undoes MoveDown as far as it got: puts back the source bytes of a chunk
-// that may have been half written over, then copies the moved bytes up
-// again, descending (each read lies below every byte written so far).
-// Best effort: stops at the first failure.
-void MoveBackUp(RawFile& file, uint64_t base, uint32_t recordSize, const MoveProgress& progress,
-                Bytes& buffer) {
-  if (progress.chunkTorn &&
-      !file.WriteAt(progress.chunkSource, buffer.data(), progress.chunkLength).ok()) {
-    return;
-  }
-  for (uint64_t top = progress.moved; top > 0;) {
+// Copies the `length` bytes at `base` up to `base + recordSize`, descending
+// (each read lies below every byte written so far).
+Status MoveUp(RawFile& file, uint64_t base, uint32_t recordSize, uint64_t length) {
+  Bytes buffer(static_cast<size_t>(std::min<uint64_t>(length, kMoveBytes)));
+  for (uint64_t top = length; top > 0;) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), top));
     uint64_t from = base + top - chunk;
-    if (!ReadExactly(file, from, buffer.data(), chunk).ok()) return;
-    if (!file.WriteAt(from + recordSize, buffer.data(), chunk).ok()) return;
+    if (Status read = ReadExactly(file, from, buffer.data(), chunk); !read.ok()) return read;
+    if (Status written = file.WriteAt(from + recordSize, buffer.data(), chunk); !written.ok()) {
+      return written;
+    }
     top -= chunk;
   }
+  return Status::Ok();
+}
+
+// The region from `offset` to the end of a file `length` bytes long, if any.
+std::vector<JournalRegion> FromTo(uint64_t offset, uint64_t length) {
+  if (length <= offset) return {};
+  return {JournalRegion{offset, length - offset}};
 }
 
 }  // namespace
@@ -100,23 +105,215 @@ Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, A
   if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, access, &file); !opened.ok()) return opened;
-  *table = std::make_unique<TableFile>(std::move(file), recordSize);
+  auto opening = std::make_unique<TableFile>(env, std::move(file), recordSize, path, access);
+  if (access == Access::ReadWrite) {
+    if (Status recovered = opening->RecoverLeftJournal(); !recovered.ok()) return recovered;
+  }
+  *table = std::move(opening);
   return Status::Ok();
 }
 
-TableFile::TableFile(std::unique_ptr<RawFile> file, uint32_t recordSize)
-    : file_(std::move(file)), recordSize_(recordSize) {}
+Status TableFile::Recover(Env* env, const std::string& path, bool* found) {
+  *found = false;
+  std::unique_ptr<RawFile> file;
+  if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
+  TableFile table(env, std::move(file), 1, path, Access::ReadWrite);
+  PathKind kind = PathKind::kMissing;
+  if (Status checked = env->KindOf(JournalPath(path), &kind); !checked.ok()) return checked;
+  *found = kind != PathKind::kMissing;
+  Status recovered = table.RecoverLeftJournal();
+  Status closed = table.Close();
+  return recovered.ok() ? closed : recovered;
+}
+
+TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
+                     Access access)
+    : file_(std::move(file)),
+      recordSize_(recordSize),
+      env_(env),
+      path_(std::move(path)),
+      access_(access) {}
 
 TableFile::~TableFile() {
   // Whoever needs to know whether closing worked calls Close() first.
   if (file_) file_->Close();
 }
 
+Status TableFile::TakeWarning() {
+  Status warning = warning_;
+  warning_ = Status::Ok();
+  return warning;
+}
+
+Status TableFile::WaitForLock(bool exclusive) {
+  const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  for (;;) {
+    bool pending = false;
+    if (Status locked = file_->TryLockByte(kPendingByte, exclusive, &pending); !locked.ok()) {
+      return locked;
+    }
+    if (pending) {
+      bool shared = false;
+      Status locked = file_->TryLockByte(kSharedByte, exclusive, &shared);
+      // A reader needs the pending byte only on its way in; a change keeps it
+      // while it waits, so that no new reader slips in before it.
+      if (!exclusive || !locked.ok()) file_->UnlockByte(kPendingByte);
+      if (!locked.ok()) return locked;
+      if (shared) return Status::Ok();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      if (exclusive && pending) file_->UnlockByte(kPendingByte);
+      return Status::Failure(exclusive ? StatusCode::kReadersBusy : StatusCode::kWriteInProgress);
+    }
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
+void TableFile::Unlock(bool exclusive) {
+  file_->UnlockByte(kSharedByte);
+  if (exclusive) file_->UnlockByte(kPendingByte);
+}
+
+Status TableFile::BeginRead() {
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  // The writer's own reads need no lock: no one else changes the file.
+  if (access_ == Access::ReadWrite) return ReadyToRead();
+  if (readHolds_ > 0) {
+    ++readHolds_;
+    return Status::Ok();
+  }
+  const std::string journal = JournalPath(path_);
+  for (bool recovered = false;; recovered = true) {
+    if (Status locked = WaitForLock(false); !locked.ok()) return locked;
+    // While the shared lock is held no writer is part way through a change,
+    // so a journal here was left by one that is gone (or could not roll
+    // back); a torn one means the table was never touched.
+    JournalState state = JournalState::None;
+    Status inspected = InspectJournal(env_, journal, &state);
+    if (inspected.ok() && state != JournalState::Complete) {
+      readHolds_ = 1;
+      return Status::Ok();
+    }
+    Unlock(false);
+    if (!inspected.ok()) return inspected;
+    if (recovered) return Status::Failure(StatusCode::kLeftJournal);
+    bool found = false;
+    if (Status rolledBack = Recover(env_, path_, &found); !rolledBack.ok()) {
+      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack));
+    }
+  }
+}
+
+void TableFile::EndRead() {
+  if (access_ == Access::ReadWrite || readHolds_ == 0) return;
+  if (--readHolds_ == 0 && file_) Unlock(false);
+}
+
+Status TableFile::ReadyToRead() {
+  if (!needsRecovery_) return Status::Ok();
+  return RecoverLeftJournal();
+}
+
+Status TableFile::RecoverLeftJournal() {
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
+  const std::string journal = JournalPath(path_);
+  if (!needsRecovery_) {
+    // Only a writer leaves a journal, and this open keeps every other out.
+    PathKind kind = PathKind::kMissing;
+    if (Status checked = env_->KindOf(journal, &kind); !checked.ok()) return checked;
+    if (kind == PathKind::kMissing) return Status::Ok();
+  }
+  if (Status locked = WaitForLock(true); !locked.ok()) return locked;
+  JournalState state = JournalState::None;
+  Status rolledBack = RollBack(env_, journal, *file_, &state);
+  Unlock(true);
+  needsRecovery_ = !rolledBack.ok();
+  if (!rolledBack.ok()) {
+    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack));
+  }
+  return Status::Ok();
+}
+
+Status TableFile::BeginChange() {
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
+  if (Status ready = ReadyToRead(); !ready.ok()) return ready;
+  return WaitForLock(true);
+}
+
+void TableFile::EndChange() { Unlock(true); }
+
+Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,
+                         const std::function<Status()>& change) {
+  const std::string journal = JournalPath(path_);
+  if (Status written = WriteJournal(env_, journal, *file_, oldLength, regions); !written.ok()) {
+    return written;  // the table was not touched
+  }
+  Status result = change();
+  if (result.ok()) result = file_->Sync();
+  bool removing = false;
+  if (result.ok()) {
+    removing = true;
+    result = env_->RemoveFile(journal);  // the change commits here
+  }
+  if (result.ok()) {
+    if (Status synced = env_->SyncFolder(journal); !synced.ok()) {
+      warning_ = synced;
+    }
+    return Status::Ok();
+  }
+  JournalState state = JournalState::None;
+  Status undone = RollBack(env_, journal, *file_, &state);
+  if (!undone.ok()) {
+    needsRecovery_ = true;
+    return Status::Failure(StatusCode::kNeedsRecovery,
+                           Describe(result) + "；复原也失败：" + Describe(undone));
+  }
+  if (removing && state == JournalState::None) {
+    // The journal was gone after all: the change did commit.
+    warning_ = result;
+    return Status::Ok();
+  }
+  return result;
+}
+
+// Holds the exclusive lock of a change until the end of the scope.
+class TableFile::ChangeScope {
+ public:
+  explicit ChangeScope(TableFile& table) : table_(table), status_(table.BeginChange()) {}
+  ~ChangeScope() {
+    if (status_.ok()) table_.EndChange();
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  TableFile& table_;
+  Status status_;
+};
+
+// Holds a reader's shared lock until the end of the scope.
+class TableFile::ReadScope {
+ public:
+  explicit ReadScope(TableFile& table) : table_(table), status_(table.BeginRead()) {}
+  ~ReadScope() {
+    if (status_.ok()) table_.EndRead();
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  TableFile& table_;
+  Status status_;
+};
+
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
   *count = 0;
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  ReadScope reading(*this);
+  if (!reading.status().ok()) return reading.status();
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   const int64_t total = WholeRecords(size, recordSize_);
@@ -141,6 +338,8 @@ Status TableFile::ListRecords(
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  ReadScope reading(*this);
+  if (!reading.status().ok()) return reading.status();
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
@@ -157,9 +356,11 @@ Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
 }
 
 Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
-  if (listedCount >= kMaxRecords) return Status::Failure(StatusCode::kTableFull);
+  if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
+    return Status::Failure(StatusCode::kTableFull);
+  }
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   // Appending behind a count that is not the file's own would cut off or
@@ -168,35 +369,43 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
     return Status::Failure(StatusCode::kLengthChanged);
   }
   const uint64_t start = RecordOffset(listedCount, recordSize_);
+  // What the append overwrites or cuts off: the head (in every journal) and
+  // a partial record at the end.
+  return Commit(oldLength, FromTo(start, oldLength), [&]() -> Status {
+    if (Status cut = file_->Truncate(start + recordSize_); !cut.ok()) return cut;
+    if (Status written = file_->WriteAt(start, buffer, recordSize_); !written.ok()) return written;
+    return WriteCount(*file_, listedCount + 1);
+  });
+}
 
-  // What the append overwrites or cuts off: the count field (or the 1 to 3
-  // bytes of a file too short for one) and a partial record at the end.
-  Bytes head;
-  Bytes tail;
-  if (Status read = ReadBytes(*file_, 0, std::min(oldLength, kCountBytes), &head); !read.ok()) {
-    return read;
+Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer) {
+  if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
+    return Status::Failure(StatusCode::kTableFull);
   }
-  if (oldLength > start) {
-    if (Status read = ReadBytes(*file_, start, oldLength - start, &tail); !read.ok()) return read;
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
+  uint64_t oldLength = 0;
+  if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
+  if (listedCount != WholeRecords(oldLength, recordSize_)) {
+    return Status::Failure(StatusCode::kLengthChanged);
   }
-
-  Status result = file_->Truncate(start + recordSize_);
-  if (result.ok()) result = file_->WriteAt(start, buffer, recordSize_);
-  if (result.ok()) result = WriteCount(*file_, listedCount + 1);
-  if (result.ok()) result = file_->Sync();
-  if (!result.ok()) {
-    // Best effort: the caller hears of the failure that stopped the append.
-    file_->Truncate(oldLength);
-    WriteBytes(*file_, start, tail);
-    WriteBytes(*file_, 0, head);
-    file_->Sync();
-  }
-  return result;
+  if (index < 0 || index > listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
+  const uint64_t base = RecordOffset(index, recordSize_);
+  const uint64_t moveLength = RecordOffset(listedCount, recordSize_) - base;
+  return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
+    // Longer first: the moved records end beyond the old end.
+    if (Status grown = file_->Truncate(RecordOffset(listedCount + 1, recordSize_)); !grown.ok()) {
+      return grown;
+    }
+    if (Status moved = MoveUp(*file_, base, recordSize_, moveLength); !moved.ok()) return moved;
+    if (Status written = file_->WriteAt(base, buffer, recordSize_); !written.ok()) return written;
+    return WriteCount(*file_, listedCount + 1);
+  });
 }
 
 Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
   uint64_t size = 0;
   if (Status sized = file_->Size(&size); !sized.ok()) return sized;
   // Writing past the whole records would grow the file behind the list's back.
@@ -204,21 +413,13 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
     return Status::Failure(StatusCode::kNoSuchRecord);
   }
   const uint64_t offset = RecordOffset(index, recordSize_);
-  Bytes old;
-  if (Status read = ReadBytes(*file_, offset, recordSize_, &old); !read.ok()) return read;
-
-  Status result = file_->WriteAt(offset, buffer, recordSize_);
-  if (result.ok()) result = file_->Sync();
-  if (!result.ok()) {
-    WriteBytes(*file_, offset, old);  // best effort, as in AppendRecord
-    file_->Sync();
-  }
-  return result;
+  return Commit(size, {JournalRegion{offset, recordSize_}},
+                [&] { return file_->WriteAt(offset, buffer, recordSize_); });
 }
 
 Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
@@ -229,41 +430,15 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
 
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t newLength = RecordOffset(listedCount - 1, recordSize_);
-  const uint64_t moveLength = newLength - base;
-
-  // Everything needed to put the file back: the deleted record, what the
-  // shortening cuts off (the old last record and any partial tail), the count.
-  Bytes deleted;
-  Bytes tail;
-  Bytes head;
-  Status saved = ReadBytes(*file_, base, recordSize_, &deleted);
-  if (saved.ok()) saved = ReadBytes(*file_, newLength, oldLength - newLength, &tail);
-  if (saved.ok()) saved = ReadBytes(*file_, 0, kCountBytes, &head);
-  if (!saved.ok()) return saved;
-
-  Bytes buffer(static_cast<size_t>(std::min<uint64_t>(moveLength, kChunkBytes)));
-  MoveProgress progress;
-  bool shortened = false;
-  // The file is shortened only once every later record has moved down.
-  Status result = MoveDown(*file_, base, recordSize_, moveLength, buffer, &progress);
-  if (result.ok()) {
-    shortened = true;
-    result = file_->Truncate(newLength);
-  }
-  if (result.ok()) result = WriteCount(*file_, listedCount - 1);
-  if (result.ok()) result = file_->Sync();
-  if (!result.ok()) {
-    // Best effort back to the old bytes; the caller hears of the first failure.
-    if (shortened) {
-      file_->Truncate(oldLength);
-      WriteBytes(*file_, newLength, tail);
+  // Everything from the deleted record to the end changes or is cut off.
+  return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
+    // The file is shortened only once every later record has moved down.
+    if (Status moved = MoveDown(*file_, base, recordSize_, newLength - base); !moved.ok()) {
+      return moved;
     }
-    MoveBackUp(*file_, base, recordSize_, progress, buffer);
-    WriteBytes(*file_, base, deleted);
-    WriteBytes(*file_, 0, head);
-    file_->Sync();
-  }
-  return result;
+    if (Status cut = file_->Truncate(newLength); !cut.ok()) return cut;
+    return WriteCount(*file_, listedCount - 1);
+  });
 }
 
 Status TableFile::Close() {

@@ -3,17 +3,31 @@
 // delete rewrite the count from the listed count.
 //
 // Every operation checks every system call and returns a Status. A change is
-// reported as done only after its bytes were written and flushed. A failed
-// append or overwrite puts back what it had changed where it can; delete
-// never shortens the file before the later records were moved down.
+// reported as done only after its bytes were written and flushed.
+//
+// Every change in place (append, insert, overwrite, delete) goes through a
+// rollback journal beside the file (Journal.h): the old bytes are flushed
+// there first, and the change commits when the journal is removed. A change
+// that fails is rolled back from the journal; should that fail too (the
+// disk still refuses), the table needs recovery and says so. Opening for
+// writing rolls back a journal that a writer left when it died.
+//
+// Readers and the writer take turns through lock bytes far beyond the end
+// of the file: a reader holds a shared lock while it reads, the writer the
+// exclusive lock only while it changes the file, so a reader sees the table
+// before or after a change, never part way. The writer lock that a ReadWrite
+// open holds for its whole life only keeps other writers out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tablefile/Env.h"
+#include "tablefile/Journal.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 #include "tablefile/TableLayout.h"
@@ -24,19 +38,56 @@ class TableFile {
  public:
   static constexpr int64_t kMaxRecords = TableLayout::kMaxRecords;
 
+  // How long a reader waits for a change in progress, and a change for the
+  // readers before it, before giving up.
+  static constexpr std::chrono::milliseconds kLockWait{5000};
+
   // Opens the file at `path` (UTF-8) through `env` for a table of
-  // `recordSize` bytes per record.
+  // `recordSize` bytes per record. ReadWrite first rolls back a journal left
+  // beside it and fails with kNeedsRecovery if that cannot be done.
   static Status Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                      std::unique_ptr<TableFile>* table);
 
-  // Wraps an already open file (tests use this to inject failures).
-  TableFile(std::unique_ptr<RawFile> file, uint32_t recordSize);
+  // Rolls back the journal left beside the table at `path` by a writer that
+  // is gone; *found tells whether there was one (a torn one is only removed).
+  // Fails if another writer holds the table or the rollback fails.
+  static Status Recover(Env* env, const std::string& path, bool* found);
+
+  // Wraps `file`, opened through `env` with `access`, of the table at
+  // `path` (tests use this to inject failures). The journal goes beside
+  // `path`, through `env`.
+  TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
+            Access access = Access::ReadWrite);
   ~TableFile();
 
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 
   uint32_t recordSize() const { return recordSize_; }
+
+  // Readers: holds the shared lock until the matching EndRead(), so that
+  // several reads see one state of the table (each read holds it on its
+  // own otherwise). Waits up to the lock wait for a change in progress. A
+  // journal left by a writer that is gone is rolled back first when this
+  // program can take the writer lock; otherwise reading is refused with a
+  // kLeftJournal (saying how to recover). Nests. A writer's open takes no
+  // lock here.
+  Status BeginRead();
+  void EndRead();
+
+  // Rolls back a journal left beside the table (ReadWrite only).
+  Status RecoverLeftJournal();
+
+  // True after a change failed and could not be rolled back: the file may
+  // be part way through the change until a rollback succeeds (every later
+  // call tries again first).
+  bool needsRecovery() const { return needsRecovery_; }
+
+  // A change that committed but whose clean-up afterwards failed reports
+  // success and leaves that failure here; returns it and clears it.
+  Status TakeWarning();
+
+  void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
   // Reads the file once, front to back, and hands every whole record to
   // `visit` in file order. *count receives the number of whole records
@@ -49,12 +100,15 @@ class TableFile {
 
   // Makes record n the buffer and the file exactly 4 + (n+1)*R bytes long
   // with count n+1 (a partial tail is cut off). n is the listed count.
-  // Refused when n is already kMaxRecords. On failure the previous length
-  // and bytes are restored where possible.
+  // Refused when n is already kMaxRecords.
   Status AppendRecord(int64_t listedCount, const uint8_t* buffer);
 
-  // Replaces record i in place; length and count stay as they were. On
-  // failure the previous record bytes are put back where possible.
+  // Makes the buffer record i of the n listed, i from 0 to n: records i and
+  // later move up by R, the file becomes 4 + (n+1)*R bytes long with count
+  // n+1 (a partial tail is cut off). Undoing a delete uses this.
+  Status InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer);
+
+  // Replaces record i in place; length and count stay as they were.
   Status OverwriteRecord(int64_t index, const uint8_t* buffer);
 
   // Removes record i of the n listed: later records move down by R, the
@@ -64,9 +118,35 @@ class TableFile {
   // Releases the file. Safe to call twice.
   Status Close();
 
+  // Hands over the open file (and the writer lock it holds); the table is
+  // closed afterwards. Replacing the whole file uses this.
+  std::unique_ptr<RawFile> TakeFile() { return std::move(file_); }
+
  private:
+  class ChangeScope;
+  class ReadScope;
+  // Checks that a change may start and takes the exclusive lock for it.
+  Status BeginChange();
+  void EndChange();
+  // Journals `regions` of a file `oldLength` bytes long, runs `change`,
+  // flushes and commits, or rolls back.
+  Status Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,
+                const std::function<Status()>& change);
+  // A ReadWrite table that needs recovery tries it before a read.
+  Status ReadyToRead();
+  // Waits for the lock bytes: shared for a reader, exclusive for a change.
+  Status WaitForLock(bool exclusive);
+  void Unlock(bool exclusive);
+
   std::unique_ptr<RawFile> file_;
   uint32_t recordSize_;
+  Env* env_;
+  std::string path_;
+  Access access_;
+  std::chrono::milliseconds lockWait_ = kLockWait;
+  int readHolds_ = 0;
+  bool needsRecovery_ = false;
+  Status warning_;
 };
 
 }  // namespace tbl

@@ -7,6 +7,7 @@
 
 #include "tablefile/FileSteps.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
 
 namespace tbl {
@@ -43,7 +44,7 @@ Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
 }  // namespace
 
 Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
-                        const RecordProducer& produce) {
+                        const RecordProducer& produce, Status* warning) {
   if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   if (count < 0 || count > TableLayout::kMaxRecords) {
     return Status::Failure(StatusCode::kTooManyRecords);
@@ -54,14 +55,20 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
   if (Status checked = env->KindOf(target, &kind); !checked.ok()) return checked;
   std::unique_ptr<RawFile> held;
   if (kind != PathKind::kMissing) {
-    if (Status opened = env->OpenFile(target, Access::ReadWrite, &held); !opened.ok()) {
+    // Opening for writing rolls back what a writer that died left unfinished:
+    // its journal must not outlive the file it belongs to.
+    std::unique_ptr<TableFile> table;
+    if (Status opened = TableFile::Open(env, target, recordSize, Access::ReadWrite, &table);
+        !opened.ok()) {
       return opened;
     }
+    held = table->TakeFile();
   }
+  RemoveStaleTemporaries(env, target);
 
   std::string temporary;
   std::unique_ptr<RawFile> file;
-  if (Status created = CreateFileBeside(env, target, ".tmp", &temporary, &file); !created.ok()) {
+  if (Status created = CreateFileBeside(env, target, &temporary, &file); !created.ok()) {
     return created;
   }
   Status result = WriteTable(*file, recordSize, count, produce);
@@ -70,7 +77,7 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
     env->RemoveFile(temporary);
     return result;
   }
-  return PutInPlace(env, std::move(file), temporary, target, std::move(held));
+  return PutInPlace(env, std::move(file), temporary, target, std::move(held), warning);
 }
 
 }  // namespace tbl

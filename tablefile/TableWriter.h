@@ -19,10 +19,15 @@ using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
 // records of `recordSize` bytes made by `produce`, in index order, and the
 // count field `count`. An existing file is held against other writers from
 // the start until it is replaced, so a file another program is writing is
-// refused with that reason. A symbolic link at `path` stays; the file it
-// leads to is replaced. Any failure (including one `produce` returns)
-// leaves the old file as it was and no temporary file behind.
+// refused with that reason; a change a writer that died left unfinished is
+// rolled back first. A symbolic link at `path` stays; the file it leads to
+// is replaced, keeping its owner, group and permissions (a hard link to the
+// old file keeps the old content). Temporary files earlier writers of
+// `path` left behind are removed. Any failure (including one `produce`
+// returns) leaves the old file as it was and no temporary file behind. Once
+// the new file has replaced the old one the call succeeds; a step after
+// that which failed is put in *warning, if given.
 Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
-                        const RecordProducer& produce);
+                        const RecordProducer& produce, Status* warning = nullptr);
 
 }  // namespace tbl

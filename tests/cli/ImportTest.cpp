@@ -180,6 +180,9 @@ TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
 // with an abort.
 TEST_F(ImportTest, RunningOutOfMemoryIsAFailureNotACrash) {
   TBL_SKIP_ON_WINDOWS("memory is limited by a POSIX shell's ulimit -v");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
   std::string in = dir_.File("in.csv");
   WriteText(in, "编号,名称\r\n1," + std::string(size_t{48} << 20, 'x') + "\r\n");
 

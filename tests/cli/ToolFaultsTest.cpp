@@ -131,6 +131,46 @@ TEST_P(ToolFaultsTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFileBytes(in_), csv_) << "the input file was touched";
 }
 
+// The same calls failing for good, as a disk that stays broken: a command
+// either succeeds with the new file, or fails with the old one, or says the
+// table needs recovery, and recovering on a healthy system gives the old one.
+// No journal and no temporary file stays.
+TEST_P(ToolFaultsTest, EveryCallFailingForGoodEndsOldOrNewAfterRecovery) {
+  FaultyEnv env;
+  Reset();
+  std::vector<Fault> faults = EveryCallOf(env, [&] {
+    InProcessRun clean = RunInProcess(&env, Args());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+  });
+  const Bytes after = ReadFileBytes(Changed());
+  const std::vector<std::string> names = NamesIn(dir_);
+  for (Fault fault : faults) {
+    fault.persistent = true;
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth) +
+                 " for good");
+    Reset();
+    env.Arm(fault);
+    InProcessRun run = RunInProcess(&env, Args());
+    env.Disarm();
+    const Bytes left = ReadFileBytes(Changed());
+    if (run.status == 0) {
+      EXPECT_EQ(left, after);
+    } else if (run.status == 3) {
+      EXPECT_NE(run.err.find("tbltool recover"), std::string::npos) << run.err;
+      InProcessRun recovered = RunInProcess(Env::Default(), {"recover", table_});
+      EXPECT_EQ(recovered.status, 0) << recovered.err;
+      EXPECT_EQ(ReadFileBytes(Changed()), Old());
+    } else {
+      // 1: failed; 2: the file could not even be looked at, nothing was tried.
+      EXPECT_TRUE(run.status == 1 || run.status == 2) << run.status << run.err;
+      EXPECT_EQ(left, Old());
+      // A journal that never got complete may stay; recovering removes it.
+      RunInProcess(Env::Default(), {"recover", table_});
+    }
+    EXPECT_EQ(NamesIn(dir_), names) << "a journal or temporary file was left behind";
+  }
+}
+
 // diff writes nothing; any call that fails ends it with status 2 (trouble,
 // never 1, which means "different") and one line that says why.
 TEST(ToolFaultsDiffTest, EveryFailingSystemCallIsTrouble) {

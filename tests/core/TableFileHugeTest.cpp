@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/support/TestFiles.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl {
@@ -12,7 +13,8 @@ namespace {
 
 // A file of any length whose reads show, in the first 8 bytes of every
 // record, that record's index (other bytes are left as they were). Writes,
-// length changes and flushes are only noted down.
+// length changes and flushes are only noted down. The journal of a change
+// is a real file beside the table's pretend path.
 class PretendFile final : public RawFile {
  public:
   struct Write {
@@ -53,6 +55,11 @@ class PretendFile final : public RawFile {
     return Status::Ok();
   }
   Status Close() override { return Status::Ok(); }
+  Status TryLockByte(uint64_t, bool, bool* taken) override {
+    *taken = true;
+    return Status::Ok();
+  }
+  Status UnlockByte(uint64_t) override { return Status::Ok(); }
 
   std::vector<Write> writes;
   std::vector<uint64_t> lengths;
@@ -75,8 +82,9 @@ constexpr int64_t kN = 700000;
 constexpr uint64_t kSize = 4 + uint64_t{kN} * kR + 100;  // and a partial tail
 
 TEST(TableFileHugeTest, ListsRecordsPastFourGibibytes) {
+  test::TempDir dir;  // where the journal of a change goes
   auto* file = new PretendFile(kSize, kR);
-  TableFile table(std::unique_ptr<RawFile>(file), kR);
+  TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
   int64_t count = 0;
   int64_t misplaced = 0;
   ASSERT_TRUE(table
@@ -93,6 +101,7 @@ TEST(TableFileHugeTest, ListsRecordsPastFourGibibytes) {
 }
 
 TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
+  test::TempDir dir;  // where the journal of a change goes
   const int64_t last = kN - 1;
   const uint64_t lastOffset = 4 + uint64_t{last} * kR;
   ASSERT_GT(lastOffset, uint64_t{1} << 32);
@@ -100,7 +109,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
 
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR);
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     std::vector<uint8_t> read(kR);
     ASSERT_TRUE(table.ReadRecord(last, read.data()).ok());
     int64_t stamped;
@@ -113,7 +122,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
   }
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR);
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.AppendRecord(kN, record.data()).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset + 2 * kR});
     ASSERT_EQ(file->writes.size(), 2u);
@@ -124,7 +133,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
   }
   {
     auto* file = new PretendFile(kSize, kR);
-    TableFile table(std::unique_ptr<RawFile>(file), kR);
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.DeleteRecord(last, kN).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset});
     ASSERT_EQ(file->writes.size(), 1u);
@@ -133,19 +142,22 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
 }
 
 TEST(TableFileHugeTest, AppendStopsAtTheRecordLimit) {
+  test::TempDir dir;  // where the journal of a change goes
   constexpr uint32_t kSmallR = 8;
   const int64_t max = TableFile::kMaxRecords;
   std::vector<uint8_t> record(kSmallR, 0x11);
   {
     auto* file = new PretendFile(4 + uint64_t{max} * kSmallR, kSmallR);
-    TableFile table(std::unique_ptr<RawFile>(file), kSmallR);
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kSmallR,
+                    dir.File("NpcBase.tbl"));
     EXPECT_FALSE(table.AppendRecord(max, record.data()).ok());
     EXPECT_TRUE(file->writes.empty());
     EXPECT_TRUE(file->lengths.empty());
   }
   {
     auto* file = new PretendFile(4 + uint64_t(max - 1) * kSmallR, kSmallR);
-    TableFile table(std::unique_ptr<RawFile>(file), kSmallR);
+    TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kSmallR,
+                    dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.AppendRecord(max - 1, record.data()).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{4 + uint64_t{max} * kSmallR});
     ASSERT_EQ(file->writes.size(), 2u);

@@ -179,15 +179,17 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
 }
 
 // Every system call of writing a table whole, failed in turn: the old file
-// stays whole and no temporary file is left, or, once the new file has its
-// name (flushing the folder, letting go of the old file), the new file is
-// complete. Either way the failure is reported with its code.
+// stays whole, no temporary file is left and the failure is reported with
+// its code; or, once the new file has its name (flushing the folder,
+// letting go of a file), the new file is complete and the write succeeds,
+// with the failure that came after as a warning.
 TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
   TempDir dir;
   const std::string path = dir.File("SkillBase.tbl");
   const Bytes old = Expected(5, 2);
   FaultyEnv env;
-  auto write = [&] { return ReplaceTableFile(&env, path, 5, 3, Producer(5)); };
+  Status later;
+  auto write = [&] { return ReplaceTableFile(&env, path, 5, 3, Producer(5), &later); };
   WriteFileBytes(path, old);
   const std::vector<Fault> faults = EveryCallOf(env, [&] { ASSERT_TRUE(write().ok()); });
   ASSERT_EQ(ReadFileBytes(path), Expected(5, 3));
@@ -195,16 +197,19 @@ TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
     SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
     WriteFileBytes(path, old);
     env.Arm(fault);
+    later = Status::Ok();
     Status written = write();
     ASSERT_TRUE(env.struck());
     const Bytes left = ReadFileBytes(path);
-    EXPECT_EQ(written.code(), StatusCode::kNoSpace);
-    if (fault.call == FileCall::SyncFolder) {
+    if (written.ok()) {
       EXPECT_EQ(left, Expected(5, 3));
-    } else if (fault.call == FileCall::Close) {
-      // Closing the held old file comes after the rename (POSIX) or before it.
-      EXPECT_TRUE(left == old || left == Expected(5, 3));
+      EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close);
+      // Closing the old file after the rename changes nothing worth a word.
+      if (fault.call == FileCall::SyncFolder) {
+        EXPECT_EQ(later.code(), StatusCode::kNoSpace);
+      }
     } else {
+      EXPECT_EQ(written.code(), StatusCode::kNoSpace);
       EXPECT_EQ(left, old);
     }
     EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});

@@ -67,6 +67,12 @@ class FaultyFile final : public RawFile {
     }
     return inner_->Close();
   }
+  Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
+    *taken = false;
+    if (auto failure = state_->Strike(FileCall::Lock)) return *failure;
+    return inner_->TryLockByte(offset, exclusive, taken);
+  }
+  Status UnlockByte(uint64_t offset) override { return inner_->UnlockByte(offset); }
 
  private:
   std::unique_ptr<RawFile> inner_;
@@ -76,10 +82,10 @@ class FaultyFile final : public RawFile {
 }  // namespace
 
 const char* FileCallName(FileCall call) {
-  static constexpr const char* kNames[] = {"size",        "read",     "write",       "truncate",
-                                           "flush",       "close",    "open",        "create",
-                                           "kindOf",      "fileSize", "rename",      "remove",
-                                           "resolveLink", "sameFile", "makeFolders", "flushFolder"};
+  static constexpr const char* kNames[] = {
+      "size",   "read",        "write",    "truncate",    "flush",      "close",
+      "lock",   "open",        "create",   "kindOf",      "fileSize",   "rename",
+      "remove", "resolveLink", "sameFile", "makeFolders", "flushFolder"};
   static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }

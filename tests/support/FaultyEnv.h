@@ -24,6 +24,7 @@ enum class FileCall {
   Truncate,
   Sync,
   Close,
+  Lock,  // taking a lock byte
   // Calls of the Env.
   Open,
   Create,

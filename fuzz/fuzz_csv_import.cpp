@@ -1,0 +1,27 @@
+// CSV import sources over any bytes, for a table chosen by the first byte:
+// reading every record and checking its boxes never crashes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exchange/ImportCheck.h"
+#include "exchange/ImportSource.h"
+#include "schemas/Catalogue.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const auto& tables = tbl::Catalogue();
+  const tbl::TableSchema& schema = *tables[data[0] % tables.size()];
+  std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  for (bool gbk : {false, true}) {
+    std::vector<tbl::ImportProblem> problems;
+    std::unique_ptr<tbl::ImportSource> source;
+    if (!tbl::OpenCsvSource(schema, text, gbk, &problems, &source).ok()) continue;
+    std::vector<std::string> boxes;
+    for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
+      tbl::CheckImportBoxes(schema, boxes);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,108 @@
+// A writer that died part way through a change leaves its journal beside
+// the table: check reports it, recover rolls it back, readers roll it back
+// before reading (or refuse while a live writer holds the table), and every
+// writing command rolls it back before its own change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/support/ToolFixtures.h"
+#include "cli/support/ToolRun.h"
+#include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
+#include "tablefile/Journal.h"
+#include "tablefile/RawFile.h"
+
+namespace tbl::test {
+namespace {
+
+const TableSchema& Levels() { return *FindTable("ExperienceBase"); }
+
+class RecoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = EditorWrittenFile(Levels(), SampleRows(Levels(), 3));
+    // What a delete of record 0 that stopped half way leaves: the journal
+    // of the old bytes and a table with records moved over each other.
+    WriteFileBytes(path_, old_);
+    std::filesystem::remove(JournalPath(path_));
+    std::unique_ptr<RawFile> raw;
+    ASSERT_TRUE(Env::Default()->OpenFile(path_, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(Env::Default(), JournalPath(path_), *raw, old_.size(),
+                             {JournalRegion{4, old_.size() - 4}})
+                    .ok());
+    mixed_ = old_;
+    const size_t r = Levels().recordSize;
+    std::copy(old_.begin() + 4 + r, old_.begin() + 4 + 2 * r, mixed_.begin() + 4);
+    WriteFileBytes(path_, mixed_);
+  }
+  bool JournalLeft() const { return std::filesystem::exists(JournalPath(path_)); }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("ExperienceBase.tbl");
+  Bytes old_;
+  Bytes mixed_;
+};
+
+TEST_F(RecoveryTest, CheckReportsTheJournalAndReadsNothingThrough) {
+  ToolResult r = RunTool({"check", path_});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("tbltool recover"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(path_), mixed_);
+  EXPECT_TRUE(JournalLeft());
+}
+
+TEST_F(RecoveryTest, CommandsRollBackFirst) {
+  const size_t r = Levels().recordSize;
+  Bytes deleted(old_.begin(), old_.end() - static_cast<std::ptrdiff_t>(r));
+  deleted[0] = 2;  // the count after deleting the last of three
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* printed;
+    Bytes after;
+  } cases[] = {
+      {"recover", {"recover", path_}, "恢复完成", old_},
+      {"list", {"list", path_}, "0\t", old_},
+      {"export", {"export", path_, "--format", "json"}, "\"records\"", old_},
+      {"delete", {"delete", path_, "2"}, "删除成功", deleted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    ToolResult result = RunTool(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(c.printed), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFileBytes(path_), c.after);
+    EXPECT_FALSE(JournalLeft());
+  }
+  ToolResult again = RunTool({"recover", path_});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("没有需要恢复的写入"), std::string::npos) << again.out;
+}
+
+// While the writer that left the journal still holds the table (its rollback
+// failed), a reader cannot roll back: it refuses and says how to recover.
+TEST_F(RecoveryTest, ReadersRefuseWhileTheWriterHoldsTheTable) {
+  std::unique_ptr<RawFile> writer;
+  ASSERT_TRUE(Env::Default()->OpenFile(path_, Access::ReadWrite, &writer).ok());
+  for (const char* command : {"list", "export"}) {
+    SCOPED_TRACE(command);
+    ToolResult r = RunTool({command, path_});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("tbltool recover"), std::string::npos) << r.err;
+  }
+  ToolResult recover = RunTool({"recover", path_});
+  EXPECT_EQ(recover.status, 1);
+  EXPECT_EQ(ReadFileBytes(path_), mixed_);
+  ASSERT_TRUE(writer->Close().ok());
+  EXPECT_EQ(RunTool({"recover", path_}).status, 0);
+  EXPECT_EQ(ReadFileBytes(path_), old_);
+}
+
+}  // namespace
+}  // namespace tbl::test

@@ -1,0 +1,161 @@
+// What replacing a file must not do: replace a device or a pipe given as
+// the output, lose the replaced file's owner, group or mode, leave
+// temporary files behind for ever; and what import must report: faults of
+// the input with their place, and not more of them than anyone can read.
+#ifndef _WIN32  // pipes, devices, owners and modes of POSIX
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/support/ToolFixtures.h"
+#include "cli/support/ToolRun.h"
+#include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
+#include "tablefile/RawFile.h"
+
+namespace tbl::test {
+namespace {
+
+const TableSchema& Levels() { return *FindTable("ExperienceBase"); }
+
+class ReplaceSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(table_, EditorWrittenFile(Levels(), SampleRows(Levels(), 2)));
+  }
+  void WriteText(const std::string& path, const std::string& text) {
+    WriteFileBytes(path, Bytes(text.begin(), text.end()));
+  }
+
+  TempDir dir_;
+  std::string table_ = dir_.File("ExperienceBase.tbl");
+};
+
+TEST_F(ReplaceSafetyTest, ExportIntoAPipeOrDeviceWritesIntoIt) {
+  const std::string expected = RunTool({"export", table_}).out;
+  ASSERT_FALSE(expected.empty());
+
+  ToolResult toNull = RunTool({"export", table_, "-o", "/dev/null"});
+  EXPECT_EQ(toNull.status, 0) << toNull.err;
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  ToolResult toFifo = RunTool({"export", table_, "-o", fifo});
+  reader.join();
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  EXPECT_EQ(received, expected);
+  ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(ReplaceSafetyTest, ReplacedFilesKeepOwnerGroupAndMode) {
+  const std::string csv = dir_.File("in.csv");
+  WriteText(csv, "等级,所需经验\r\n1,100\r\n");
+  const std::string out = dir_.File("out.csv");
+  WriteText(out, "old\n");
+  const bool root = ::geteuid() == 0;
+  for (const std::string& path : {table_, out}) {
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (root) {
+      ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
+  }
+  ASSERT_EQ(RunTool({"import", table_, "--from", csv}).status, 0);
+  ASSERT_EQ(RunTool({"export", table_, "-o", out}).status, 0);
+  for (const std::string& path : {table_, out}) {
+    SCOPED_TRACE(path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 4322u);
+    }
+  }
+}
+
+// A writer that died left its temporary file; the next write of the table
+// removes it, but never one that a live writer still uses.
+TEST_F(ReplaceSafetyTest, StaleTemporaryFilesGoWithTheNextWrite) {
+  const std::string stale = dir_.File(".ExperienceBase.tbl.tbltmp-0123456789abcdef");
+  const std::string inUse = dir_.File(".ExperienceBase.tbl.tbltmp-fedcba9876543210");
+  const std::string other = dir_.File(".Other.tbl.tbltmp-0123456789abcdef");
+  for (const std::string& path : {stale, inUse, other}) WriteText(path, "half");
+  std::unique_ptr<RawFile> live;
+  ASSERT_TRUE(Env::Default()->OpenFile(inUse, Access::ReadWrite, &live).ok());
+  bool taken = false;
+  ASSERT_TRUE(live->TryLockByte(uint64_t{1} << 62, true, &taken).ok());
+  ASSERT_TRUE(taken);
+
+  const std::string csv = dir_.File("in.csv");
+  WriteText(csv, "等级,所需经验\r\n1,100\r\n");
+  ToolResult imported = RunTool({"import", table_, "--from", csv});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(inUse));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(ReplaceSafetyTest, InputFaultsAreProblemsWithTheirPlace) {
+  const Bytes before = ReadFileBytes(table_);
+  const struct {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"number overflow",
+       "in.json",
+       "{\"records\":[{\"编号\":1E999}]}",
+       {"第 1 行第 19 列", "数值超出范围"}},
+      {"broken JSON", "in.json", "{\"records\":[\n{\"编号\": }]}", {"第 2 行"}},
+      {"a huge cell",
+       "in.csv",
+       "等级\r\n" + std::string(1000, '9') + "x\r\n",
+       {"“" + std::string(64, '9') + "…”不是 32 位整数"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = dir_.File(c.file);
+    WriteText(input, c.text);
+    ToolResult r = RunTool({"import", table_, "--from", input});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("内部错误"), std::string::npos) << r.err;
+    for (const std::string& s : c.said) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFileBytes(table_), before);
+  }
+}
+
+TEST_F(ReplaceSafetyTest, AtMostAHundredProblemsAreListed) {
+  std::string csv = "等级\r\n";
+  for (int i = 0; i < 250; ++i) csv += "q" + std::to_string(i) + "\r\n";
+  const std::string input = dir_.File("in.csv");
+  WriteText(input, csv);
+  ToolResult r = RunTool({"import", table_, "--from", input});
+  EXPECT_EQ(r.status, 1);
+  size_t lines = 0;
+  for (char c : r.err) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 100u + 2u) << r.err;  // 导入失败, 100 problems, how many more, total
+  EXPECT_NE(r.err.find("还有 150 个问题"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("“q99”"), std::string::npos);
+  EXPECT_EQ(r.err.find("“q100”"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tbl::test
+#endif  // _WIN32

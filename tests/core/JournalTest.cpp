@@ -1,0 +1,375 @@
+// The rollback journal: every system step of every change failing, once or
+// for good, ends with the old table or the new one (after recovery where
+// the table says it needs it), never a mix and never a journal left over;
+// a journal left by a writer that died is rolled back, a torn one ignored.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/support/SkipOnWindows.h"
+#include "core/support/TestFiles.h"
+#include "support/FaultyEnv.h"
+#include "tablefile/Journal.h"
+#include "tablefile/LittleEndian.h"
+#include "tablefile/Reasons.h"
+#include "tablefile/TableFile.h"
+
+namespace tbl::test {
+namespace {
+
+constexpr uint32_t kR = 6;
+
+Bytes Rec(uint8_t seed) {
+  Bytes record(kR);
+  for (uint32_t i = 0; i < kR; ++i) record[i] = static_cast<uint8_t>(seed * 16 + i);
+  return record;
+}
+
+Bytes Table(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail = {}) {
+  Bytes file(4);
+  PutInt32(file, 0, countField);
+  for (const auto& record : records) file.insert(file.end(), record.begin(), record.end());
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
+const Bytes kTail = {0xEE, 0xEE, 0xEE};  // a partial record
+
+// One change and the file before and after it.
+struct Change {
+  const char* name;
+  Bytes before;
+  std::function<Status(TableFile&)> run;
+  Bytes after;
+};
+
+std::vector<Change> Changes() {
+  const Bytes three = Table(9, {Rec(1), Rec(2), Rec(3)}, kTail);
+  const Bytes nine = Rec(9);
+  return {
+      {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
+       Table(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
+      {"append to a 2-byte file",
+       {0xAB, 0xCD},
+       [=](TableFile& t) { return t.AppendRecord(0, nine.data()); },
+       Table(1, {Rec(9)})},
+      {"overwrite", three, [=](TableFile& t) { return t.OverwriteRecord(1, nine.data()); },
+       Table(9, {Rec(1), Rec(9), Rec(3)}, kTail)},
+      {"delete first", three, [](TableFile& t) { return t.DeleteRecord(0, 3); },
+       Table(2, {Rec(2), Rec(3)})},
+      {"delete last", three, [](TableFile& t) { return t.DeleteRecord(2, 3); },
+       Table(2, {Rec(1), Rec(2)})},
+      {"insert first", three, [=](TableFile& t) { return t.InsertRecord(0, 3, nine.data()); },
+       Table(4, {Rec(9), Rec(1), Rec(2), Rec(3)})},
+      {"insert middle", three, [=](TableFile& t) { return t.InsertRecord(2, 3, nine.data()); },
+       Table(4, {Rec(1), Rec(2), Rec(9), Rec(3)})},
+  };
+}
+
+class JournalTest : public ::testing::Test {
+ protected:
+  // The fixture's file opened for writing through `env`, which is then armed
+  // with `fault` (so the open itself does not count).
+  std::unique_ptr<TableFile> OpenThrough(FaultyEnv& env, const Fault& fault) {
+    std::unique_ptr<RawFile> file;
+    Status opened = env.OpenFile(path_, Access::ReadWrite, &file);
+    EXPECT_TRUE(opened.ok()) << Describe(opened);
+    env.Arm(fault);
+    return std::make_unique<TableFile>(&env, std::move(file), kR, path_);
+  }
+  static Env* System() { return Env::Default(); }
+
+  std::string Journal() const { return JournalPath(path_); }
+  bool JournalLeft() const { return std::filesystem::exists(Journal()); }
+
+  TempDir dir_;
+  std::string path_ = dir_.File("ObjectBase.tbl");
+};
+
+TEST_F(JournalTest, ChangesLeaveNoJournal) {
+  for (const Change& c : Changes()) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, c.before);
+    std::unique_ptr<TableFile> table;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
+    Status changed = c.run(*table);
+    EXPECT_TRUE(changed.ok()) << Describe(changed);
+    EXPECT_TRUE(table->TakeWarning().ok());
+    ASSERT_TRUE(table->Close().ok());
+    EXPECT_EQ(ReadFileBytes(path_), c.after);
+    EXPECT_FALSE(JournalLeft());
+  }
+}
+
+TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
+  const struct {
+    const char* name;
+    Bytes before;
+    int64_t index;
+    int64_t listed;
+    Bytes after;
+  } cases[] = {
+      {"into an empty file", {}, 0, 0, Table(1, {Rec(9)})},
+      {"at the end", Table(1, {Rec(1)}, kTail), 1, 1, Table(2, {Rec(1), Rec(9)})},
+      {"first, count wrong", Table(-3, {Rec(1), Rec(2)}), 0, 2, Table(3, {Rec(9), Rec(1), Rec(2)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, c.before);
+    std::unique_ptr<TableFile> table;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
+    EXPECT_TRUE(table->InsertRecord(c.index, c.listed, Rec(9).data()).ok());
+    EXPECT_FALSE(table->InsertRecord(c.listed + 2, c.listed + 1, Rec(9).data()).ok());
+    EXPECT_FALSE(table->InsertRecord(0, c.listed, Rec(9).data()).ok());  // stale listed count
+    ASSERT_TRUE(table->Close().ok());
+    EXPECT_EQ(ReadFileBytes(path_), c.after);
+  }
+}
+
+// Every call of every kind, on the table and on its journal, failing once
+// and failing for good: the change either reports success and the file is
+// the new one, or reports failure and the file is the old one, or says the
+// table needs recovery, and a recovery later brings back the old one.
+TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
+  int struckRuns = 0;
+  for (const Change& c : Changes()) {
+    for (int kind = 0; kind < kFileCallKinds; ++kind) {
+      const auto call = static_cast<FileCall>(kind);
+      for (bool persistent : {false, true}) {
+        for (bool torn : {false, true}) {
+          if (torn && call != FileCall::WriteAt) continue;
+          for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", " + FileCallName(call) + " #" +
+                         std::to_string(nth) + (torn ? " torn" : "") +
+                         (persistent ? " for good" : " once"));
+            WriteFileBytes(path_, c.before);
+            FaultyEnv env;
+            Fault fault{call, nth, torn};
+            fault.persistent = persistent;
+            auto table = OpenThrough(env, fault);
+            Status changed = c.run(*table);
+            const bool needsRecovery = table->needsRecovery();
+            table->Close();
+            if (!env.struck()) break;  // past the last call of that kind
+            ASSERT_LT(nth, 100) << "the calls of that kind never end";
+            ++struckRuns;
+            if (changed.ok()) {
+              EXPECT_FALSE(needsRecovery);
+              EXPECT_EQ(ReadFileBytes(path_), c.after);
+              EXPECT_FALSE(JournalLeft());
+              continue;
+            }
+            EXPECT_NE(Describe(changed).find("磁盘已满"), std::string::npos) << Describe(changed);
+            EXPECT_EQ(needsRecovery, changed.code() == StatusCode::kNeedsRecovery);
+            if (needsRecovery || JournalLeft()) {
+              if (!needsRecovery) {
+                // Only a journal that never got complete may stay: it is harmless.
+                JournalState state = JournalState::None;
+                ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
+                EXPECT_EQ(state, JournalState::Torn);
+              }
+              bool found = false;
+              Status recovered = TableFile::Recover(System(), path_, &found);
+              ASSERT_TRUE(recovered.ok()) << Describe(recovered);
+            }
+            EXPECT_EQ(ReadFileBytes(path_), c.before);
+            EXPECT_FALSE(JournalLeft());
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(struckRuns, 0);
+}
+
+// A writer that died part way through a change: whatever the table holds,
+// opening it for writing puts back the old bytes.
+TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
+  for (const Change& c : Changes()) {
+    // The journal as the writer left it, and the table at several points of
+    // the change: untouched, half way (the new bytes half written), done.
+    for (int stage = 0; stage < 3; ++stage) {
+      SCOPED_TRACE(std::string(c.name) + ", stage " + std::to_string(stage));
+      WriteFileBytes(path_, c.before);
+      // Journal the change by running it against a table whose journal may
+      // not be removed (the commit), then stopping the rollback for good.
+      {
+        FaultyEnv env;
+        Fault stop{FileCall::Remove, 1};
+        stop.persistent = true;
+        auto table = OpenThrough(env, stop);
+        c.run(*table);
+        table->Close();
+      }
+      ASSERT_TRUE(JournalLeft());
+      Bytes mixed = c.after;
+      if (stage == 0) mixed = c.before;
+      if (stage == 1) {
+        mixed = c.before;
+        for (size_t i = 0; i < std::min(mixed.size(), c.after.size()) / 2; ++i) {
+          mixed[i] = c.after[i];
+        }
+      }
+      WriteFileBytes(path_, mixed);
+
+      std::unique_ptr<TableFile> table;
+      ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
+      ASSERT_TRUE(table->Close().ok());
+      EXPECT_EQ(ReadFileBytes(path_), c.before);
+      EXPECT_FALSE(JournalLeft());
+    }
+  }
+}
+
+TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
+  const Bytes before = Table(3, {Rec(1), Rec(2), Rec(3)});
+  // A complete journal of deleting record 0, to be torn in different ways.
+  WriteFileBytes(path_, before);
+  {
+    std::unique_ptr<RawFile> raw;
+    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadWrite, &raw).ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
+                             {JournalRegion{4, before.size() - 4}})
+                    .ok());
+    ASSERT_TRUE(raw->Close().ok());
+  }
+  const Bytes complete = ReadFileBytes(Journal());
+  const struct {
+    const char* name;
+    Bytes journal;
+  } torn[] = {
+      {"empty", {}},
+      {"cut short", Bytes(complete.begin(), complete.end() - 5)},
+      {"last byte lost", Bytes(complete.begin(), complete.end() - 1)},
+      {"a byte changed",
+       [&] {
+         Bytes b = complete;
+         b[40] ^= 0x01;
+         return b;
+       }()},
+      {"zeros", Bytes(complete.size(), 0)},
+  };
+  const Bytes changed = Table(2, {Rec(2), Rec(3)});  // would be wrong to undo: never journalled
+  for (const auto& t : torn) {
+    SCOPED_TRACE(t.name);
+    WriteFileBytes(path_, changed);
+    WriteFileBytes(Journal(), t.journal);
+    JournalState state = JournalState::None;
+    ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
+    EXPECT_EQ(state, JournalState::Torn);
+    // A reader reads through a torn journal: the table was never touched.
+    std::unique_ptr<TableFile> reader;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
+    Bytes record(kR);
+    EXPECT_TRUE(reader->ReadRecord(0, record.data()).ok());
+    bool found = false;
+    ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ReadFileBytes(path_), changed);
+    EXPECT_FALSE(JournalLeft());
+  }
+  // The complete journal itself puts the old table back.
+  WriteFileBytes(Journal(), complete);
+  bool found = false;
+  ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
+  EXPECT_EQ(ReadFileBytes(path_), before);
+}
+
+// A reader never reads through a journal that needs rolling back: it rolls
+// it back itself when no writer holds the table, and otherwise refuses,
+// saying how to recover.
+TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
+  const Bytes before = Table(3, {Rec(1), Rec(2), Rec(3)});
+  const Bytes half = Table(3, {Rec(2), Rec(3), Rec(3)});  // a delete stopped half way
+  auto leaveJournal = [&] {
+    WriteFileBytes(path_, before);
+    std::unique_ptr<RawFile> raw;
+    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
+                             {JournalRegion{4, before.size() - 4}})
+                    .ok());
+    WriteFileBytes(path_, half);
+  };
+
+  leaveJournal();
+  std::unique_ptr<TableFile> reader;
+  ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
+  Bytes record(kR);
+  ASSERT_TRUE(reader->ReadRecord(0, record.data()).ok());
+  EXPECT_EQ(record, Rec(1));
+  EXPECT_EQ(ReadFileBytes(path_), before);
+  EXPECT_FALSE(JournalLeft());
+
+  // The journal's writer is alive (it failed to roll back and holds the table).
+  leaveJournal();
+  std::unique_ptr<RawFile> writer;
+  ASSERT_TRUE(System()->OpenFile(path_, Access::ReadWrite, &writer).ok());
+  Status refused = reader->ReadRecord(0, record.data());
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(Describe(refused).find("tbltool recover"), std::string::npos) << Describe(refused);
+  int64_t count = 0;
+  EXPECT_FALSE(reader->ListRecords([](int64_t, const uint8_t*) {}, &count).ok());
+  EXPECT_EQ(ReadFileBytes(path_), half);
+}
+
+// Readers listing while a writer deletes and inserts at the front of a table
+// of several megabytes see it before or after each change, never between.
+TEST_F(JournalTest, ReadersNeverSeeAMix) {
+  // Under wine a reader that lists in a tight loop keeps the writer from
+  // the lock bytes longer than the lock wait; not yet seen on Windows itself.
+  TBL_SKIP_ON_WINDOWS("readers in a tight loop starve the writer under wine");
+  constexpr uint32_t kBigR = 1000;
+  constexpr int kCount = 6000;
+  auto record = [](int32_t id) {
+    Bytes r(kBigR, static_cast<uint8_t>(id));
+    PutInt32(r, 0, id);
+    return r;
+  };
+  std::vector<Bytes> records;
+  for (int i = 0; i < kCount; ++i) records.push_back(record(i));
+  WriteFileBytes(path_, Table(kCount, records));
+
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() { flag = true; }
+    } finally{done};
+    std::unique_ptr<TableFile> table;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
+    for (int round = 0; round < 8; ++round) {
+      ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
+      ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
+    }
+  });
+  int listings = 0;
+  while (!done) {
+    std::unique_ptr<TableFile> reader;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadOnly, &reader).ok());
+    int64_t count = 0;
+    int32_t expected = -1;
+    int64_t wrong = 0;
+    Status listed = reader->ListRecords(
+        [&](int64_t, const uint8_t* r) {
+          const int32_t id = LoadInt32(r);
+          if (expected < 0) expected = id;  // 0 before a delete, 1 after it
+          if (id != expected || r[kBigR - 1] != static_cast<uint8_t>(id)) ++wrong;
+          ++expected;
+        },
+        &count);
+    ASSERT_TRUE(listed.ok()) << Describe(listed);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(expected, kCount);
+    ++listings;
+  }
+  writer.join();
+  EXPECT_GT(listings, 0);
+}
+
+}  // namespace
+}  // namespace tbl::test
