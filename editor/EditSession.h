@@ -50,7 +50,7 @@ enum class RowEvent {
 
 class EditSession {
  public:
-  // Opens the file at `path` for `schema`, lists every whole record and
+  // Opens the file at `path` for `schema`, counts its whole records and
   // selects row 0 if there is one. ReadWrite holds the file against other
   // writers until Close; ReadOnly (for readers) takes no lock and refuses
   // add, save and delete. The file is reached through `env`. A failure to

@@ -1,89 +1,98 @@
 #include "editor/RowList.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "editor/RecordBoxes.h"
-#include "editor/TextCodec.h"
-#include "editor/TextField.h"
 #include "tablefile/LittleEndian.h"
 
 namespace tbl {
-RowList::RowList(const TableSchema& schema) : second_(ColumnPlace(schema, 1)) {}
+namespace {
+
+// A page holds at least this many bytes of records, and at least kMinPageRows records.
+constexpr int64_t kPageBytes = int64_t{64} << 10;
+constexpr int64_t kMinPageRows = 32;
+// Pages kept: enough for a tall view straddling page borders.
+constexpr size_t kPages = 4;
+
+}  // namespace
+
+RowList::RowList(const TableSchema& schema, TableFile* file)
+    : schema_(schema),
+      file_(file),
+      second_(ColumnPlace(schema, 1)),
+      pageRows_(std::max(kMinPageRows, kPageBytes / std::max<int64_t>(1, schema.recordSize))),
+      pages_(kPages) {}
+
+void RowList::Forget() {
+  for (Page& page : pages_) {
+    page.first = -1;
+    page.rows = 0;
+  }
+}
 
 void RowList::Clear() {
-  ids_.clear();
-  numbers_.clear();
-  texts_.clear();
-  textEnds_.clear();
+  Forget();
+  count_ = 0;
 }
 
-std::string_view RowList::RawTextOf(const uint8_t* record) const {
-  return TextFieldBytes(record + second_.offset, second_.width);
-}
-
-void RowList::Append(const uint8_t* record) {
-  ids_.push_back(LoadInt32(record));
-  switch (second_.kind) {
-    case FieldKind::Int32:
-      numbers_.push_back(LoadInt32(record + second_.offset));
-      break;
-    case FieldKind::Int64:
-      numbers_.push_back(LoadInt64(record + second_.offset));
-      break;
-    case FieldKind::Text:
-      texts_.append(RawTextOf(record));
-      textEnds_.push_back(texts_.size());
-      break;
-  }
-}
-
-void RowList::Replace(int64_t row, const uint8_t* record) {
-  auto r = static_cast<size_t>(row);
-  ids_[r] = LoadInt32(record);
-  switch (second_.kind) {
-    case FieldKind::Int32:
-      numbers_[r] = LoadInt32(record + second_.offset);
-      break;
-    case FieldKind::Int64:
-      numbers_[r] = LoadInt64(record + second_.offset);
-      break;
-    case FieldKind::Text: {
-      uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-      std::string_view text = RawTextOf(record);
-      int64_t delta =
-          static_cast<int64_t>(text.size()) - static_cast<int64_t>(textEnds_[r] - begin);
-      texts_.replace(begin, textEnds_[r] - begin, text);
-      for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] += delta;
-      break;
+Status RowList::Reload() {
+  Clear();
+  int64_t count = 0;
+  if (Status counted = file_->CountRecords(&count); !counted.ok()) return counted;
+  count_ = count;
+  if (count_ > 0) {
+    if (Status read = Fill(pages_[0], 0); !read.ok()) {
+      Clear();
+      return read;
     }
   }
+  return Status::Ok();
 }
 
-void RowList::Remove(int64_t row) {
-  auto r = static_cast<size_t>(row);
-  ids_.erase(ids_.begin() + row);
-  if (second_.kind != FieldKind::Text) {
-    numbers_.erase(numbers_.begin() + row);
-    return;
+void RowList::Appended() {
+  ++count_;
+  Forget();
+}
+
+void RowList::Changed(int64_t) { Forget(); }
+
+void RowList::Removed(int64_t) {
+  --count_;
+  Forget();
+}
+
+Status RowList::Fill(Page& page, int64_t first) const {
+  page.first = -1;
+  const int64_t rows = std::min(pageRows_, count_ - first);
+  page.bytes.resize(static_cast<size_t>(rows) * schema_.recordSize);
+  if (Status read = file_->ReadRecords(first, rows, page.bytes.data()); !read.ok()) return read;
+  page.first = first;
+  page.rows = rows;
+  page.used = ++clock_;
+  return Status::Ok();
+}
+
+const uint8_t* RowList::Record(int64_t row) const {
+  if (row < 0 || row >= count_) return nullptr;
+  const auto at = [&](Page& page) {
+    page.used = ++clock_;
+    return page.bytes.data() + static_cast<size_t>(row - page.first) * schema_.recordSize;
+  };
+  for (Page& page : pages_) {
+    if (page.first >= 0 && row >= page.first && row < page.first + page.rows) return at(page);
   }
-  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-  uint64_t length = textEnds_[r] - begin;
-  texts_.erase(begin, length);
-  textEnds_.erase(textEnds_.begin() + row);
-  for (size_t i = r; i < textEnds_.size(); ++i) textEnds_[i] -= length;
-}
-
-std::string_view RowList::RawText(int64_t row) const {
-  auto r = static_cast<size_t>(row);
-  uint64_t begin = r == 0 ? 0 : textEnds_[r - 1];
-  return std::string_view(texts_).substr(begin, textEnds_[r] - begin);
+  Page& oldest = *std::min_element(pages_.begin(), pages_.end(),
+                                   [](const Page& a, const Page& b) { return a.used < b.used; });
+  if (!Fill(oldest, row - row % pageRows_).ok()) return nullptr;
+  return at(oldest);
 }
 
 std::string RowList::Text(int64_t row, int column) const {
-  if (column == 0) return std::to_string(ids_[static_cast<size_t>(row)]);
-  if (second_.kind == FieldKind::Text) return DecodeGbk(RawText(row), LineMode::SingleLine);
-  return std::to_string(numbers_[static_cast<size_t>(row)]);
+  const uint8_t* record = Record(row);
+  if (record == nullptr) return std::string();
+  if (column == 0) return std::to_string(LoadInt32(record));
+  return DisplayField(second_, record, LineMode::SingleLine);
 }
 
 }  // namespace tbl

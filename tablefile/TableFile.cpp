@@ -138,6 +138,26 @@ Status TableFile::ListRecords(
   return Status::Ok();
 }
 
+Status TableFile::CountRecords(int64_t* count) {
+  *count = 0;
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  uint64_t size = 0;
+  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
+  *count = WholeRecords(size, recordSize_);
+  return Status::Ok();
+}
+
+Status TableFile::ReadRecords(int64_t first, int64_t count, uint8_t* buffer) {
+  int64_t whole = 0;
+  if (Status counted = CountRecords(&whole); !counted.ok()) return counted;
+  if (first < 0 || count < 0 || first > whole || count > whole - first) {
+    return Status::Failure(StatusCode::kNoSuchRecord);
+  }
+  return ReadExactly(*file_, RecordOffset(first, recordSize_), buffer,
+                     static_cast<size_t>(count) * recordSize_);
+}
+
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
