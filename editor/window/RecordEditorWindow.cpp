@@ -11,7 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTreeView>
+#include <QTableView>
 #include <limits>
 
 #include "editor/MemoText.h"
@@ -86,19 +86,27 @@ void RecordEditorWindow::BuildControls() {
 
   // The record list.
   model_ = new RecordListModel(*session_, this);
-  list_ = new QTreeView(this);
+  list_ = new QTableView(this);
   list_->setObjectName(QStringLiteral("ListView1"));
   list_->setGeometry(layout.list);
-  list_->setRootIsDecorated(false);
-  list_->setItemsExpandable(false);
-  list_->setUniformRowHeights(true);
-  list_->setAllColumnsShowFocus(true);
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  list_->setCornerButtonEnabled(false);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->header()->setSectionsClickable(false);
-  list_->header()->setSectionsMovable(false);
-  list_->header()->setStretchLastSection(false);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Every row is one line high and has no header: nothing is measured per row.
+  QHeaderView* rowsHeader = list_->verticalHeader();
+  rowsHeader->hide();
+  rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
+  rowsHeader->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+  QHeaderView* columns = list_->horizontalHeader();
+  columns->setSectionsClickable(false);
+  columns->setSectionsMovable(false);
+  columns->setHighlightSections(false);
+  columns->setStretchLastSection(false);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Column widths as the table gives them; the second column is cut rather
   // than scrolled sideways.
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,7 +15,7 @@
 
 class QItemSelection;
 class QPushButton;
-class QTreeView;
+class QTableView;
 class QWidget;
 
 namespace tbl::gui {
@@ -55,7 +55,7 @@ class RecordEditorWindow : public QDialog {
   std::unique_ptr<EditSession> session_;
   MessageSink* messages_;
   RecordListModel* model_ = nullptr;
-  QTreeView* list_ = nullptr;
+  QTableView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   bool mirroring_ = false;       // the list's selection is being set from the session
 };

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 
 #include "editor/EditSession.h"
@@ -80,7 +80,7 @@ void AllEditorsTest::opensSampleWithEveryControl() {
   if (!schema.window.centred) {
     QCOMPARE(window.pos(), QPoint(schema.window.left, schema.window.top));
   }
-  QTreeView* list = RecordList(&window);
+  QTableView* list = RecordList(&window);
   QVERIFY(list != nullptr);
   QVERIFY(list->model()->rowCount() > 0);
   QCOMPARE(SelectedRow(list), 0);

@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <memory>
 
 #include "app/UnitMain.h"

@@ -1,8 +1,8 @@
 // The editor windows of the small numeric tables: a number beyond 32 bits
 // typed into the experience box, and a number as the list's second column.
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 
 #include "core/support/TestFiles.h"
@@ -64,7 +64,7 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   RecordEditorWindow window(std::move(session), &messages);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QTreeView* list = RecordList(&window);
+  QTableView* list = RecordList(&window);
   QCOMPARE(Cell(list, 0, 1), QStringLiteral("77"));  // the second column is a number
 
   QVERIFY(SetBoxText(&window, "Edit2", typed));

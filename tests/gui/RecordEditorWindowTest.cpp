@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <memory>
 
@@ -41,7 +41,7 @@ QList<int> FileIds(const std::string& path) {
   return ids;
 }
 
-QList<int> ListIds(QTreeView* list) {
+QList<int> ListIds(QTableView* list) {
   QList<int> ids;
   for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
   return ids;
@@ -82,7 +82,7 @@ class RecordEditorWindowTest : public QObject {
   std::string path_;
   RecordingMessageSink messages_;
   std::unique_ptr<RecordEditorWindow> window_;
-  QTreeView* list_ = nullptr;
+  QTableView* list_ = nullptr;
 };
 
 void RecordEditorWindowTest::init() {

@@ -3,27 +3,27 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 
 namespace tbl::gui::test {
 
-QTreeView* RecordList(QWidget* window) {
-  return window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+QTableView* RecordList(QWidget* window) {
+  return window->findChild<QTableView*>(QStringLiteral("ListView1"));
 }
 
-void ClickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers) {
+void ClickRow(QTableView* list, int row, Qt::KeyboardModifiers modifiers) {
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
 }
 
-int SelectedRow(QTreeView* list) {
+int SelectedRow(QTableView* list) {
   const QModelIndexList rows = list->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-QString Cell(QTreeView* list, int row, int column) {
+QString Cell(QTableView* list, int row, int column) {
   return list->model()->index(row, column).data().toString();
 }
 
