@@ -12,6 +12,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/JsonStream.h"
+#include "exchange/TextBlock.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
@@ -37,16 +38,30 @@ int RunList(Env* env, const ListOptions& o) {
   Output out(env);
   if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
   if (o.json) out.Write(JsonListHead(schema->name, "rows"));
+  const FieldPlace first = ColumnPlace(*schema, 0);
+  const FieldPlace second = ColumnPlace(*schema, 1);
+  TextBlock block;
   int64_t count = 0;
   Status listed = table->ListRecords(
       [&](int64_t index, const uint8_t* record) {
-        std::string first = ColumnText(*schema, 0, record);
-        std::string second = ColumnText(*schema, 1, record);
         if (o.json) {
-          out.Write(JsonItemStart(index));
-          out.Write(Json::array({first, second}).dump(-1, ' ', false));
+          block.Append(JsonItemStart(index));
+          block.Append('[');
+          block.AppendJsonField(first, record, LineMode::SingleLine);
+          block.Append(',');
+          block.AppendJsonField(second, record, LineMode::SingleLine);
+          block.Append(']');
         } else {
-          out.Write(std::to_string(index) + "\t" + first + "\t" + second + "\n");
+          block.AppendNumber(index);
+          block.Append('\t');
+          block.AppendField(first, record, LineMode::SingleLine);
+          block.Append('\t');
+          block.AppendField(second, record, LineMode::SingleLine);
+          block.Append('\n');
+        }
+        if (block.full()) {
+          out.Write(block.view());
+          block.Clear();
         }
       },
       &count);
@@ -54,6 +69,7 @@ int RunList(Env* env, const ListOptions& o) {
     ErrorLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
     return kExitFailed;
   }
+  out.Write(block.view());
   if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;
