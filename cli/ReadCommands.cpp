@@ -1,5 +1,6 @@
 // tbltool list, tbltool show: what the editor's list and boxes show. Both
 // open the file read-only, so they work while an editor holds it.
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -40,7 +41,9 @@ int RunList(Env* env, const ListOptions& o) {
   if (o.json) out.Write(JsonListHead(schema->name, "rows"));
   const FieldPlace first = ColumnPlace(*schema, 0);
   const FieldPlace second = ColumnPlace(*schema, 1);
+  const bool numbers = first.kind != FieldKind::Text && second.kind != FieldKind::Text;
   TextBlock block;
+  DecimalCounter row;
   int64_t count = 0;
   Status listed = table->ListRecords(
       [&](int64_t index, const uint8_t* record) {
@@ -51,8 +54,21 @@ int RunList(Env* env, const ListOptions& o) {
           block.Append(',');
           block.AppendJsonField(second, record, LineMode::SingleLine);
           block.Append(']');
+        } else if (numbers) {
+          // The common case, written with one pointer: "row\tnumber\tnumber\n".
+          char* at = block.Room(64);
+          const std::string_view digits = row.text();
+          at = std::copy(digits.begin(), digits.end(), at);
+          *at++ = '\t';
+          at = TextBlock::PutNumber(at, first, record);
+          *at++ = '\t';
+          at = TextBlock::PutNumber(at, second, record);
+          *at++ = '\n';
+          block.Commit(at);
+          row.Next();
         } else {
-          block.AppendNumber(index);
+          block.Append(row.text());
+          row.Next();
           block.Append('\t');
           block.AppendField(first, record, LineMode::SingleLine);
           block.Append('\t');

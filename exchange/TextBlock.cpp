@@ -31,35 +31,17 @@ bool NeedsCsvQuotes(std::string_view cell) {
 
 TextBlock::TextBlock() : data_(new char[kBlockBytes + 4096]), capacity_(kBlockBytes + 4096) {}
 
-char* TextBlock::Room(size_t n) {
-  if (capacity_ - size_ < n) {
-    size_t capacity = capacity_ * 2;
-    while (capacity - size_ < n) capacity *= 2;
-    std::unique_ptr<char[]> bigger(new char[capacity]);
-    std::memcpy(bigger.get(), data_.get(), size_);
-    data_ = std::move(bigger);
-    capacity_ = capacity;
-  }
+char* TextBlock::Grow(size_t n) {
+  size_t capacity = capacity_ * 2;
+  while (capacity - size_ < n) capacity *= 2;
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  std::memcpy(bigger.get(), data_.get(), size_);
+  data_ = std::move(bigger);
+  capacity_ = capacity;
   return data_.get() + size_;
 }
 
-void TextBlock::Append(std::string_view bytes) {
-  std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-void TextBlock::AppendNumber(int64_t value) {
-  char* at = Room(24);
-  size_ = static_cast<size_t>(std::to_chars(at, at + 24, value).ptr - data_.get());
-}
-
-void TextBlock::AppendNumberField(const FieldPlace& place, const uint8_t* record) {
-  const uint8_t* at = record + place.offset;
-  AppendNumber(place.kind == FieldKind::Int64 ? LoadInt64(at) : LoadInt32(at));
-}
-
-void TextBlock::AppendField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
-  if (place.kind != FieldKind::Text) return AppendNumberField(place, record);
+void TextBlock::AppendTextField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
   std::string_view bytes = TextFieldBytes(record + place.offset, place.width);
   char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3));
   size_ = static_cast<size_t>(end - data_.get());

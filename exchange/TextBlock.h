@@ -5,13 +5,16 @@
 // the buffer on in big blocks (see full()).
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "editor/FieldConversion.h"
 #include "editor/TextCodec.h"
+#include "tablefile/LittleEndian.h"
 
 namespace tbl {
 
@@ -26,13 +29,38 @@ class TextBlock {
   bool full() const { return size_ >= kBlockBytes; }
   void Clear() { size_ = 0; }
 
-  void Append(std::string_view bytes);
+  void Append(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
   void Append(char c) { *Room(1) = c, ++size_; }
   // Decimal, as std::to_string writes it.
-  void AppendNumber(int64_t value);
+  void AppendNumber(int64_t value) {
+    char* at = Room(24);
+    // 32-bit division is the cheaper one, and most values fit it.
+    char* end = value == static_cast<int32_t>(value)
+                    ? std::to_chars(at, at + 24, static_cast<int32_t>(value)).ptr
+                    : std::to_chars(at, at + 24, value).ptr;
+    size_ = static_cast<size_t>(end - data_.get());
+  }
+
+  // For lines of a known greatest length: room for `n` bytes to write with
+  // a pointer, then the end of what was written.
+  char* Room(size_t n) { return capacity_ - size_ >= n ? data_.get() + size_ : Grow(n); }
+  void Commit(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  // The number field at `place` in `record` in decimal at `at` (room for
+  // 20 bytes); returns the end.
+  static char* PutNumber(char* at, const FieldPlace& place, const uint8_t* record) {
+    const uint8_t* field = record + place.offset;
+    if (place.kind == FieldKind::Int64) return std::to_chars(at, at + 20, LoadInt64(field)).ptr;
+    return std::to_chars(at, at + 11, LoadInt32(field)).ptr;
+  }
 
   // The box text of the field at `place` in `record` (as DisplayField), as it is.
-  void AppendField(const FieldPlace& place, const uint8_t* record, LineMode mode);
+  void AppendField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
+    if (place.kind != FieldKind::Text) return AppendNumberField(place, record);
+    AppendTextField(place, record, mode);
+  }
   // The same as a JSON string, escaped as the JSON library writes it
   // (UTF-8 kept, only '"', '\' and control characters escaped).
   void AppendJsonField(const FieldPlace& place, const uint8_t* record, LineMode mode);
@@ -45,9 +73,11 @@ class TextBlock {
   void AppendJsonString(std::string_view utf8);
 
  private:
-  // Makes room for `n` more bytes and returns where they go.
-  char* Room(size_t n);
-  void AppendNumberField(const FieldPlace& place, const uint8_t* record);
+  char* Grow(size_t n);
+  void AppendNumberField(const FieldPlace& place, const uint8_t* record) {
+    Commit(PutNumber(Room(20), place, record));
+  }
+  void AppendTextField(const FieldPlace& place, const uint8_t* record, LineMode mode);
   // Rewrites the bytes from `start` to the end as a JSON string's inside or a quoted CSV cell.
   void EscapeJsonFrom(size_t start);
   void QuoteCsvFrom(size_t start);
@@ -55,6 +85,31 @@ class TextBlock {
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
+};
+
+// A row number written in decimal for each row in turn: counting up in the
+// digits themselves costs less than converting every number afresh.
+class DecimalCounter {
+ public:
+  // Starts at 0.
+  DecimalCounter() { digits_[kMax - 1] = '0'; }
+  std::string_view text() const { return {digits_ + kMax - length_, length_}; }
+  void Next() {
+    for (size_t i = kMax; i-- > kMax - length_;) {
+      if (digits_[i] != '9') {
+        ++digits_[i];
+        return;
+      }
+      digits_[i] = '0';
+    }
+    ++length_;
+    digits_[kMax - length_] = '1';
+  }
+
+ private:
+  static constexpr size_t kMax = 20;
+  char digits_[kMax] = {};
+  size_t length_ = 1;
 };
 
 }  // namespace tbl

@@ -10,8 +10,11 @@
 namespace tbl {
 namespace {
 
-// Listing and the delete move work in pieces of about this size.
+// The delete move works in pieces of about this size.
 constexpr size_t kChunkBytes = size_t{4} << 20;
+// Listing reads pieces of about this size: small enough to stay in the
+// processor's cache while the caller goes through their records.
+constexpr size_t kListChunkBytes = size_t{256} << 10;
 constexpr uint64_t kCountBytes = TableLayout::kCountBytes;
 
 using Bytes = std::vector<uint8_t>;
@@ -122,7 +125,7 @@ Status TableFile::ListRecords(
   const int64_t total = WholeRecords(size, recordSize_);
 
   // Whole records per read, so no record straddles two reads.
-  const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / recordSize_);
+  const int64_t perChunk = std::max<int64_t>(1, kListChunkBytes / recordSize_);
   Bytes buffer(static_cast<size_t>(std::min(total, perChunk)) * recordSize_);
   for (int64_t first = 0; first < total;) {
     int64_t records = std::min(perChunk, total - first);

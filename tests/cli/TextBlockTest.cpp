@@ -105,5 +105,15 @@ TEST(TextBlockTest, NumbersAndGrowthBeyondOneBlock) {
   EXPECT_EQ(block.view(), expected);
 }
 
+TEST(TextBlockTest, RowCounterCountsAsToStringWrites) {
+  DecimalCounter counter;
+  for (int64_t n = 0; n <= 1000100; ++n) {
+    if (counter.text() != std::to_string(n)) {
+      FAIL() << counter.text() << " instead of " << n;
+    }
+    counter.Next();
+  }
+}
+
 }  // namespace
 }  // namespace tbl
