@@ -31,7 +31,10 @@ void ExportWriter::Record(int64_t index, const uint8_t* record, TextBlock* out) 
   }
   for (size_t f = 0; f < columns_.size(); ++f) {
     if (f > 0) out->Append(',');
-    if (encoding_ == Encoding::Gbk) {
+    if (columns_[f].place.kind != FieldKind::Text) {
+      // A number never needs quotes.
+      out->Commit(TextBlock::PutNumber(out->Room(24), columns_[f].place, record));
+    } else if (encoding_ == Encoding::Gbk) {
       out->AppendCsvFieldGbk(columns_[f].place, record);
     } else {
       out->AppendCsvField(columns_[f].place, record, columns_[f].mode);

@@ -53,7 +53,33 @@ class TextBlock {
   static char* PutNumber(char* at, const FieldPlace& place, const uint8_t* record) {
     const uint8_t* field = record + place.offset;
     if (place.kind == FieldKind::Int64) return std::to_chars(at, at + 20, LoadInt64(field)).ptr;
-    return std::to_chars(at, at + 11, LoadInt32(field)).ptr;
+    const int32_t value = LoadInt32(field);
+    if (value >= 0) return PutDigits(at, static_cast<uint32_t>(value));
+    *at = '-';
+    return PutDigits(at + 1, 0u - static_cast<uint32_t>(value));
+  }
+  // `value` in decimal at `at` (room for 10 bytes), two digits at a time,
+  // written backwards from where its last digit goes.
+  static char* PutDigits(char* at, uint32_t value) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    int length = 1;
+    for (uint32_t rest = value; rest >= 10; rest /= 10) ++length;
+    char* const end = at + length;
+    char* p = end;
+    while (value >= 100) {
+      p -= 2;
+      std::memcpy(p, kPairs + 2 * (value % 100), 2);
+      value /= 100;
+    }
+    if (value >= 10) {
+      std::memcpy(p - 2, kPairs + 2 * value, 2);
+    } else {
+      p[-1] = static_cast<char>('0' + value);
+    }
+    return end;
   }
 
   // The box text of the field at `place` in `record` (as DisplayField), as it is.

@@ -80,6 +80,13 @@ TEST(TextBlockTest, NumbersAndGrowthBeyondOneBlock) {
       {FieldKind::Int32, {0, 0, 0, 0}, "0"},
       {FieldKind::Int32, {0, 0, 0, 0x80}, "-2147483648"},
       {FieldKind::Int32, {0xFF, 0xFF, 0xFF, 0x7F}, "2147483647"},
+      {FieldKind::Int32, {9, 0, 0, 0}, "9"},
+      {FieldKind::Int32, {10, 0, 0, 0}, "10"},
+      {FieldKind::Int32, {0x64, 0, 0, 0}, "100"},
+      {FieldKind::Int32, {0xF6, 0xFF, 0xFF, 0xFF}, "-10"},
+      {FieldKind::Int32, {0x0F, 0x27, 0, 0}, "9999"},
+      {FieldKind::Int32, {0x9F, 0x86, 0x01, 0}, "99999"},
+      {FieldKind::Int32, {0x00, 0xCA, 0x9A, 0x3B}, "1000000000"},
       {FieldKind::Int64, {0, 0, 0, 0, 0, 0, 0, 0x80}, "-9223372036854775808"},
       {FieldKind::Int64, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-1"},
   };
