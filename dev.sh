@@ -9,6 +9,8 @@
 #   ./dev.sh package-test    builds it and checks its files, that it unpacks
 #                            and that both programs start from it
 #   ./dev.sh screenshots     redraws the README's pictures under Xvfb
+# and for speed:
+#   ./dev.sh bench           builds, then runs the benchmark suite (bench/run-bench.sh)
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -60,12 +62,17 @@ case "${1:-}" in
     package
     ./packaging/check-package.sh "$BUILD-package"/tbledit_*.deb
     ;;
+  bench)
+    build
+    shift
+    exec ./bench/run-bench.sh "$BUILD" "$@"
+    ;;
   screenshots)
     build
     ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
     ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-check | package | package-test | screenshots" >&2
+    echo "usage: ./dev.sh run | test | bench | windows-check | package | package-test | screenshots" >&2
     exit 2
     ;;
 esac
