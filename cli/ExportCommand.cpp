@@ -68,12 +68,14 @@ int RunExport(Env* env, const ExportOptions& o) {
   out.Write(bytes);
   TextBlock block;
   int64_t count = 0;
-  Status listed = table->ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        writer.Record(index, record, &block);
-        if (block.full()) {
-          out.Write(block.view());
-          block.Clear();
+  Status listed = table->ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          writer.Record(first + i, bytes + static_cast<size_t>(i) * schema->recordSize, &block);
+          if (block.full()) {
+            out.Write(block.view());
+            block.Clear();
+          }
         }
       },
       &count);

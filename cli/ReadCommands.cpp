@@ -45,39 +45,44 @@ int RunList(Env* env, const ListOptions& o) {
   TextBlock block;
   DecimalCounter row;
   int64_t count = 0;
-  Status listed = table->ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        if (o.json) {
-          block.Append(JsonItemStart(index));
-          block.Append('[');
-          block.AppendJsonField(first, record, LineMode::SingleLine);
-          block.Append(',');
-          block.AppendJsonField(second, record, LineMode::SingleLine);
-          block.Append(']');
-        } else if (numbers) {
-          // The common case, written with one pointer: "row\tnumber\tnumber\n".
-          char* at = block.Room(64);
-          const std::string_view digits = row.text();
-          at = std::copy(digits.begin(), digits.end(), at);
-          *at++ = '\t';
-          at = TextBlock::PutNumber(at, first, record);
-          *at++ = '\t';
-          at = TextBlock::PutNumber(at, second, record);
-          *at++ = '\n';
-          block.Commit(at);
-          row.Next();
-        } else {
-          block.Append(row.text());
-          row.Next();
-          block.Append('\t');
-          block.AppendField(first, record, LineMode::SingleLine);
-          block.Append('\t');
-          block.AppendField(second, record, LineMode::SingleLine);
-          block.Append('\n');
-        }
-        if (block.full()) {
-          out.Write(block.view());
-          block.Clear();
+  const uint32_t recordSize = schema->recordSize;
+  Status listed = table->ListRecordPieces(
+      [&](int64_t start, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          const int64_t index = start + i;
+          const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
+          if (o.json) {
+            block.Append(JsonItemStart(index));
+            block.Append('[');
+            block.AppendJsonField(first, record, LineMode::SingleLine);
+            block.Append(',');
+            block.AppendJsonField(second, record, LineMode::SingleLine);
+            block.Append(']');
+          } else if (numbers) {
+            // The common case, written with one pointer: "row\tnumber\tnumber\n".
+            char* at = block.Room(64);
+            const std::string_view digits = row.text();
+            at = std::copy(digits.begin(), digits.end(), at);
+            *at++ = '\t';
+            at = TextBlock::PutNumber(at, first, record);
+            *at++ = '\t';
+            at = TextBlock::PutNumber(at, second, record);
+            *at++ = '\n';
+            block.Commit(at);
+            row.Next();
+          } else {
+            block.Append(row.text());
+            row.Next();
+            block.Append('\t');
+            block.AppendField(first, record, LineMode::SingleLine);
+            block.Append('\t');
+            block.AppendField(second, record, LineMode::SingleLine);
+            block.Append('\n');
+          }
+          if (block.full()) {
+            out.Write(block.view());
+            block.Clear();
+          }
         }
       },
       &count);

@@ -203,10 +203,13 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
   const bool hasText = std::any_of(schema.fields.begin(), schema.fields.end(),
                                    [](const FieldSpec& f) { return f.kind == FieldKind::Text; });
   int64_t listed = 0;
-  Status listedOk = table.ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        ids.Add(LoadInt32(record), index);
-        if (hasText) CheckTexts(schema, index, record, emit);
+  Status listedOk = table.ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
+          ids.Add(LoadInt32(record), first + i);
+          if (hasText) CheckTexts(schema, first + i, record, emit);
+        }
       },
       &listed);
   Status closed = table.Close();

@@ -117,6 +117,18 @@ TableFile::~TableFile() {
 
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
+  return ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          visit(first + i, bytes + static_cast<size_t>(i) * recordSize_);
+        }
+      },
+      count);
+}
+
+Status TableFile::ListRecordPieces(
+    const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit,
+    int64_t* count) {
   *count = 0;
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
@@ -132,9 +144,7 @@ Status TableFile::ListRecords(
     size_t bytes = static_cast<size_t>(records) * recordSize_;
     Status read = ReadExactly(*file_, RecordOffset(first, recordSize_), buffer.data(), bytes);
     if (!read.ok()) return read;
-    for (int64_t i = 0; i < records; ++i) {
-      visit(first + i, buffer.data() + static_cast<size_t>(i) * recordSize_);
-    }
+    visit(first, records, buffer.data());
     first += records;
   }
   *count = total;

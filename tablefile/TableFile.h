@@ -48,6 +48,13 @@ class TableFile {
   // (0 for a file shorter than 4 bytes).
   Status CountRecords(int64_t* count);
 
+  // The same, a piece of records at a time: `visit` gets the index of the
+  // first record of each piece, the number of whole records in it and their
+  // bytes, back to back.
+  Status ListRecordPieces(
+      const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit,
+      int64_t* count);
+
   // Copies record i (R bytes) into `buffer`. Fails if the record is not whole in the file.
   Status ReadRecord(int64_t index, uint8_t* buffer);
 
