@@ -150,21 +150,20 @@ def main():
     # The editor window, offscreen.
     if os.path.exists(window):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        def window_run(table):
-            out = subprocess.run([window, table], capture_output=True, env=env, check=True)
-            words = out.stdout.decode().split()
-            values = dict(zip(words[0::2], words[1::2]))
-            return (int(values["rows"]), float(values["open_ms"]), float(values["scroll_ms"]),
-                    int(values["peak_kib"]))
-        rows10, open10, _, peak10 = window_run(os.path.join(small, "PetBase.tbl"))
-        rows1m, open1m, scroll1m, peak1m = window_run(pet)
+        out = subprocess.run([window, os.path.join(small, "PetBase.tbl"), pet, "--opens",
+                              str(max(5, 3 * runs))], capture_output=True, env=env, check=True)
+        lines = [dict(zip(l.split()[0::2], l.split()[1::2]))
+                 for l in out.stdout.decode().splitlines()]
+        small_w, big_w = lines[0], lines[1]
+        open10, open1m = float(small_w["open_ms"]), float(big_w["open_ms"])
         row("window open, 1M PetBase", open1m, "open, 10 records", open10, "≤ 1.2× (wall)",
-            peak1m, ok=open1m <= 1.2 * open10)
-        per_row = (peak1m - peak10) * 1024.0 / (rows1m - rows10)
-        row("window memory per row", per_row, "(peak 1M - peak 10) / rows", per_row,
+            None, ok=open1m <= 1.2 * open10)
+        per_row = ((float(big_w["heap_kib"]) - float(small_w["heap_kib"])) * 1024.0 /
+                   (int(big_w["rows"]) - int(small_w["rows"])))
+        row("window memory per row", per_row, "(heap 1M - heap 10) / rows", per_row,
             "≤ 8 bytes", None, unit="B", ratio=1.0, ok=per_row <= 8)
-        row("window jump + redraw, 1M rows", scroll1m, "(a screenful of rows)", scroll1m,
-            "smooth", None, ratio=1.0)
+        row("window jump + redraw, 1M rows", float(big_w["scroll_ms"]), "(a screenful of rows)",
+            float(big_w["scroll_ms"]), "smooth", None, ratio=1.0)
 
     # Export against a plain Python script.
     csv_out, py_out = os.path.join(work, "ObjectBase.csv"), os.path.join(work, "anchor.csv")

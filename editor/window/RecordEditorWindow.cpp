@@ -11,13 +11,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTableView>
 #include <limits>
 
 #include "editor/MemoText.h"
 #include "editor/Messages.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/RecordListModel.h"
+#include "editor/window/RecordListView.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/Reasons.h"
@@ -86,30 +86,11 @@ void RecordEditorWindow::BuildControls() {
 
   // The record list.
   model_ = new RecordListModel(*session_, this);
-  list_ = new QTableView(this);
+  list_ = new RecordListView(this);
   list_->setObjectName(QStringLiteral("ListView1"));
   list_->setGeometry(layout.list);
-  list_->setShowGrid(false);
-  list_->setWordWrap(false);
-  list_->setCornerButtonEnabled(false);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  // Every row is one line high and has no header: nothing is measured per row.
-  QHeaderView* rowsHeader = list_->verticalHeader();
-  rowsHeader->hide();
-  rowsHeader->setSectionResizeMode(QHeaderView::Fixed);
-  rowsHeader->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
-  QHeaderView* columns = list_->horizontalHeader();
-  columns->setSectionsClickable(false);
-  columns->setSectionsMovable(false);
-  columns->setHighlightSections(false);
-  columns->setStretchLastSection(false);
-  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Column widths as the table gives them; the second column is cut rather
   // than scrolled sideways.
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   for (int c = 0; c < 2; ++c) list_->setColumnWidth(c, schema.columns[c].width);
   QPalette palette = list_->palette();  // the selection stays visible without focus

@@ -15,12 +15,12 @@
 
 class QItemSelection;
 class QPushButton;
-class QTableView;
 class QWidget;
 
 namespace tbl::gui {
 
 class RecordListModel;
+class RecordListView;
 
 class RecordEditorWindow : public QDialog {
   Q_OBJECT
@@ -55,7 +55,7 @@ class RecordEditorWindow : public QDialog {
   std::unique_ptr<EditSession> session_;
   MessageSink* messages_;
   RecordListModel* model_ = nullptr;
-  QTableView* list_ = nullptr;
+  RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   bool mirroring_ = false;       // the list's selection is being set from the session
 };

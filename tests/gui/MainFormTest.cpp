@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +11,7 @@
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"

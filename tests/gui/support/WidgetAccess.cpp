@@ -3,27 +3,28 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
+
+#include "editor/window/RecordListView.h"
 
 namespace tbl::gui::test {
 
-QTableView* RecordList(QWidget* window) {
-  return window->findChild<QTableView*>(QStringLiteral("ListView1"));
+tbl::gui::RecordListView* RecordList(QWidget* window) {
+  return window->findChild<tbl::gui::RecordListView*>(QStringLiteral("ListView1"));
 }
 
-void ClickRow(QTableView* list, int row, Qt::KeyboardModifiers modifiers) {
+void ClickRow(tbl::gui::RecordListView* list, int row, Qt::KeyboardModifiers modifiers) {
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
 }
 
-int SelectedRow(QTableView* list) {
+int SelectedRow(tbl::gui::RecordListView* list) {
   const QModelIndexList rows = list->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-QString Cell(QTableView* list, int row, int column) {
+QString Cell(tbl::gui::RecordListView* list, int row, int column) {
   return list->model()->index(row, column).data().toString();
 }
 

@@ -5,21 +5,23 @@
 #include <QString>
 #include <QWidget>
 
-class QTableView;
+namespace tbl::gui {
+class RecordListView;
+}
 
 namespace tbl::gui::test {
 
 // The record list (ListView1) of an editor window, or nullptr.
-QTableView* RecordList(QWidget* window);
+RecordListView* RecordList(QWidget* window);
 
 // Clicks row `row` of `list` with the mouse (with `modifiers` held).
-void ClickRow(QTableView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ClickRow(RecordListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The selected row of `list`, or -1 when none is selected.
-int SelectedRow(QTableView* list);
+int SelectedRow(RecordListView* list);
 
 // The text of one cell of `list`.
-QString Cell(QTableView* list, int row, int column);
+QString Cell(RecordListView* list, int row, int column);
 
 // The text of the box (single-line or memo) named `name`; a null string when
 // there is no such box.
