@@ -42,6 +42,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (name.empty()) return fail("--table 后面缺少表名");
       line.table = name;
+    } else if (!optionsEnded && word == "--diff") {
+      if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+        return fail("--diff 后面要有两个文件：OLD NEW");
+      }
+      line.diffOld = args[++i];
+      line.diffNew = args[++i];
     } else if (!optionsEnded && word == "--read-only") {
       line.readOnly = true;
     } else if (!optionsEnded && IsOption(word)) {
@@ -53,14 +59,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return fail("只能给出一个文件，多出的是：" + word);
     }
   }
+  if (!line.diffOld.empty() && !line.file.empty()) {
+    return fail("--diff 不能与 FILE 同用，多出的是：" + line.file);
+  }
   return line;
 }
 
 std::string HelpText() {
   return "tbledit：游戏数据表（.tbl）编辑器。\n"
          "用法: tbledit [FILE] [--table NAME] [--read-only]\n"
+         "      tbledit --diff OLD NEW [--table NAME]\n"
          "\n"
          "不给 FILE 时显示主窗口，每张表一个按钮。\n"
+         "--diff 打开比较窗口：列出 NEW 比 OLD 新增、删除和修改的记录，\n"
+         "选中一条即逐个字段对照旧值与新值。只读，不改动两个文件。\n"
          "\n"
          "参数:\n"
          "  FILE              要打开的表文件（.tbl）\n"
@@ -68,10 +80,14 @@ std::string HelpText() {
          "选项:\n"
          "  --table NAME      表名或文件名（如 NpcBase），文件名认不出表时给出\n"
          "  --read-only       以只读方式打开，不改动文件\n"
+         "  --diff OLD NEW    比较同一个表的两个版本\n"
          "  -h,--help         显示帮助并退出\n"
          "  --version         显示版本并退出\n"
          "\n"
          "退出状态：0 正常结束；2 用法错误。\n"
+         "\n"
+         "示例：\n"
+         "  tbledit --diff 测试服/NpcBase.tbl 正式服/NpcBase.tbl\n"
          "命令行工具见 tbltool --help。\n";
 }
 

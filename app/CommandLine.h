@@ -2,6 +2,7 @@
 // --version work without a display:
 //
 //   tbledit [FILE] [--table NAME] [--read-only] [--help] [--version]
+//   tbledit --diff OLD NEW [--table NAME]
 //
 // Qt-free: the parser only turns the words into a CommandLine; what the
 // program does with a file, a table or read-only is decided by main().
@@ -23,6 +24,8 @@ struct CommandLine {
   std::string file;   // empty: none given
   std::string table;  // --table NAME; empty: none given
   bool readOnly = false;
+  std::string diffOld;  // --diff OLD NEW: compare the two; empty: not asked
+  std::string diffNew;
   std::string error;  // one line, for Action::Error
 };
 

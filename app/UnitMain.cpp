@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "editor/EditSession.h"
+#include "editor/window/CompareWindow.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/WindowFont.h"
+#include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
@@ -122,8 +124,32 @@ void TMainForm::OpenTable(const TableSchema& schema) {
 
   ShowWhenDone showAgain(this);  // declared before the editor: runs after it is destroyed
   auto editor = std::make_unique<RecordEditorWindow>(std::move(session), messages_);
+  RecordEditorWindow* window = editor.get();
+  connect(
+      window, &RecordEditorWindow::CompareRequested, window,
+      [this, &schema, oldPath = *path, window] { CompareWithOtherFile(schema, oldPath, window); });
   hide();
   editor->exec();
+}
+
+void TMainForm::CompareWithOtherFile(const TableSchema& schema, const QString& oldPath,
+                                     QWidget* editor) {
+  const std::optional<QString> newPath = chooser_->ChooseFile(
+      editor, QStringLiteral("选择要比较的文件"),
+      QStringLiteral("TBL格式文件 (%1)").arg(QString::fromStdString(schema.fileName)));
+  if (!newPath) return;
+  Status fits =
+      CheckVersions(tbl::Env::Default(), schema, oldPath.toStdString(), newPath->toStdString());
+  if (!fits.ok()) {
+    messages_->Show(editor, MessageKind::Warning, AppTitle(),
+                    QStringLiteral("无法比较“%1”")
+                        .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
+                    QString::fromStdString(Describe(fits)));
+    return;
+  }
+  auto* window = new CompareWindow(schema, oldPath, *newPath, editor);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
 }
 
 void TMainForm::ShowAbout() {

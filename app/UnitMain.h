@@ -30,6 +30,12 @@ class TMainForm : public QWidget {
   // The About box.
   void ShowAbout();
 
+  // An editor's "与其他文件比较…": asks for the other version of the open
+  // file `oldPath` of `schema` and opens the comparison window over
+  // `editor`, which the window does not outlive. A file that cannot be
+  // compared is reported instead.
+  void CompareWithOtherFile(const TableSchema& schema, const QString& oldPath, QWidget* editor);
+
  private:
   FileChooser* chooser_;
   MessageSink* messages_;

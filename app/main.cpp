@@ -1,6 +1,6 @@
 // tbledit: the table editor program. Reads its command line first (--help
-// and --version need no display), then shows the main window and runs until
-// it is closed.
+// and --version need no display), then shows the main window (or, with
+// --diff, the comparison window) and runs until it is closed.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -8,6 +8,9 @@
 
 #include "app/CommandLine.h"
 #include "app/UnitMain.h"
+#include "editor/window/CompareWindow.h"
+#include "exchange/TableDiff.h"
+#include "tablefile/Reasons.h"
 
 int main(int argc, char* argv[]) {
   const tbl::app::CommandLine line =
@@ -24,6 +27,22 @@ int main(int argc, char* argv[]) {
       return 2;
     case tbl::app::CommandLine::Action::Run:
       break;
+  }
+
+  if (!line.diffOld.empty()) {
+    const tbl::TableSchema* schema = nullptr;
+    tbl::Status fits =
+        tbl::ComparedTable(tbl::Env::Default(), line.diffOld, line.diffNew, line.table, &schema);
+    if (!fits.ok()) {
+      std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      return 2;
+    }
+    QApplication app(argc, argv);
+    tbl::gui::SetUpApplication();
+    tbl::gui::CompareWindow window(*schema, QString::fromStdString(line.diffOld),
+                                   QString::fromStdString(line.diffNew));
+    window.show();
+    return QApplication::exec();
   }
 
   QApplication app(argc, argv);

@@ -20,6 +20,8 @@ void AddEditCommands(CLI::App& app, Runner* run);  // add, set, delete
 void AddExportCommand(CLI::App& app, Runner* run);
 void AddImportCommand(CLI::App& app, Runner* run);
 void AddCheckCommand(CLI::App& app, Runner* run);
+void AddDiffCommand(CLI::App& app, Runner* run);
+void AddPatchCommand(CLI::App& app, Runner* run);
 
 // Adds the subcommand `name` in the group every subcommand shares.
 CLI::App* NewSubcommand(CLI::App& app, const std::string& name, const std::string& description);

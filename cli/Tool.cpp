@@ -33,7 +33,8 @@ constexpr char kFooter[] =
     "\n"
     "表由文件名认出（不分大小写，如 npcbase.tbl 即 NpcBase），--table 可另行指定。\n"
     "字段用控件名（Edit3、Memo1）或标签（名称）指明。序号从 0 开始，即 list 的第一列。\n"
-    "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题；2 用法错误。\n"
+    "退出状态：0 完成；1 操作失败，文件不变（原因见标准错误），check 则是发现了问题，diff "
+    "则是有差别；2 用法错误（diff：出了问题）。\n"
     "每个子命令都有 --help。\n"
     "\n"
     "示例：\n"
@@ -41,7 +42,9 @@ constexpr char kFooter[] =
     "  tbltool show NpcBase.tbl 3\n"
     "  tbltool set NpcBase.tbl 3 名称=新名字 Edit4=10\n"
     "  tbltool export NpcBase.tbl -o npc.csv\n"
-    "  tbltool import NpcBase.tbl --from npc.csv";
+    "  tbltool import NpcBase.tbl --from npc.csv\n"
+    "  tbltool diff 旧/NpcBase.tbl 新/NpcBase.tbl --json > changes.json\n"
+    "  tbltool patch NpcBase.tbl --from changes.json";
 
 }  // namespace
 
@@ -67,6 +70,8 @@ int RunTool(int argc, char** argv, Env* env) {
   AddExportCommand(app, &run);
   AddImportCommand(app, &run);
   AddCheckCommand(app, &run);
+  AddDiffCommand(app, &run);
+  AddPatchCommand(app, &run);
 
   try {
     app.parse(argc, argv);

@@ -12,16 +12,23 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
-#include "tablefile/Env.h"
+#include "editor/RecordBoxes.h"
+#include "editor/window/CompareWindow.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
+#include "tablefile/TableFile.h"
+#include "tablefile/TableWriter.h"
 
 namespace {
 
@@ -46,17 +53,81 @@ std::unique_ptr<QWidget> EditorOnSample(Context& context, const char* table, int
   QFile::remove(copy);
   if (!QFile::copy(context.samples.filePath(name), copy)) return nullptr;
   std::unique_ptr<tbl::EditSession> session;
-  if (!tbl::EditSession::Open(tbl::Env::Default(), *schema, copy.toStdString(), tbl::Access::ReadWrite, &session).ok()) {
+  if (!tbl::EditSession::Open(tbl::Env::Default(), *schema, copy.toStdString(),
+                              tbl::Access::ReadWrite, &session)
+           .ok()) {
     return nullptr;
   }
   if (!session->Select(row).ok()) return nullptr;
   return std::make_unique<tbl::gui::RecordEditorWindow>(std::move(session));
 }
 
+// The comparison window: NpcBase's sample against a copy of it in which
+// one record was renamed and levelled up, one deleted and one added.
+std::unique_ptr<QWidget> CompareOnSample(Context& context) {
+  const tbl::TableSchema* schema = tbl::FindTable("NpcBase");
+  if (schema == nullptr) return nullptr;
+  const QString name = QString::fromStdString(schema->fileName);
+  QDir scratch(context.scratch.path());
+  if (!scratch.mkpath(QStringLiteral("old")) || !scratch.mkpath(QStringLiteral("new"))) {
+    return nullptr;
+  }
+  const QString oldPath = scratch.filePath(QStringLiteral("old/") + name);
+  const QString newPath = scratch.filePath(QStringLiteral("new/") + name);
+  QFile::remove(oldPath);
+  if (!QFile::copy(context.samples.filePath(name), oldPath)) return nullptr;
+
+  std::unique_ptr<tbl::TableFile> table;
+  std::vector<std::vector<uint8_t>> records;
+  int64_t count = 0;
+  if (!tbl::TableFile::Open(tbl::Env::Default(), oldPath.toStdString(), schema->recordSize,
+                            tbl::Access::ReadOnly, &table)
+           .ok() ||
+      !table
+           ->ListRecords(
+               [&](int64_t, const uint8_t* r) { records.emplace_back(r, r + schema->recordSize); },
+               &count)
+           .ok() ||
+      records.size() < 2) {
+    return nullptr;
+  }
+  table.reset();
+  auto field = [&](const char* label) {
+    for (size_t f = 0; f < schema->fields.size(); ++f) {
+      if (schema->fields[f].label == label) return f;
+    }
+    return size_t{0};
+  };
+  bool ok = tbl::StoreBoxText(*schema, field("名称"), "灰狼", records[1].data()).ok() &&
+            tbl::StoreBoxText(*schema, field("等级"), "12", records[1].data()).ok();
+  records.erase(records.begin());
+  std::vector<std::string> boxes(schema->fields.size());
+  boxes[field("编号")] = "1001";
+  boxes[field("名称")] = "野狼";
+  boxes[field("等级")] = "10";
+  records.emplace_back(schema->recordSize);
+  ok = ok && tbl::BoxesToRecord(*schema, boxes, records.back().data()).ok() &&
+       tbl::ReplaceTableFile(tbl::Env::Default(), newPath.toStdString(), schema->recordSize,
+                             static_cast<int64_t>(records.size()),
+                             [&](int64_t i, uint8_t* r) {
+                               std::copy(records[static_cast<size_t>(i)].begin(),
+                                         records[static_cast<size_t>(i)].end(), r);
+                               return tbl::Status::Ok();
+                             })
+           .ok();
+  if (!ok) return nullptr;
+  // Relative names, as typed in the scratch folder: the picture shows no
+  // path of the machine that drew it.
+  if (!QDir::setCurrent(scratch.path())) return nullptr;
+  return std::make_unique<tbl::gui::CompareWindow>(*schema, QStringLiteral("old/") + name,
+                                                   QStringLiteral("new/") + name);
+}
+
 std::vector<Shot> Shots() {
   return {
       {"launcher", [](Context&) { return std::make_unique<tbl::gui::TMainForm>(); }},
       {"editor-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }},
+      {"compare-npcbase", CompareOnSample},
   };
 }
 
@@ -87,8 +158,10 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: make_screenshots SAMPLES_DIR OUT_DIR\n");
     return 2;
   }
-  Context context{QDir(QString::fromLocal8Bit(argv[1])), {}};
-  const QDir out(QString::fromLocal8Bit(argv[2]));
+  // Absolute, since a shot may change the current folder.
+  const QDir start = QDir::current();
+  Context context{QDir(start.absoluteFilePath(QString::fromLocal8Bit(argv[1]))), {}};
+  const QDir out(start.absoluteFilePath(QString::fromLocal8Bit(argv[2])));
   if (!context.scratch.isValid() || !out.exists()) {
     std::fprintf(stderr, "make_screenshots: no scratch folder, or %s does not exist\n", argv[2]);
     return 1;
@@ -103,7 +176,7 @@ int main(int argc, char* argv[]) {
       ++failed;
       continue;
     }
-    std::printf("%s\n", qPrintable(QDir::current().relativeFilePath(path)));
+    std::printf("%s\n", qPrintable(start.relativeFilePath(path)));
   }
   return failed == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "editor/window/RecordEditorWindow.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -100,6 +101,11 @@ void RecordEditorWindow::BuildControls() {
   list_->setPalette(palette);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &RecordEditorWindow::SelectionChanged);
+  auto* compare = new QAction(QStringLiteral("与其他文件比较…"), list_);
+  compare->setObjectName(QStringLiteral("CompareAction"));
+  list_->addAction(compare);
+  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(compare, &QAction::triggered, this, &RecordEditorWindow::CompareRequested);
 
   // The read-only help memo.
   auto* help = new QPlainTextEdit(this);

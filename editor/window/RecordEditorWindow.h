@@ -37,6 +37,11 @@ class RecordEditorWindow : public QDialog {
   // Closing the window by any way releases the file first.
   void done(int result) override;
 
+ signals:
+  // The list's context menu entry "与其他文件比较…" was chosen: the open
+  // file is to be compared with another version of it.
+  void CompareRequested();
+
  private:
   void BuildControls();
   void AddClicked();

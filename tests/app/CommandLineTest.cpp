@@ -89,12 +89,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"single_dash_option", {"-x"}, "-x"},
                     Refused{"table_without_name", {"a.tbl", "--table"}, "--table"},
                     Refused{"table_with_empty_name", {"--table=", "a.tbl"}, "--table"},
-                    Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"}),
+                    Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"},
+                    Refused{"diff_with_one_file", {"--diff", "a.tbl"}, "--diff"},
+                    Refused{"diff_with_an_empty_file", {"--diff", "a.tbl", ""}, "--diff"},
+                    Refused{"diff_beside_a_file", {"x.tbl", "--diff", "a", "b"}, "x.tbl"}),
     [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+
+// --diff takes the next two words as the old and the new file, whatever
+// they look like, and goes with --table.
+TEST(CommandLineDiff, TakesTheTwoFiles) {
+  struct DiffCase {
+    std::vector<std::string> args;
+    std::string oldFile, newFile, table;
+  };
+  for (const DiffCase& c : std::vector<DiffCase>{
+           {{"--diff", "a.tbl", "b.tbl"}, "a.tbl", "b.tbl", ""},
+           {{"--table", "PetBase", "--diff", "旧.tbl", "新.tbl"}, "旧.tbl", "新.tbl", "PetBase"},
+           {{"--diff", "--old.tbl", "-", "--table=NpcBase"}, "--old.tbl", "-", "NpcBase"},
+       }) {
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.action, Action::Run) << line.error;
+    EXPECT_EQ(line.diffOld, c.oldFile);
+    EXPECT_EQ(line.diffNew, c.newFile);
+    EXPECT_EQ(line.table, c.table);
+    EXPECT_TRUE(line.file.empty());
+  }
+}
 
 TEST(CommandLineTexts, HelpListsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"FILE", "--table NAME", "--read-only", "--help", "--version"}) {
+  for (const char* option :
+       {"FILE", "--table NAME", "--read-only", "--diff OLD NEW", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

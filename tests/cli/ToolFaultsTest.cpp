@@ -4,6 +4,7 @@
 // it was (or, once the new file has its name, the new file whole). Failing
 // to create the new file or to rename it over the old one is exit status 1
 // with the reason.
+// diff, which writes nothing, ends with exit status 2 at any failing call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +52,9 @@ struct Command {
   std::function<std::vector<std::string>(const std::string& table, const std::string& in,
                                          const std::string& out)>
       args;
-  bool writesOutput;   // the file that changes is `out`, not the table
-  bool replacesWhole;  // writes a new file and renames it over the old one
+  bool writesOutput;            // the file that changes is `out`, not the table
+  bool replacesWhole;           // writes a new file and renames it over the old one
+  const char* input = nullptr;  // the input file's text, when not the fixture's CSV
 };
 
 // The names in `dir`, in no particular order.
@@ -70,6 +72,7 @@ class ToolFaultsTest : public ::testing::TestWithParam<Command> {
   void SetUp() override {
     original_ = EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "旧"}}),
                                            Boxes(Hair(), {{"编号", "2"}, {"名称", "二"}})});
+    if (GetParam().input) csv_ = TextBytes(GetParam().input);
     WriteFileBytes(in_, csv_);
   }
   void Reset() {
@@ -128,6 +131,31 @@ TEST_P(ToolFaultsTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFileBytes(in_), csv_) << "the input file was touched";
 }
 
+// diff writes nothing; any call that fails ends it with status 2 (trouble,
+// never 1, which means "different") and one line that says why.
+TEST(ToolFaultsDiffTest, EveryFailingSystemCallIsTrouble) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "new");
+  const std::string oldFile = dir.File("HairColour.tbl");
+  const std::string newFile = dir.File("new/HairColour.tbl");
+  WriteFileBytes(oldFile, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}})}));
+  WriteFileBytes(newFile, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "2"}})}));
+  FaultyEnv env;
+  const std::vector<Fault> faults = EveryCallOf(env, [&] {
+    InProcessRun clean = RunInProcess(&env, {"diff", oldFile, newFile});
+    ASSERT_EQ(clean.status, 1) << clean.err;
+  });
+  ASSERT_FALSE(faults.empty());
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+    env.Arm(fault);
+    InProcessRun run = RunInProcess(&env, {"diff", oldFile, newFile});
+    ASSERT_TRUE(env.struck());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WritingCommands, ToolFaultsTest,
     ::testing::Values(
@@ -155,7 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& table, const std::string&, const std::string&) {
                   return std::vector<std::string>{"delete", table, "0"};
                 },
-                false, false}),
+                false, false},
+        Command{"patch",
+                [](const std::string& table, const std::string& in, const std::string&) {
+                  return std::vector<std::string>{"patch", table, "--from", in};
+                },
+                false, true,
+                R"({"table": "HairColour",
+                    "removed": [{"index": 0, "id": 1, "record": {"编号": 1, "名称": "旧"}}],
+                    "changed": [{"oldIndex": 1, "newIndex": 0, "id": 2,
+                                 "fields": {"名称": {"old": "二", "new": "改"}}}],
+                    "added": [{"index": 1, "id": 9, "record": {"编号": 9, "名称": "加"}}]})"}),
     [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemView;
+
 namespace tbl::gui {
 class RecordListView;
 }
@@ -15,13 +17,13 @@ namespace tbl::gui::test {
 RecordListView* RecordList(QWidget* window);
 
 // Clicks row `row` of `list` with the mouse (with `modifiers` held).
-void ClickRow(RecordListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ClickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The selected row of `list`, or -1 when none is selected.
-int SelectedRow(RecordListView* list);
+int SelectedRow(QAbstractItemView* list);
 
 // The text of one cell of `list`.
-QString Cell(RecordListView* list, int row, int column);
+QString Cell(QAbstractItemView* list, int row, int column);
 
 // The text of the box (single-line or memo) named `name`; a null string when
 // there is no such box.

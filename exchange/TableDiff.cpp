@@ -1,0 +1,491 @@
+#include "exchange/TableDiff.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "editor/RecordBoxes.h"
+#include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
+
+namespace tbl {
+namespace {
+
+constexpr size_t kChunkBytes = 1 << 18;
+
+// A table file read by whole records in large blocks. Get(i) streams while
+// the indices asked for rise one by one or skip a few; an index out of that
+// order costs one read of its own record, so neither a file in another order
+// nor a few records far apart are read a whole block per record.
+class RecordReader {
+ public:
+  Status Open(Env* env, const std::string& path, uint32_t recordSize) {
+    path_ = path;
+    recordSize_ = recordSize;
+    Status opened = env->OpenFile(path, Access::ReadOnly, &file_);
+    if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
+    uint64_t size = 0;
+    if (Status sized = file_->Size(&size); !sized.ok()) return Failed(sized);
+    count_ = size < 4 ? 0 : static_cast<int64_t>((size - 4) / recordSize);
+    perChunk_ = std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / recordSize));
+    return Status::Ok();
+  }
+
+  int64_t count() const { return count_; }
+
+  // Record i (< count()); valid until the next call.
+  Status Get(int64_t i, const uint8_t** record) {
+    if ((*record = Held(i))) return Status::Ok();
+    return Fetch(i, record);
+  }
+
+  // Get for an index that Held has just not found.
+  Status Fetch(int64_t i, const uint8_t** record) {
+    // Read on in blocks when i lies just past the block, or after a run of
+    // records asked for one after another; else read it alone.
+    bool ahead = i >= first_ + loaded_ && i < first_ + loaded_ + kNear;
+    if (!ahead && streak_ < kStreak) return ReadSingle(i, record);
+    if (Status s = Load(i); !s.ok()) return s;
+    *record = chunk_.data();
+    return Status::Ok();
+  }
+
+  // Record i if the block at hand holds it, else nullptr. Counts it in the
+  // run of indices asked for one after another either way.
+  const uint8_t* Held(int64_t i) {
+    streak_ = i == last_ + 1 ? streak_ + 1 : 0;
+    last_ = i;
+    if (i < first_ || i >= first_ + loaded_) return nullptr;
+    return chunk_.data() + static_cast<size_t>(i - first_) * recordSize_;
+  }
+
+  // The block of records from `first` on: *records of them at *data.
+  Status Block(int64_t first, const uint8_t** data, int64_t* records) {
+    if (Status s = Load(first); !s.ok()) return s;
+    *data = chunk_.data();
+    *records = loaded_;
+    return Status::Ok();
+  }
+
+  // Starts again as if nothing had been read.
+  void Rewind() {
+    first_ = 0;
+    loaded_ = 0;
+    last_ = -1;
+    streak_ = 0;
+  }
+
+ private:
+  uint64_t Offset(int64_t i) const { return 4 + static_cast<uint64_t>(i) * recordSize_; }
+
+  static constexpr int kStreak = 16;
+  static constexpr int64_t kNear = 64;
+
+  Status ReadSingle(int64_t i, const uint8_t** record) {
+    single_.resize(recordSize_);
+    if (Status s = ReadAll(Offset(i), single_.data(), recordSize_); !s.ok()) return s;
+    *record = single_.data();
+    return Status::Ok();
+  }
+
+  Status Load(int64_t first) {
+    int64_t records = std::min(perChunk_, count_ - first);
+    chunk_.resize(static_cast<size_t>(records) * recordSize_);
+    first_ = first;
+    loaded_ = 0;
+    if (Status s = ReadAll(Offset(first), chunk_.data(), chunk_.size()); !s.ok()) return s;
+    loaded_ = records;
+    return Status::Ok();
+  }
+
+  Status ReadAll(uint64_t offset, uint8_t* buffer, size_t length) {
+    while (length > 0) {
+      size_t got = 0;
+      Status read = file_->ReadAt(offset, buffer, length, &got);
+      if (!read.ok()) return Failed(read);
+      if (got == 0) return Failed(Status::Failure(StatusCode::kShortRead));
+      offset += got;
+      buffer += got;
+      length -= got;
+    }
+    return Status::Ok();
+  }
+
+  Status Failed(const Status& s) const { return s.In(StatusStep::kReadFile, path_); }
+
+  std::string path_;
+  std::unique_ptr<RawFile> file_;
+  uint32_t recordSize_ = 0;
+  int64_t count_ = 0;
+  int64_t perChunk_ = 1;
+  int64_t first_ = 0;
+  int64_t loaded_ = 0;
+  int64_t last_ = -1;  // the index asked for last
+  int streak_ = 0;     // how many indices before it rose one by one
+  std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> single_;
+};
+
+// An old record's ID and index; the index's top bit marks it as matched.
+struct IdEntry {
+  int32_t id;
+  uint32_t index;
+};
+constexpr uint32_t kTaken = 0x80000000u;
+
+bool Taken(const IdEntry& e) { return (e.index & kTaken) != 0; }
+
+// The old records sorted by (ID, index), read once front to back.
+Status ReadIds(RecordReader& reader, uint32_t recordSize, std::vector<IdEntry>* entries) {
+  entries->clear();
+  entries->reserve(static_cast<size_t>(reader.count()));
+  bool sorted = true;
+  for (int64_t first = 0; first < reader.count();) {
+    const uint8_t* block = nullptr;
+    int64_t records = 0;
+    if (Status s = reader.Block(first, &block, &records); !s.ok()) return s;
+    for (int64_t k = 0; k < records; ++k) {
+      int32_t id = RecordId(block + static_cast<size_t>(k) * recordSize, recordSize);
+      if (!entries->empty() && entries->back().id > id) sorted = false;
+      entries->push_back({id, static_cast<uint32_t>(first + k)});
+    }
+    first += records;
+  }
+  if (!sorted) {
+    std::sort(entries->begin(), entries->end(), [](const IdEntry& a, const IdEntry& b) {
+      return a.id != b.id ? a.id < b.id : a.index < b.index;
+    });
+  }
+  return Status::Ok();
+}
+
+// The first unmatched old entry with `id`, or entries.size(). Matched
+// entries of an ID always form the front of its group, since they are
+// matched in order; `hint` (just past the last match) finds the common
+// case of both files in the same order without a search.
+size_t FindUnmatched(const std::vector<IdEntry>& entries, int32_t id, size_t hint) {
+  if (hint < entries.size() && entries[hint].id == id && !Taken(entries[hint]) &&
+      (hint == 0 || entries[hint - 1].id != id || Taken(entries[hint - 1]))) {
+    return hint;
+  }
+  auto lo = std::lower_bound(entries.begin(), entries.end(), id,
+                             [](const IdEntry& e, int32_t v) { return e.id < v; });
+  auto hi =
+      std::upper_bound(lo, entries.end(), id, [](int32_t v, const IdEntry& e) { return v < e.id; });
+  auto p = std::partition_point(lo, hi, Taken);
+  return p == hi ? entries.size() : static_cast<size_t>(p - entries.begin());
+}
+
+Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
+                TableDifferences* out, DiffVisitor* visitor) {
+  std::vector<IdEntry> entries;
+  if (Status s = ReadIds(oldFile, recordSize, &entries); !s.ok()) return s;
+  oldFile.Rewind();
+  size_t hint = 0;
+  for (int64_t first = 0; first < newFile.count();) {
+    const uint8_t* block = nullptr;
+    int64_t records = 0;
+    if (Status s = newFile.Block(first, &block, &records); !s.ok()) return s;
+    for (int64_t k = 0; k < records; ++k) {
+      const int64_t j = first + k;
+      const uint8_t* record = block + static_cast<size_t>(k) * recordSize;
+      size_t p = FindUnmatched(entries, RecordId(record, recordSize), hint);
+      if (p == entries.size()) {
+        out->added.push_back(j);
+        if (visitor) {
+          if (Status s = visitor->Added(j, record); !s.ok()) return s;
+        }
+        continue;
+      }
+      entries[p].index |= kTaken;
+      hint = p + 1;
+      const int64_t i = entries[p].index & ~kTaken;
+      const uint8_t* old = oldFile.Held(i);
+      if (!old) {
+        if (Status s = oldFile.Fetch(i, &old); !s.ok()) return s;
+      }
+      if (std::memcmp(old, record, recordSize) != 0) {
+        out->changed.push_back({i, j});
+        if (visitor) {
+          if (Status s = visitor->Changed(out->changed.back(), old, record); !s.ok()) return s;
+        }
+      }
+    }
+    first += records;
+  }
+  for (const IdEntry& e : entries) {
+    if (!Taken(e)) out->removed.push_back(e.index);
+  }
+  std::sort(out->removed.begin(), out->removed.end());
+  return Status::Ok();
+}
+
+Status DiffByIndex(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
+                   TableDifferences* out, DiffVisitor* visitor) {
+  for (int64_t j = 0; j < newFile.count(); ++j) {
+    const uint8_t* record = nullptr;
+    if (Status s = newFile.Get(j, &record); !s.ok()) return s;
+    if (j >= oldFile.count()) {
+      out->added.push_back(j);
+      if (visitor) {
+        if (Status s = visitor->Added(j, record); !s.ok()) return s;
+      }
+      continue;
+    }
+    const uint8_t* old = nullptr;
+    if (Status s = oldFile.Get(j, &old); !s.ok()) return s;
+    if (std::memcmp(old, record, recordSize) != 0) {
+      out->changed.push_back({j, j});
+      if (visitor) {
+        if (Status s = visitor->Changed(out->changed.back(), old, record); !s.ok()) return s;
+      }
+    }
+  }
+  for (int64_t i = newFile.count(); i < oldFile.count(); ++i) out->removed.push_back(i);
+  return Status::Ok();
+}
+
+FieldPlace PlaceOf(const FieldSpec& field) { return {field.offset, field.width, field.kind}; }
+
+// Whether the box of `field` shows the same text for both records: the
+// same bytes of a number, the same bytes of a text up to its zero (the
+// conversion from code page 936 is one to one).
+bool SameShown(const FieldSpec& field, const uint8_t* a, const uint8_t* b) {
+  a += field.offset;
+  b += field.offset;
+  if (field.kind != FieldKind::Text) return std::memcmp(a, b, field.width) == 0;
+  auto length = [&](const uint8_t* text) {
+    const void* zero = std::memchr(text, 0, field.width);
+    return zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - text) : field.width;
+  };
+  const size_t n = length(a);
+  return n == length(b) && std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
+int32_t RecordId(const uint8_t* record, uint32_t recordSize) {
+  if (recordSize < 4) return 0;
+  // Spelled out byte by byte so that the compiler makes it one load.
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(record[0]) | static_cast<uint32_t>(record[1]) << 8 |
+      static_cast<uint32_t>(record[2]) << 16 | static_cast<uint32_t>(record[3]) << 24);
+}
+
+Status CheckVersions(Env* env, const TableSchema& schema, const std::string& oldPath,
+                     const std::string& newPath) {
+  for (const std::string& path : {oldPath, newPath}) {
+    PathKind kind = PathKind::kMissing;
+    if (Status s = env->KindOf(path, &kind); !s.ok()) return s.In(StatusStep::kOpenFile, path);
+    if (kind == PathKind::kMissing) return Status::Invalid("文件“" + path + "”不存在");
+    if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+    uint64_t size = 0;
+    if (Status s = env->FileSize(path, &size); !s.ok()) return s.In(StatusStep::kReadFile, path);
+    if (size < 4 || (size - 4) % schema.recordSize != 0) {
+      return Status::Invalid("文件“" + path + "”的长度（" + std::to_string(size) +
+                             " 字节）不合表 " + schema.name + "：记录大小是 " +
+                             std::to_string(schema.recordSize) + " 字节");
+    }
+  }
+  return Status::Ok();
+}
+
+Status ComparedTable(Env* env, const std::string& oldPath, const std::string& newPath,
+                     const std::string& tableOption, const TableSchema** schema) {
+  *schema = nullptr;
+  const TableSchema* found = nullptr;
+  if (!tableOption.empty()) {
+    found = FindTable(tableOption);
+    if (!found) return Status::Invalid("未知的表“" + tableOption + "”");
+  } else {
+    const TableSchema* a = FindTable(FileNameOf(oldPath));
+    const TableSchema* b = FindTable(FileNameOf(newPath));
+    if (a && b && a != b) {
+      return Status::Invalid("两个文件不是同一个表：“" + oldPath + "”是 " + a->name + "，“" +
+                             newPath + "”是 " + b->name);
+    }
+    found = a ? a : b;
+    if (!found) return Status::Invalid("文件名认不出表，请用 --table 指定表");
+  }
+  if (Status s = CheckVersions(env, *found, oldPath, newPath); !s.ok()) return s;
+  *schema = found;
+  return Status::Ok();
+}
+
+std::string RecordName(const TableSchema& schema, const uint8_t* record) {
+  for (int column = 0; column < 2; ++column) {
+    if (schema.columns[static_cast<size_t>(column)].kind == FieldKind::Text) {
+      return ColumnText(schema, column, record);
+    }
+  }
+  for (const FieldSpec& field : schema.fields) {
+    if (field.kind == FieldKind::Text) {
+      return DisplayField(PlaceOf(field), record, LineMode::SingleLine);
+    }
+  }
+  return std::string();
+}
+
+Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& newPath,
+                      uint32_t recordSize, DiffMatch match, TableDifferences* differences,
+                      DiffVisitor* visitor) {
+  *differences = TableDifferences();
+  if (recordSize == 0) return Status::Invalid("记录大小不能为 0");
+  RecordReader oldFile;
+  RecordReader newFile;
+  if (Status s = oldFile.Open(env, oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(env, newPath, recordSize); !s.ok()) return s;
+  if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
+    return Status::Invalid("记录太多，无法比较");
+  }
+  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences, visitor)
+                                  : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+}
+
+Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
+                    const std::vector<int64_t>& indices,
+                    const std::function<Status(int64_t index, const uint8_t* record)>& visit) {
+  RecordReader file;
+  if (Status s = file.Open(env, path, recordSize); !s.ok()) return s;
+  for (int64_t i : indices) {
+    const uint8_t* record = nullptr;
+    if (i < 0 || i >= file.count()) {
+      return Status::Failure(StatusCode::kLengthChanged).In(StatusStep::kReadFile, path);
+    }
+    if (Status s = file.Get(i, &record); !s.ok()) return s;
+    if (Status s = visit(i, record); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string& newPath,
+                        uint32_t recordSize, const std::vector<RecordPair>& pairs,
+                        const std::function<Status(const RecordPair& pair, const uint8_t* oldRecord,
+                                                   const uint8_t* newRecord)>& visit) {
+  RecordReader oldFile;
+  RecordReader newFile;
+  if (Status s = oldFile.Open(env, oldPath, recordSize); !s.ok()) return s;
+  if (Status s = newFile.Open(env, newPath, recordSize); !s.ok()) return s;
+  std::vector<uint8_t> old(recordSize);
+  for (const RecordPair& p : pairs) {
+    const uint8_t* record = nullptr;
+    if (p.oldIndex >= oldFile.count() || p.newIndex >= newFile.count()) {
+      return Status::Failure(StatusCode::kLengthChanged);
+    }
+    if (Status s = oldFile.Get(p.oldIndex, &record); !s.ok()) return s;
+    std::memcpy(old.data(), record, recordSize);  // the next Get may reuse its buffer
+    if (Status s = newFile.Get(p.newIndex, &record); !s.ok()) return s;
+    if (Status s = visit(p, old.data(), record); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,
+                    uint8_t* record) {
+  const FieldSpec& spec = schema.fields[field];
+  std::memset(record + spec.offset, 0, spec.width);
+  return StoreField(PlaceOf(spec), text, spec.parseDefault, spec.name(), record);
+}
+
+std::vector<ByteRun> HiddenBytes(const TableSchema& schema, const uint8_t* built,
+                                 const uint8_t* record) {
+  std::vector<ByteRun> runs;
+  const uint32_t size = schema.recordSize;
+  for (uint32_t at = 0; at < size;) {
+    if (built[at] == record[at]) {
+      ++at;
+      continue;
+    }
+    uint32_t begin = at;
+    uint32_t end = at + 1;
+    // Grow over differing bytes and over the whole of every fixed field
+    // touched, until neither adds anything.
+    for (bool grew = true; grew;) {
+      grew = false;
+      while (end < size && built[end] != record[end]) ++end;
+      for (const FixedField& fixed : schema.fixed) {
+        uint32_t fixedEnd = fixed.offset + fixed.width;
+        if (fixed.offset < end && fixedEnd > begin) {
+          if (fixed.offset < begin) begin = fixed.offset, grew = true;
+          if (fixedEnd > end) end = std::min(fixedEnd, size), grew = true;
+        }
+      }
+    }
+    if (!runs.empty() && begin < runs.back().offset + runs.back().bytes.size()) {
+      begin = runs.back().offset;
+      runs.pop_back();
+    }
+    runs.push_back(
+        {begin, std::string(reinterpret_cast<const char*>(record + begin), end - begin)});
+    at = end;
+  }
+  return runs;
+}
+
+std::vector<ByteRun> BytesBeyondBoxes(const TableSchema& schema, const uint8_t* record) {
+  std::vector<uint8_t> built(schema.recordSize, 0);
+  // A record whose boxes cannot be stored again is all beyond them.
+  if (!BoxesToRecord(schema, RecordToBoxes(schema, record), built.data()).ok()) {
+    std::fill(built.begin(), built.end(), 0);
+  }
+  return HiddenBytes(schema, built.data(), record);
+}
+
+std::vector<FieldDifference> CompareRecords(const TableSchema& schema, const uint8_t* oldRecord,
+                                            const uint8_t* newRecord) {
+  std::vector<FieldDifference> differences;
+  std::vector<uint8_t> applied(oldRecord, oldRecord + schema.recordSize);
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    const FieldSpec& field = schema.fields[f];
+    if (SameShown(field, oldRecord, newRecord)) continue;
+    std::string before = DisplayField(PlaceOf(field), oldRecord, BoxLineMode(field));
+    std::string after = DisplayField(PlaceOf(field), newRecord, BoxLineMode(field));
+    // A text that cannot be stored again leaves the field clear; its bytes
+    // then come out as hidden bytes below.
+    (void)StoreBoxText(schema, f, after, applied.data());
+    differences.push_back({false, f, field.offset, std::move(before), std::move(after)});
+  }
+  for (ByteRun& run : HiddenBytes(schema, applied.data(), newRecord)) {
+    FieldDifference d;
+    d.hidden = true;
+    d.offset = run.offset;
+    d.oldValue.assign(reinterpret_cast<const char*>(oldRecord + run.offset), run.bytes.size());
+    d.newValue = std::move(run.bytes);
+    differences.push_back(std::move(d));
+  }
+  return differences;
+}
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (i > 0) text += ' ';
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+  return text;
+}
+
+bool ParseHexBytes(std::string_view text, std::string* bytes) {
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  bytes->clear();
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size() || digit(text[i]) < 0 || digit(text[i + 1]) < 0) return false;
+    bytes->push_back(static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1])));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace tbl
