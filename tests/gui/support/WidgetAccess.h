@@ -5,11 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-class QAbstractItemView;
-
-namespace tbl::gui {
-class RecordListView;
-}
+#include "editor/window/RecordListView.h"
 
 namespace tbl::gui::test {
 
