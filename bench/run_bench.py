@@ -114,10 +114,11 @@ def main():
     def edits(table):
         n = int(subprocess.run([tool, "list", table], capture_output=True).stdout.count(b"\n"))
         last = str(n - 1)
+        # delete removes the record that add has just appended.
         return (("show", [tool, "show", table, last]),
                 ("set", [tool, "set", table, last, "等级=7"]),
-                ("add", [tool, "add", table, "编号=5", "等级=7"]),
-                ("delete", [tool, "delete", table, last]))
+                ("add", [tool, "add", table, "编号=%d" % (n + 1), "等级=7"]),
+                ("delete", [tool, "delete", table, str(n)]))
     small_edits, big_edits = edits(os.path.join(small, "PetBase.tbl")), edits(pet)
     for (label, small_argv), (_, big_argv) in zip(small_edits, big_edits):
         # add and delete of the last record take turns, so the tables keep their size.
