@@ -1,11 +1,11 @@
 # Shortcuts for ./dev.sh, which needs nothing but bash on a fresh machine.
-.PHONY: run test windows-check package package-test screenshots clean
+.PHONY: run test windows-test package package-test screenshots clean
 run:
 	./dev.sh run
 test:
 	./dev.sh test
-windows-check:
-	./dev.sh windows-check
+windows-test:
+	./dev.sh windows-test
 package:
 	./dev.sh package
 package-test:

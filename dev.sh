@@ -2,8 +2,9 @@
 # The project's two everyday commands, for a fresh Debian 12 machine:
 #   ./dev.sh run    installs what is missing, builds, and starts the editor
 #   ./dev.sh test   installs what is missing, builds, and runs every test
-# and one for the Windows build of the core:
-#   ./dev.sh windows-check   cross-compiles the core with mingw-w64
+# and one for the Windows build:
+#   ./dev.sh windows-test    cross-builds tbltool and the tests with mingw-w64
+#                            and runs them under wine (scripts/windows-test.sh)
 # and for releases and the README:
 #   ./dev.sh package         builds the Debian package (.deb) with CPack
 #   ./dev.sh package-test    builds it and checks its files, that it unpacks
@@ -49,11 +50,12 @@ case "${1:-}" in
     cd "$BUILD"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS"
     ;;
-  windows-check)
-    TBL_WINDOWS_CHECK=1 ./scripts/install-deps.sh
-    cmake -S . -B "$BUILD-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-      -DTBL_BUILD_GUI=OFF -DTBL_BUILD_CLI=OFF -DTBL_BUILD_TESTS=OFF -DTBL_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$BUILD-windows" -j "$JOBS"
+  windows-test)
+    TBL_WINDOWS=1 ./scripts/install-deps.sh
+    # The Linux tbltool, to compare the Windows one with.
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target tbltool
+    exec ./scripts/windows-test.sh "$BUILD-windows" "$BUILD/cli/tbltool"
     ;;
   package)
     package
@@ -72,7 +74,7 @@ case "${1:-}" in
     ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
     ;;
   *)
-    echo "usage: ./dev.sh run | test | bench | windows-check | package | package-test | screenshots" >&2
+    echo "usage: ./dev.sh run | test | bench | windows-test | package | package-test | screenshots" >&2
     exit 2
     ;;
 esac

@@ -32,13 +32,19 @@ struct Tables {
   std::array<uint16_t, 0x10000> encode{};
 };
 
+constexpr char32_t kPrivateUseFirst = 0xE000, kPrivateUseLast = 0xF8FF;
+static_assert(kPlaceholderBase >= kPrivateUseFirst && kPlaceholderLast <= kPrivateUseLast);
+
 // Whether `c` may stand in the tables: outside ASCII (kept as itself), a
-// BMP character that is no surrogate, and clear of the placeholder range, so
-// that a placeholder always means a byte and never a character.
+// BMP character that is no surrogate, and outside the private-use area.
+// That area holds the placeholders, so a placeholder always means a byte;
+// and Windows maps the user-defined areas of code page 936 (A140-A7A0,
+// AAA1-AFFE, F8A1-FEFE) into it while iconv does not, so those codes are
+// left undecodable on every system and the same bytes give the same text.
 bool KeepableCharacter(char32_t c) {
   if (c < 0x80 || c > 0xFFFF) return false;
   if (c >= 0xD800 && c <= 0xDFFF) return false;
-  return c < kPlaceholderBase || c > kPlaceholderLast;
+  return c < kPrivateUseFirst || c > kPrivateUseLast;
 }
 
 // Keeps `code` (its bytes `bytes`) when its character round-trips exactly.

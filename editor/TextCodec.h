@@ -5,6 +5,8 @@
 //
 // Placeholders: a byte that does not start a valid character is shown as
 // the private-use code point U+F700 + byte, and encodes back to that byte.
+// The user-defined areas of code page 936 (private-use characters on some
+// systems, nothing on others) are undecodable bytes too, on every system.
 // In a single-line box CR (0x0D) and LF (0x0A) are placeholders too
 // (U+F70D, U+F70A), since an edit box has no lines. In a multi-line memo a
 // CR LF pair is a line break ("\r\n") and a lone CR or LF is a placeholder.

@@ -16,15 +16,36 @@ if [ "${TBL_PACKAGE:-0}" = 1 ]; then
              lintian desktop-file-utils libxml2-utils shared-mime-info
              bash-completion man-db)      # checking it
 fi
-if [ "${TBL_WINDOWS_CHECK:-0}" = 1 ]; then
-  packages+=(g++-mingw-w64-x86-64)   # compiling the core for Windows
+if [ "${TBL_WINDOWS:-0}" = 1 ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix ninja-build  # the Windows build (posix threads)
+    googletest                       # its sources, built for Windows
+    wine wine64                      # running the Windows build
+    locales                          # a Chinese locale, for code page 936 under wine
+  )
 fi
+
+# Wine takes its ANSI code page from the locale; zh_CN.UTF-8 gives 936.
+chinese_locale() {
+  [ "${TBL_WINDOWS:-0}" = 1 ] || return 0
+  locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$' && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing the zh_CN.UTF-8 locale; generate it with: sudo locale-gen zh_CN.UTF-8" >&2
+    return 1
+  fi
+  sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  chinese_locale
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing Debian packages: ${missing[*]}" >&2
@@ -35,3 +56,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+chinese_locale

@@ -170,7 +170,7 @@ TEST(EditCommands, LostStdoutDoesNotTurnAMadeChangeIntoAFailure) {
     WriteFileBytes(file, step.args[0] == "import" ? Bytes{0, 0, 0, 0} : start);
     Bytes before = ReadFileBytes(file);
 
-    ToolResult r = RunTool(step.args, "/dev/full");
+    ToolResult r = RunTool(step.args, Stdout::Refused);
 
     EXPECT_EQ(r.status, step.status) << r.err;
     EXPECT_NE(r.err.find("写入标准输出失败"), std::string::npos) << r.err;

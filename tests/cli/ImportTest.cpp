@@ -7,6 +7,7 @@
 
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
+#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::test {
@@ -163,6 +164,7 @@ TEST_F(ImportTest, MalformedInputFails) {
 }
 
 TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
+  TBL_SKIP_ON_WINDOWS("the tool is ended mid-write by a POSIX shell's ulimit -f");
   std::string csv = "编号,名称\r\n";
   for (int i = 0; i < 100; ++i) csv += std::to_string(i) + ",名\r\n";  // 4404 bytes of table
   std::string in = dir_.File("in.csv");
@@ -177,6 +179,7 @@ TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
 // An input that does not fit in memory ends the import with a reason, not
 // with an abort.
 TEST_F(ImportTest, RunningOutOfMemoryIsAFailureNotACrash) {
+  TBL_SKIP_ON_WINDOWS("memory is limited by a POSIX shell's ulimit -v");
   std::string in = dir_.File("in.csv");
   WriteText(in, "编号,名称\r\n1," + std::string(size_t{48} << 20, 'x') + "\r\n");
 

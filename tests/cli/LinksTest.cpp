@@ -9,12 +9,14 @@
 
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
+#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::test {
 namespace {
 
 TEST(Links, WholeFileWritesGoWhereTheLinkLeads) {
+  TBL_SKIP_ON_WINDOWS("making a symbolic link on Windows needs a privilege tests do not have");
   const TableSchema& hair = *FindTable("HairColour");
   const Bytes table = EditorWrittenFile(hair, {Boxes(hair, {{"编号", "1"}, {"名称", "新"}})});
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
+#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::test {
@@ -78,6 +79,7 @@ TEST_F(ExportShape, JsonByOptionOrByExtension) {
 // link that someone placed under a temporary-looking name is never written
 // through, and nothing is left behind.
 TEST_F(ExportShape, OutputGoesThroughANewFileOfItsOwn) {
+  TBL_SKIP_ON_WINDOWS("making a symbolic link on Windows needs a privilege tests do not have");
   std::string out = dir_.File("out.csv");
   std::string victim = dir_.File("victim.txt");
   WriteFileBytes(out, Bytes{'o', 'l', 'd'});

@@ -10,6 +10,7 @@
 
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
+#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 
 namespace tbl::test {
@@ -179,6 +180,7 @@ TEST_F(PatchTest, MalformedChangeSetsWriteNothing) {
 }
 
 TEST_F(PatchTest, APatchEndedWhileWritingLeavesTheTableWhole) {
+  TBL_SKIP_ON_WINDOWS("the tool is ended mid-write by a POSIX shell's ulimit -f");
   Bytes before = ReadFileBytes(old_);  // 1324 bytes: the limit ends the tool while writing
 
   ToolResult r = RunToolUnderLimit("-f 2", {"patch", old_, "--from", changes_});

@@ -1,5 +1,6 @@
 // Exporting a file written by the editor and importing the export gives the
-// same file byte for byte, in every table and every format.
+// same file byte for byte, in every table and every format. The export and
+// the copy have Chinese names with a space, as users' files do.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,13 +41,13 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
   Bytes bytes = EditorWrittenFile(schema, SampleRows(schema, 5));
   WriteFileBytes(original, bytes);
 
-  std::string exported = dir.File(std::string("export") + format.extension);
+  std::string exported = dir.File(std::string("导出 文件") + format.extension);
   std::vector<std::string> args = {"export", original, "-o", exported};
   args.insert(args.end(), format.exportArgs.begin(), format.exportArgs.end());
   ToolResult out = RunTool(args);
   ASSERT_EQ(out.status, 0) << out.err;
 
-  std::string copy = dir.File("copy.tbl");
+  std::string copy = dir.File("中文 副本.tbl");
   args = {"import", copy, "--table", schema.name, "--from", exported};
   args.insert(args.end(), format.importArgs.begin(), format.importArgs.end());
   ToolResult in = RunTool(args);

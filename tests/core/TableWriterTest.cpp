@@ -1,11 +1,15 @@
 // Writing a whole table file beside the old one and renaming it over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/support/SkipOnWindows.h"
 #include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
 #include "tablefile/RawFile.h"
@@ -71,6 +75,7 @@ TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
 }
 
 TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
+  TBL_SKIP_ON_WINDOWS("permissions here are POSIX mode bits");
   TempDir dir;
   const std::string path = dir.File("SkillBase.tbl");
   WriteFileBytes(path, {});
@@ -80,6 +85,22 @@ TEST(TableWriterTest, KeepsTheOldFilesPermissions) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+#ifdef _WIN32
+// Windows keeps a file's attributes on the file itself, so a file renamed
+// over the old one must take them over (a hidden table stays hidden).
+TEST(TableWriterTest, KeepsTheOldFilesAttributes) {
+  TempDir dir;
+  const std::string path = dir.File("SkillBase.tbl");
+  WriteFileBytes(path, {});
+  const std::wstring wide = PathFromUtf8(path).wstring();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), kKept));
+  ASSERT_TRUE(ReplaceTableFile(tbl::Env::Default(), path, 5, 1, Producer(5)).ok());
+  EXPECT_EQ(GetFileAttributesW(wide.c_str()) & kKept, kKept);
+  EXPECT_EQ(ReadFileBytes(path), Expected(5, 1));
+}
+#endif
 
 TEST(TableWriterTest, HoldsTheOldFileAgainstWritersWhileWriting) {
   TempDir dir;
@@ -193,6 +214,7 @@ TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
 // A table reached through a symbolic link: the file it leads to gets the new
 // records and the link stays a link; a link that leads nowhere fails.
 TEST(TableWriterTest, ReplacesTheFileALinkLeadsTo) {
+  TBL_SKIP_ON_WINDOWS("making a symbolic link on Windows needs a privilege tests do not have");
   TempDir dir;
   WriteFileBytes(dir.File("real.tbl"), Bytes(9, 0xEE));
   std::filesystem::create_symlink("real.tbl", dir.path() / "SkillBase.tbl");

@@ -103,6 +103,14 @@ TEST(TextCodecTest, UndecodableBytesBecomePlaceholdersAndComeBack) {
       {"\xC3\x30", "\uF7C3\x30"},              // nor is an ASCII digit
       {"\xFE\xFF\xC3\xFB", "\uF7FE\uF7FF名"},  // resynchronises on the next code
       {"a\xFF\xFFz", "a\uF7FF\uF7FFz"},
+      // The user-defined areas: bytes on every system, never private-use
+      // characters, so a table reads the same everywhere.
+      {"\xA1\x40", "\uF7A1@"},
+      {"\xA7\xA0", "\uF7A7\uF7A0"},
+      {"\xAA\xA1", "\uF7AA\uF7A1"},
+      {"\xAF\xFE\xC3\xFB", "\uF7AF\uF7FE名"},
+      {"\xF8\xA1", "\uF7F8\uF7A1"},
+      {"\xFE\xFE", "\uF7FE\uF7FE"},
   };
   for (const auto& c : cases) {
     for (LineMode mode : kBothModes) {
@@ -121,6 +129,9 @@ TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
       {"😀", "字符“😀”(U+1F600)无法用 GBK 编码"},
       {"魂魄한", "字符“한”(U+D55C)无法用 GBK 编码"},
       {"\uF741", "字符“\uF741”(U+F741)无法用 GBK 编码"},  // no placeholder: 0x41 is ASCII
+      {"\uE000", "字符“\uE000”(U+E000)无法用 GBK 编码"},  // user-defined on some systems
+      {"\uE4C6", "字符“\uE4C6”(U+E4C6)无法用 GBK 编码"},
+      {"\uE765", "字符“\uE765”(U+E765)无法用 GBK 编码"},
       {"名\xC3", "文本含有无效的 UTF-8 字节 0xC3（第 4 字节）"},
       {"\xC0\xAF", "文本含有无效的 UTF-8 字节 0xC0（第 1 字节）"},      // overlong "/"
       {"\xED\xA0\x80", "文本含有无效的 UTF-8 字节 0xED（第 1 字节）"},  // surrogate
@@ -137,7 +148,8 @@ TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
 }
 
 // Every double-byte code the codec accepts decodes to one character outside
-// ASCII and the placeholders, and encodes back to exactly its bytes.
+// ASCII and the private-use area (placeholders included), and encodes back
+// to exactly its bytes.
 TEST(TextCodecTest, EveryValidDoubleByteCodeRoundTrips) {
   int valid = 0;
   for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
@@ -149,7 +161,7 @@ TEST(TextCodecTest, EveryValidDoubleByteCodeRoundTrips) {
       char32_t c = 0;
       if (!SingleCharacter(text, &c)) continue;  // not a valid code: placeholders
       ++valid;
-      EXPECT_FALSE(c >= 0xF700 && c <= 0xF7FF) << Hex(bytes) << " decodes into the placeholders";
+      EXPECT_FALSE(c >= 0xE000 && c <= 0xF8FF) << Hex(bytes) << " decodes into private use";
       std::string back;
       ASSERT_TRUE(EncodeGbk(text, &back).ok()) << Hex(bytes);
       EXPECT_EQ(back, bytes);

@@ -13,15 +13,20 @@ struct ToolResult {
   std::string err;  // everything written to stderr
 };
 
+enum class Stdout {
+  Collected,  // into ToolResult::out
+  Refused,    // every write fails: /dev/full on POSIX, a handle open only
+              // for reading on Windows; out stays empty
+};
+
 // Runs tbltool with `args` (not including the program name), stdin empty.
-// With `stdoutPath`, stdout goes to that file (such as /dev/full) instead
-// of being collected.
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath = "");
+ToolResult RunTool(const std::vector<std::string>& args, Stdout stdoutKind = Stdout::Collected);
 
 // Runs tbltool under the resource limit that the shell's "ulimit `limit`"
 // sets: "-f 2" ends it (SIGXFSZ, status -1) the moment it writes past two
 // 512-byte blocks into any file, an interruption in the middle of writing;
-// "-v 40000" leaves it 40000 KiB of address space.
+// "-v 40000" leaves it 40000 KiB of address space. POSIX only: the tests
+// that use it skip on Windows.
 ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args);
 
 }  // namespace tbl::test

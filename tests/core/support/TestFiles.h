@@ -19,12 +19,16 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // A path inside the folder, as a UTF-8 string.
+  // A path inside the folder, as a UTF-8 string; `name` is UTF-8 too.
   std::string File(const std::string& name) const;
 
  private:
   std::filesystem::path path_;
 };
+
+// Paths are UTF-8 strings on every system (never the ANSI code page).
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadFileBytes(const std::string& path);

@@ -1,11 +1,12 @@
-#include "cli/support/ToolRun.h"
-
+// Runs the built tbltool with posix_spawn: stdin is /dev/null, stdout and
+// stderr go to files.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <stdexcept>
 
+#include "cli/support/ToolRun.h"
 #include "core/support/TestFiles.h"
 
 extern char** environ;
@@ -14,17 +15,16 @@ namespace tbl::test {
 namespace {
 
 // Runs `program` with the argument words `words` (program name first).
-ToolResult Spawn(const char* program, std::vector<std::string> words,
-                 const std::string& stdoutPath) {
+ToolResult Spawn(const char* program, std::vector<std::string> words, Stdout stdoutKind) {
   TempDir dir;
-  std::string outPath = stdoutPath.empty() ? dir.File("stdout") : stdoutPath;
+  const bool collected = stdoutKind == Stdout::Collected;
+  std::string outPath = collected ? dir.File("stdout") : "/dev/full";
   std::string errPath = dir.File("stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                   stdoutPath.empty() ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY,
-                                   0600);
+                                   collected ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   std::vector<char*> argv;
@@ -38,7 +38,7 @@ ToolResult Spawn(const char* program, std::vector<std::string> words,
   if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("lost the tool's process");
   ToolResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  if (stdoutPath.empty()) {
+  if (collected) {
     Bytes out = ReadFileBytes(outPath);
     result.out.assign(out.begin(), out.end());
   }
@@ -49,10 +49,10 @@ ToolResult Spawn(const char* program, std::vector<std::string> words,
 
 }  // namespace
 
-ToolResult RunTool(const std::vector<std::string>& args, const std::string& stdoutPath) {
+ToolResult RunTool(const std::vector<std::string>& args, Stdout stdoutKind) {
   std::vector<std::string> words = {TBLTOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
-  return Spawn(TBLTOOL_PATH, words, stdoutPath);
+  return Spawn(TBLTOOL_PATH, words, stdoutKind);
 }
 
 ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::string>& args) {
@@ -60,7 +60,7 @@ ToolResult RunToolUnderLimit(const std::string& limit, const std::vector<std::st
   std::vector<std::string> words = {"sh", "-c", "ulimit " + limit + " && exec \"$0\" \"$@\"",
                                     TBLTOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
-  return Spawn("/bin/sh", words, "");
+  return Spawn("/bin/sh", words, Stdout::Collected);
 }
 
 }  // namespace tbl::test

@@ -1,0 +1,11 @@
+#include "cli/ProcessEdge.h"
+
+namespace tbl::cli {
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void PrepareStandardStreams() {}
+
+}  // namespace tbl::cli
