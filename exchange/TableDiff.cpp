@@ -382,9 +382,9 @@ Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string&
 
 Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,
                     uint8_t* record) {
-  const FieldSpec& spec = schema.fields[field];
-  std::memset(record + spec.offset, 0, spec.width);
-  return StoreField(PlaceOf(spec), text, spec.parseDefault, spec.name(), record);
+  const FieldSpec& box = schema.fields[field];
+  std::memset(record + box.offset, 0, box.width);
+  return StoreField(PlaceOf(box), text, box.parseDefault, box.name(), record);
 }
 
 std::vector<ByteRun> HiddenBytes(const TableSchema& schema, const uint8_t* built,
