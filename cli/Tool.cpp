@@ -58,6 +58,9 @@ constexpr char kFooter[] =
 int RunTool(int argc, char** argv, Env* env) {
   CLI::App app("tbltool：游戏数据表（.tbl）的命令行工具，与表编辑器共用同一套编辑规则。",
                "tbltool");
+  // Options are written the same way on every system; a path such as
+  // "/data/NpcBase.tbl" is never taken for a Windows-style "/option".
+  app.allow_windows_style_options(false);
   app.formatter(ChineseFormatter());
   app.option_defaults()->group("选项");
   app.set_help_flag("-h,--help", "显示帮助并退出");

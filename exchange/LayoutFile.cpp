@@ -116,7 +116,8 @@ std::string At(const std::string& where, size_t index) {
 
 std::optional<Fault> Reader::Known(const Json& object, const std::string& where,
                                    std::initializer_list<const char*> keys) {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& key = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
       return Fault{At(where, key), "未知的键“" + key + "”"};
     }

@@ -48,6 +48,8 @@ run_all() {
   for file in "$samples"/*.tbl; do
     local table text number f copy changes
     table=$(basename "$file" .tbl)
+    # Only the built-in tables; a sample read through a layout file has its own tests.
+    "$linux_tool" schema "$table" >/dev/null 2>&1 || continue
     text=$(label_of_kind "$table" text)
     number=$(label_of_kind "$table" int32)
     f=样本/$table.tbl

@@ -70,13 +70,18 @@ run_in_locale() {
     rm -rf "$made"
     local same=1
     if wine "$bin/make_samples.exe" "$made" >/dev/null; then
+      # Every built-in table's sample is made again; samples of other
+      # tables (read through a layout file) are not the sample maker's.
       for sample in samples/*.tbl; do
+        "$linux_tool" schema "$(basename "$sample" .tbl)" >/dev/null 2>&1 || continue
         cmp "$sample" "$made/$(basename "$sample")" || same=0
       done
-      [ "$(ls "$made" | wc -l)" = "$(ls samples/*.tbl | wc -l)" ] || {
-        echo "make_samples wrote other files than samples/ holds"
-        same=0
-      }
+      for file in "$made"/*; do
+        [ -f "samples/$(basename "$file")" ] || {
+          echo "make_samples wrote $(basename "$file"), which samples/ does not hold"
+          same=0
+        }
+      done
     else
       same=0
     fi
