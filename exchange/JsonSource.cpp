@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/MemoText.h"
+#include "editor/Utf8.h"
 #include "exchange/Formats.h"
 #include "exchange/ImportSource.h"
 
@@ -69,21 +70,6 @@ class JsonSource : public ImportSource {
   std::vector<std::string> keyOfField_;  // per field: the key that gave it in the current record
 };
 
-// "第 L 行第 C 列" of byte `at` of `text` (columns count characters).
-std::string PlaceOf(const std::string& text, size_t at) {
-  size_t line = 1;
-  size_t column = 1;
-  for (size_t i = 0; i < at && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
-}
-
 }  // namespace
 
 Status OpenJsonSource(const TableSchema& schema, const std::string& text,
@@ -92,7 +78,7 @@ Status OpenJsonSource(const TableSchema& schema, const std::string& text,
   try {
     doc = Json::parse(text);
   } catch (const Json::parse_error& e) {
-    return Status::Invalid("不是有效的 JSON：" + PlaceOf(text, e.byte == 0 ? 0 : e.byte - 1) +
+    return Status::Invalid("不是有效的 JSON：" + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) +
                            "：" + e.what());
   } catch (const Json::exception& e) {
     // A number beyond what a double holds, and the like: the parser names the
@@ -103,9 +89,10 @@ Status OpenJsonSource(const TableSchema& schema, const std::string& text,
       size_t close = message.find('\'', open + 1);
       if (close != std::string::npos) at = text.find(message.substr(open + 1, close - open - 1));
     }
-    return Status::Invalid("不是有效的 JSON：" +
-                           (at == std::string::npos ? std::string() : PlaceOf(text, at) + "：") +
-                           (e.id == 406 ? "数值超出范围（" + message + "）" : message));
+    return Status::Invalid(
+        "不是有效的 JSON：" +
+        (at == std::string::npos ? std::string() : LineAndColumn(text, at) + "：") +
+        (e.id == 406 ? "数值超出范围（" + message + "）" : message));
   }
   if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) {
     return Status::Invalid(

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
-#ifdef _WIN32
 #include "editor/Utf8.h"
-#endif
 #include "schemas/Catalogue.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
@@ -569,21 +567,6 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
 std::string LayoutFault(const std::string& fileName, const std::string& where,
                         const std::string& what) {
   return "布局文件“" + fileName + "”：" + (where.empty() ? "" : where + "：") + what;
-}
-
-// "第 3 行第 5 列" for a byte position in `text`.
-std::string LineAndColumn(std::string_view text, size_t byte) {
-  size_t line = 1;
-  size_t column = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
 }
 
 }  // namespace
