@@ -13,6 +13,8 @@
 # and for hunting memory and input faults:
 #   ./dev.sh fuzz [SECONDS]  runs every libFuzzer target (fuzz/) SECONDS each
 #   ./dev.sh asan-test       runs the whole test suite under ASan and UBSan
+# and for speed:
+#   ./dev.sh bench           builds, then runs the benchmark suite (bench/run-bench.sh)
 # Needs only bash; everything else comes from Debian's packages.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -96,13 +98,18 @@ case "${1:-}" in
     package
     ./packaging/check-package.sh "$BUILD-package"/tbledit_*.deb
     ;;
+  bench)
+    build
+    shift
+    exec ./bench/run-bench.sh "$BUILD" "$@"
+    ;;
   screenshots)
     build
     ./scripts/screenshots.sh "$BUILD/docs/make_screenshots" docs/images
     ;;
   *)
-    echo "usage: ./dev.sh run | test | windows-test | package | package-test | screenshots |" \
-      "fuzz [SECONDS] | asan-test" >&2
+    echo "usage: ./dev.sh run | test | bench | windows-test | package | package-test |" \
+      "screenshots | fuzz [SECONDS] | asan-test" >&2
     exit 2
     ;;
 esac

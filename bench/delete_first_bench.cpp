@@ -1,5 +1,5 @@
 // Deleting record 0 of a large table, with the rollback journal, against
-// the C yardstick in memmove_delete.c (one memmove in a mapping, cut, count,
+// the C yardstick in memmove_delete_first.c (one memmove in a mapping, cut, count,
 // flush) on a copy of the same bytes; then deleting the last record,
 // appending and overwriting, which must not grow with the table.
 //

@@ -1,7 +1,7 @@
 // Times what an operator waits for on a huge table: opening an NpcBase file
-// in the editing session (one pass over the file, the compact row list
-// built), showing the rows a view asks for, and add, save and delete. Prints
-// the figures and the memory the rows take.
+// in the editing session (the rows counted from the file's length), showing
+// the rows a view asks for, and add, save and delete. Prints the figures and
+// the memory the rows take.
 //
 //   session_open_bench [records=50000] [folder=system temp folder]
 #include <chrono>
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "打开失败：%s\n", Describe(opened).c_str());
     status = 1;
   } else {
-    std::printf("%10.1f ms  打开并列出 %lld 行（行列表约 %ld KiB）\n", openMs,
+    std::printf("%10.1f ms  打开，共 %lld 行（行列表约 %ld KiB）\n", openMs,
                 static_cast<long long>(session->rowCount()), ResidentKiB() - before);
     size_t shown = 0;
     double viewMs = TimeMs([&] {

@@ -1,5 +1,6 @@
 // tbltool export: every listed record, every field, as the boxes show it,
-// to CSV or JSON. Streams: one record is converted and written at a time.
+// to CSV or JSON. Streams: records are read in large pieces and written
+// field by field into one large block, handed on whenever it is full.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +10,9 @@
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "cli/Sentences.h"
-#include "editor/RecordBoxes.h"
 #include "exchange/ExportWriter.h"
 #include "exchange/Formats.h"
+#include "exchange/TextBlock.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
@@ -63,18 +64,23 @@ int RunExport(Env* env, const ExportOptions& o) {
   ExportWriter writer(*schema, *format, *encoding);
   std::string bytes;
   Status failure = writer.Head(&bytes);
+  if (!failure.ok()) return FailedLine("导出失败：" + Describe(failure));
   out.Write(bytes);
+  TextBlock block;
   int64_t count = 0;
-  Status listed = table->ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        if (!failure.ok()) return;
-        bytes.clear();
-        failure = writer.Record(index, RecordToBoxes(*schema, record), &bytes);
-        out.Write(bytes);
+  Status listed = table->ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          writer.Record(first + i, bytes + static_cast<size_t>(i) * schema->recordSize, &block);
+          if (block.full()) {
+            out.Write(block.view());
+            block.Clear();
+          }
+        }
       },
       &count);
   if (!listed.ok()) return FailedLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
-  if (!failure.ok()) return FailedLine("导出失败：" + Describe(failure));
+  out.Write(block.view());
   out.Write(writer.Tail(count));
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;

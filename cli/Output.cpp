@@ -53,6 +53,11 @@ Status Output::Open(const std::string& path) {
 }
 
 void Output::Write(std::string_view bytes) {
+  if (buffer_.empty() && bytes.size() >= kBlock) {
+    // A block of its own goes out as it is, without a copy.
+    WriteOut(bytes);
+    return;
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kBlock) Flush();
 }
@@ -61,17 +66,20 @@ void Output::Fail(const Status& error) {
   if (error_.ok()) error_ = error;
 }
 
-void Output::Flush() {
-  if (error_.ok() && !buffer_.empty()) {
-    if (file_) {
-      Status written = file_->WriteAt(written_, buffer_.data(), buffer_.size());
-      if (written.ok()) written_ += buffer_.size();
-      Fail(written);
-    } else if (std::fwrite(buffer_.data(), 1, buffer_.size(), direct_ ? direct_ : stdout) !=
-               buffer_.size()) {
-      Fail(LastSystemError());
-    }
+void Output::WriteOut(std::string_view bytes) {
+  if (!error_.ok() || bytes.empty()) return;
+  if (file_) {
+    Status written = file_->WriteAt(written_, bytes.data(), bytes.size());
+    if (written.ok()) written_ += bytes.size();
+    Fail(written);
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), direct_ ? direct_ : stdout) !=
+             bytes.size()) {
+    Fail(LastSystemError());
   }
+}
+
+void Output::Flush() {
+  WriteOut(buffer_);
   buffer_.clear();
 }
 

@@ -42,8 +42,9 @@ class Output {
 
  private:
   void Flush();
-  void Fail(const Status& error);  // keeps the first error
-  void Discard();                  // closes and removes the temporary file
+  void WriteOut(std::string_view bytes);  // straight to the file or stdout
+  void Fail(const Status& error);         // keeps the first error
+  void Discard();                         // closes and removes the temporary file
 
   Env* env_;
   std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout

@@ -1,5 +1,6 @@
 // tbltool list, tbltool show: what the editor's list and boxes show. Both
 // open the file read-only, so they work while an editor holds it.
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/JsonStream.h"
+#include "exchange/TextBlock.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
@@ -37,16 +39,50 @@ int RunList(Env* env, const ListOptions& o) {
   Output out(env);
   if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
   if (o.json) out.Write(JsonListHead(schema->name, "rows"));
+  const FieldPlace first = ColumnPlace(*schema, 0);
+  const FieldPlace second = ColumnPlace(*schema, 1);
+  const bool numbers = TextBlock::PutsNumber(first.kind) && TextBlock::PutsNumber(second.kind);
+  TextBlock block;
+  DecimalCounter row;
   int64_t count = 0;
-  Status listed = table->ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        std::string first = ColumnText(*schema, 0, record);
-        std::string second = ColumnText(*schema, 1, record);
-        if (o.json) {
-          out.Write(JsonItemStart(index));
-          out.Write(Json::array({first, second}).dump(-1, ' ', false));
-        } else {
-          out.Write(std::to_string(index) + "\t" + first + "\t" + second + "\n");
+  const uint32_t recordSize = schema->recordSize;
+  Status listed = table->ListRecordPieces(
+      [&](int64_t start, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          const int64_t index = start + i;
+          const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
+          if (o.json) {
+            block.Append(JsonItemStart(index));
+            block.Append('[');
+            block.AppendJsonField(first, record, LineMode::SingleLine);
+            block.Append(',');
+            block.AppendJsonField(second, record, LineMode::SingleLine);
+            block.Append(']');
+          } else if (numbers) {
+            // The common case, written with one pointer: "row\tnumber\tnumber\n".
+            char* at = block.Room(64);
+            const std::string_view digits = row.text();
+            at = std::copy(digits.begin(), digits.end(), at);
+            *at++ = '\t';
+            at = TextBlock::PutNumber(at, first, record);
+            *at++ = '\t';
+            at = TextBlock::PutNumber(at, second, record);
+            *at++ = '\n';
+            block.Commit(at);
+            row.Next();
+          } else {
+            block.Append(row.text());
+            row.Next();
+            block.Append('\t');
+            block.AppendField(first, record, LineMode::SingleLine);
+            block.Append('\t');
+            block.AppendField(second, record, LineMode::SingleLine);
+            block.Append('\n');
+          }
+          if (block.full()) {
+            out.Write(block.view());
+            block.Clear();
+          }
         }
       },
       &count);
@@ -54,6 +90,7 @@ int RunList(Env* env, const ListOptions& o) {
     ErrorLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
     return kExitFailed;
   }
+  out.Write(block.view());
   if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return kExitDone;

@@ -11,7 +11,7 @@ namespace tbl {
 EditSession::EditSession(const TableSchema& schema, std::unique_ptr<TableFile> file)
     : schema_(schema),
       file_(std::move(file)),
-      rows_(schema),
+      rows_(schema, file_.get()),
       boxes_(schema.fields.size()),
       buffer_(schema.recordSize, 0) {}
 
@@ -53,11 +53,7 @@ void EditSession::Notify(RowEvent event, int64_t row) {
 
 Status EditSession::Relist() {
   Notify(RowEvent::BeginReset, -1);
-  rows_.Clear();
-  int64_t count = 0;
-  Status listed =
-      file_->ListRecords([this](int64_t, const uint8_t* record) { rows_.Append(record); }, &count);
-  if (!listed.ok()) rows_.Clear();
+  Status listed = rows_.Reload();
   if (selected_ && *selected_ >= rows_.size()) selected_.reset();
   Notify(RowEvent::EndReset, -1);
   return listed;
@@ -113,7 +109,7 @@ Outcome EditSession::Add() {
   if (!written.ok()) return Fail(kAddFailed, written, true);
   buffer_ = std::move(record);
   Notify(RowEvent::BeginAppend, n);
-  rows_.Append(buffer_.data());
+  rows_.Appended();
   Notify(RowEvent::EndAppend, n);
   return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
@@ -139,7 +135,7 @@ std::optional<Outcome> EditSession::Save() {
   Status written = file_->OverwriteRecord(row, record.data());
   if (!written.ok()) return Fail(kSaveFailed, written, true);
   buffer_ = std::move(record);
-  rows_.Replace(row, buffer_.data());
+  rows_.Changed(row);
   Notify(RowEvent::Changed, row);
   return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
@@ -154,7 +150,7 @@ std::optional<Outcome> EditSession::Delete() {
   if (!written.ok()) return Fail(kDeleteFailed, written, true);
   selected_.reset();
   Notify(RowEvent::BeginRemove, row);
-  rows_.Remove(row);
+  rows_.Removed(row);
   Notify(RowEvent::EndRemove, row);
   return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
 }

@@ -55,7 +55,7 @@ enum class RowEvent {
 
 class EditSession {
  public:
-  // Opens the file at `path` for `schema`, lists every whole record and
+  // Opens the file at `path` for `schema`, counts its whole records and
   // selects row 0 if there is one. ReadWrite holds the file against other
   // writers until Close (and first rolls back a change a writer that died
   // left unfinished); ReadOnly (for readers) lists and selects row 0 as one

@@ -1,87 +1,96 @@
 #include "editor/RowList.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "editor/RecordBoxes.h"
-#include "editor/TextCodec.h"
-#include "editor/TextField.h"
 
 namespace tbl {
+namespace {
 
-RowList::RowList(const TableSchema& schema) {
-  for (int c = 0; c < 2; ++c) columns_[static_cast<size_t>(c)].place = ColumnPlace(schema, c);
+// A page holds at least this many bytes of records, and at least kMinPageRows records.
+constexpr int64_t kPageBytes = int64_t{64} << 10;
+constexpr int64_t kMinPageRows = 32;
+// Pages kept: enough for a tall view straddling page borders.
+constexpr size_t kPages = 4;
+
+}  // namespace
+
+RowList::RowList(const TableSchema& schema, TableFile* file)
+    : schema_(schema),
+      file_(file),
+      places_{ColumnPlace(schema, 0), ColumnPlace(schema, 1)},
+      pageRows_(std::max(kMinPageRows, kPageBytes / std::max<int64_t>(1, schema.recordSize))),
+      pages_(kPages) {}
+
+void RowList::Forget() {
+  for (Page& page : pages_) {
+    page.first = -1;
+    page.rows = 0;
+  }
 }
 
 void RowList::Clear() {
-  for (Column& column : columns_) {
-    column.bytes.clear();
-    column.ends.clear();
+  Forget();
+  count_ = 0;
+}
+
+Status RowList::Reload() {
+  Clear();
+  int64_t count = 0;
+  if (Status counted = file_->CountRecords(&count); !counted.ok()) return counted;
+  count_ = count;
+  if (count_ > 0) {
+    if (Status read = Fill(pages_[0], 0); !read.ok()) {
+      Clear();
+      return read;
+    }
   }
-  size_ = 0;
+  return Status::Ok();
 }
 
-void RowList::Append(const uint8_t* record) {
-  for (Column& column : columns_) column.Append(record);
-  ++size_;
+void RowList::Appended() {
+  ++count_;
+  Forget();
 }
 
-void RowList::Replace(int64_t row, const uint8_t* record) {
-  for (Column& column : columns_) column.Replace(static_cast<size_t>(row), record);
+void RowList::Changed(int64_t) { Forget(); }
+
+void RowList::Removed(int64_t) {
+  --count_;
+  Forget();
 }
 
-void RowList::Remove(int64_t row) {
-  for (Column& column : columns_) column.Remove(static_cast<size_t>(row));
-  --size_;
+Status RowList::Fill(Page& page, int64_t first) const {
+  page.first = -1;
+  const int64_t rows = std::min(pageRows_, count_ - first);
+  page.bytes.resize(static_cast<size_t>(rows) * schema_.recordSize);
+  if (Status read = file_->ReadRecords(first, rows, page.bytes.data()); !read.ok()) return read;
+  page.first = first;
+  page.rows = rows;
+  page.used = ++clock_;
+  return Status::Ok();
+}
+
+const uint8_t* RowList::Record(int64_t row) const {
+  if (row < 0 || row >= count_) return nullptr;
+  const auto at = [&](Page& page) {
+    page.used = ++clock_;
+    return page.bytes.data() + static_cast<size_t>(row - page.first) * schema_.recordSize;
+  };
+  for (Page& page : pages_) {
+    if (page.first >= 0 && row >= page.first && row < page.first + page.rows) return at(page);
+  }
+  Page& oldest = *std::min_element(pages_.begin(), pages_.end(),
+                                   [](const Page& a, const Page& b) { return a.used < b.used; });
+  if (!Fill(oldest, row - row % pageRows_).ok()) return nullptr;
+  return at(oldest);
 }
 
 std::string RowList::Text(int64_t row, int column) const {
-  const Column& c = columns_[static_cast<size_t>(column)];
-  std::string_view raw = c.Row(static_cast<size_t>(row));
-  if (c.text()) return DecodeGbk(raw, LineMode::SingleLine);
-  FieldPlace at{0, c.place.width, c.place.kind};
-  return DisplayField(at, reinterpret_cast<const uint8_t*>(raw.data()), LineMode::SingleLine);
-}
-
-std::string_view RowList::Column::Of(const uint8_t* record) const {
-  const char* start = reinterpret_cast<const char*>(record + place.offset);
-  if (!text()) return std::string_view(start, place.width);
-  return TextFieldBytes(record + place.offset, place.width);
-}
-
-std::string_view RowList::Column::Row(size_t row) const {
-  if (!text()) return std::string_view(bytes).substr(row * place.width, place.width);
-  uint64_t begin = row == 0 ? 0 : ends[row - 1];
-  return std::string_view(bytes).substr(begin, ends[row] - begin);
-}
-
-void RowList::Column::Append(const uint8_t* record) {
-  bytes.append(Of(record));
-  if (text()) ends.push_back(bytes.size());
-}
-
-void RowList::Column::Replace(size_t row, const uint8_t* record) {
-  std::string_view value = Of(record);
-  if (!text()) {
-    bytes.replace(row * place.width, place.width, value);
-    return;
-  }
-  uint64_t begin = row == 0 ? 0 : ends[row - 1];
-  int64_t delta = static_cast<int64_t>(value.size()) - static_cast<int64_t>(ends[row] - begin);
-  bytes.replace(begin, ends[row] - begin, value);
-  for (size_t i = row; i < ends.size(); ++i) ends[i] += delta;
-}
-
-void RowList::Column::Remove(size_t row) {
-  if (!text()) {
-    bytes.erase(row * place.width, place.width);
-    return;
-  }
-  uint64_t begin = row == 0 ? 0 : ends[row - 1];
-  uint64_t length = ends[row] - begin;
-  bytes.erase(begin, length);
-  ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(row));
-  for (size_t i = row; i < ends.size(); ++i) ends[i] -= length;
+  const uint8_t* record = Record(row);
+  if (record == nullptr) return std::string();
+  return DisplayField(places_[column == 0 ? 0 : 1], record, LineMode::SingleLine);
 }
 
 }  // namespace tbl

@@ -1,53 +1,66 @@
-// The rows of the record list held compactly: per row the raw bytes of each
-// of the two list columns (a number's bytes, or the text bytes up to the
-// zero), converted to display text only when a row is shown. Tables reach
-// hundreds of thousands of rows, so there is no object per row.
+// The rows of the record list: row i is record i of the table file, and
+// there are as many rows as the file holds whole records. Nothing is kept
+// per row: a cell is read from the file when a view asks for it, through a
+// small cache of the pages of records read last, so that opening a table
+// costs the same whatever its size and a screenful of rows costs one read.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "editor/FieldConversion.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl {
 
 class RowList {
  public:
-  explicit RowList(const TableSchema& schema);
+  // Reads `file`, which must outlive the list, for `schema`.
+  RowList(const TableSchema& schema, TableFile* file);
 
-  int64_t size() const { return size_; }
+  int64_t size() const { return count_; }
 
+  // Takes the number of rows from the file's length and forgets every
+  // cached record, then reads the first page (what a view shows first).
+  // On failure there are no rows.
+  Status Reload();
+  // The file has gained its record `size()` (appended by the session).
+  void Appended();
+  // Record `row` was rewritten in place.
+  void Changed(int64_t row);
+  // Record `row` left the file and the later ones moved down.
+  void Removed(int64_t row);
+  // No rows (the file is gone).
   void Clear();
-  // Appends the row for `record` (schema.recordSize bytes).
-  void Append(const uint8_t* record);
-  // Replaces row `row` with the values of `record`.
-  void Replace(int64_t row, const uint8_t* record);
-  void Remove(int64_t row);
 
-  // Display text of column 0 or 1 of `row`.
+  // Display text of column 0 (the ID) or 1 of `row`; empty when the record
+  // cannot be read.
   std::string Text(int64_t row, int column) const;
 
  private:
-  // One column: a text column keeps every row's bytes back to back with the
-  // end of each; any other kind keeps place.width bytes per row.
-  struct Column {
-    FieldPlace place;
-    std::string bytes;
-    std::vector<uint64_t> ends;  // text only
-    bool text() const { return place.kind == FieldKind::Text; }
-    std::string_view Of(const uint8_t* record) const;
-    std::string_view Row(size_t row) const;
-    void Append(const uint8_t* record);
-    void Replace(size_t row, const uint8_t* record);
-    void Remove(size_t row);
+  struct Page {
+    int64_t first = -1;  // row of the first record held; -1 for an unused page
+    int64_t rows = 0;
+    std::vector<uint8_t> bytes;
+    uint64_t used = 0;  // when it was last asked for, for eviction
   };
 
-  std::array<Column, 2> columns_;
-  int64_t size_ = 0;
+  // The bytes of record `row`, read with its page if needed; null on failure.
+  const uint8_t* Record(int64_t row) const;
+  Status Fill(Page& page, int64_t first) const;
+  void Forget();
+
+  const TableSchema& schema_;
+  TableFile* file_;
+  std::array<FieldPlace, 2> places_;  // where columns 0 and 1 read the record
+  int64_t count_ = 0;
+  int64_t pageRows_ = 1;
+  mutable std::vector<Page> pages_;
+  mutable uint64_t clock_ = 0;
 };
 
 }  // namespace tbl

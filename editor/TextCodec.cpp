@@ -101,38 +101,93 @@ Status Malformed(std::string_view text, size_t pos) {
 
 }  // namespace
 
-std::string DecodeGbk(std::string_view bytes, LineMode mode) {
+namespace {
+
+// `c` (0x80..0xFFFF) as UTF-8 at `out`.
+inline char* PutUtf8(char32_t c, char* out) {
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return out + 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return out + 3;
+}
+
+}  // namespace
+
+char* DecodeGbkTo(std::string_view bytes, LineMode mode, char* out, const AsciiSet* mark,
+                  bool* marked) {
   const Tables& tables = GetTables();
-  std::string out;
-  out.reserve(bytes.size() * 2);
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  bool seen = false;
   size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned b = static_cast<unsigned char>(bytes[i]);
-    const unsigned next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+  while (i < n) {
+    const unsigned b = in[i];
+    if (b < 0x80 && b != '\r' && b != '\n') {
+      if (mark != nullptr && mark->has[b]) seen = true;
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const unsigned next = i + 1 < n ? in[i + 1] : 0;
     if (b == '\r' || b == '\n') {
       if (mode == LineMode::MultiLine && b == '\r' && next == '\n') {
-        out += "\r\n";
+        if (mark != nullptr && (mark->has['\r'] || mark->has['\n'])) seen = true;
+        *out++ = '\r';
+        *out++ = '\n';
         i += 2;
       } else {
-        AppendUtf8(kPlaceholderBase + b, &out);
+        out = PutUtf8(kPlaceholderBase + b, out);
         ++i;
       }
-    } else if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
     } else if (b >= kLeadFirst && b <= kLeadLast && IsTrail(next) &&
                tables.doubleByte[(b - kLeadFirst) * 256 + next] != 0) {
-      AppendUtf8(tables.doubleByte[(b - kLeadFirst) * 256 + next], &out);
+      out = PutUtf8(tables.doubleByte[(b - kLeadFirst) * 256 + next], out);
       i += 2;
     } else if (tables.singleByte[b - 0x80] != 0) {
-      AppendUtf8(tables.singleByte[b - 0x80], &out);
+      out = PutUtf8(tables.singleByte[b - 0x80], out);
       ++i;
     } else {
-      AppendUtf8(kPlaceholderBase + b, &out);
+      out = PutUtf8(kPlaceholderBase + b, out);
       ++i;
     }
   }
+  if (marked != nullptr && seen) *marked = true;
   return out;
+}
+
+std::string DecodeGbk(std::string_view bytes, LineMode mode) {
+  std::string out(bytes.size() * 3, '\0');
+  char* end = DecodeGbkTo(bytes, mode, out.data());
+  out.resize(static_cast<size_t>(end - out.data()));
+  return out;
+}
+
+int FirstUndecodableGbkByte(std::string_view bytes) {
+  const Tables& tables = GetTables();
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const unsigned next = i + 1 < n ? in[i + 1] : 0;
+    if (b >= kLeadFirst && b <= kLeadLast && IsTrail(next) &&
+        tables.doubleByte[(b - kLeadFirst) * 256 + next] != 0) {
+      i += 2;
+    } else if (tables.singleByte[b - 0x80] != 0) {
+      ++i;
+    } else {
+      return static_cast<int>(b);
+    }
+  }
+  return -1;
 }
 
 Status EncodeGbk(std::string_view utf8, std::string* bytes) {

@@ -25,6 +25,23 @@ enum class LineMode { SingleLine, MultiLine };
 // Encode(Decode(b)) == b for every byte string b without a zero byte.
 std::string DecodeGbk(std::string_view bytes, LineMode mode);
 
+// The ASCII bytes a caller wants to hear of when DecodeGbkTo writes them
+// (those that need quoting or escaping in the caller's format).
+struct AsciiSet {
+  bool has[128] = {};
+};
+
+// Decodes as DecodeGbk does, straight into `out`, which must have room for
+// 3 * bytes.size() bytes; returns the end of what was written. When `mark`
+// is given, *marked becomes true if an ASCII byte of `mark` was written
+// (never for the bytes inside a multi-byte character).
+char* DecodeGbkTo(std::string_view bytes, LineMode mode, char* out, const AsciiSet* mark = nullptr,
+                  bool* marked = nullptr);
+
+// The first byte that DecodeGbk shows as a placeholder because it starts no
+// character, or -1. CR and LF are not counted: they are characters.
+int FirstUndecodableGbkByte(std::string_view bytes);
+
 // Encodes UTF-8 text to code page 936, placeholders back to their bytes.
 // Fails, naming the first offending character, on a character that code
 // page 936 cannot encode or on malformed UTF-8; nothing is replaced by "?".

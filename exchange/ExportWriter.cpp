@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/JsonStream.h"
@@ -13,6 +14,33 @@ ExportWriter::ExportWriter(const TableSchema& schema, Format format, Encoding en
   for (size_t f = 0; f < names_.size(); ++f) {
     keys_.push_back((f == 0 ? "{" : ",") + JsonString(names_[f]) + ":");
   }
+  for (const FieldSpec& field : schema.fields) {
+    columns_.push_back({{field.offset, field.width, field.kind}, BoxLineMode(field)});
+  }
+}
+
+void ExportWriter::Record(int64_t index, const uint8_t* record, TextBlock* out) const {
+  if (format_ == Format::Json) {
+    out->Append(JsonItemStart(index));
+    for (size_t f = 0; f < columns_.size(); ++f) {
+      out->Append(keys_[f]);
+      out->AppendJsonField(columns_[f].place, record, columns_[f].mode);
+    }
+    out->Append(columns_.empty() ? "{}" : "}");
+    return;
+  }
+  for (size_t f = 0; f < columns_.size(); ++f) {
+    if (f > 0) out->Append(',');
+    if (TextBlock::PutsNumber(columns_[f].place.kind)) {
+      // A number never needs quotes.
+      out->Commit(TextBlock::PutNumber(out->Room(24), columns_[f].place, record));
+    } else if (encoding_ == Encoding::Gbk) {
+      out->AppendCsvFieldGbk(columns_[f].place, record);
+    } else {
+      out->AppendCsvField(columns_[f].place, record, columns_[f].mode);
+    }
+  }
+  out->Append("\r\n");
 }
 
 Status ExportWriter::Head(std::string* bytes) const {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/FieldConversion.h"
+#include "editor/TextCodec.h"
 #include "exchange/Formats.h"
+#include "exchange/TextBlock.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
 
@@ -23,13 +26,22 @@ class ExportWriter {
   // The bytes of record `index` made of `boxes` (one text per field), into
   // *bytes, which the caller empties beforehand.
   Status Record(int64_t index, const std::vector<std::string>& boxes, std::string* bytes) const;
+  // The same bytes for the record itself (schema.recordSize bytes), written
+  // straight into `out`; this never fails.
+  void Record(int64_t index, const uint8_t* record, TextBlock* out) const;
   // The bytes after the last of `count` records.
   std::string Tail(int64_t count) const;
 
  private:
   Status CsvLine(const std::vector<std::string>& texts, std::string* bytes) const;
 
+  struct Column {
+    FieldPlace place;
+    LineMode mode;
+  };
+
   const TableSchema& schema_;
+  std::vector<Column> columns_;  // per field: where it is and how its box takes lines
   std::vector<std::string> names_;
   std::vector<std::string> keys_;  // per field: "{" or "," then its name as a JSON string and ":"
   Format format_;

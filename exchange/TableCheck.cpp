@@ -25,21 +25,6 @@ std::string HexByte(int byte) {
   return std::string("0x") + kDigits[(byte >> 4) & 0xF] + kDigits[byte & 0xF];
 }
 
-// The first byte that DecodeGbk had to show as a placeholder (U+F700 + byte),
-// or -1. Lone CR and LF are placeholders too, but they are characters.
-int FirstUndecodableByte(std::string_view bytes) {
-  std::string text = DecodeGbk(bytes, LineMode::MultiLine);
-  for (size_t i = 0; i + 2 < text.size(); ++i) {
-    auto b0 = static_cast<uint8_t>(text[i]);
-    auto b1 = static_cast<uint8_t>(text[i + 1]);
-    auto b2 = static_cast<uint8_t>(text[i + 2]);
-    if (b0 != 0xEF || b1 < 0x9C || b1 > 0x9F) continue;
-    int byte = ((b1 & 0x03) << 6) | (b2 & 0x3F);
-    if (byte != 0x0D && byte != 0x0A) return byte;
-  }
-  return -1;
-}
-
 void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
                 const std::function<void(const TableProblem&)>& emit) {
   for (const FieldSpec& field : schema.fields) {
@@ -55,7 +40,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
           Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
       emit(p);
     }
-    int bad = FirstUndecodableByte(text);
+    int bad = FirstUndecodableGbkByte(text);
     if (bad >= 0) {
       TableProblem p;
       p.kind = ProblemKind::UndecodableText;
@@ -71,30 +56,86 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
 // The sentence names this many rows of an ID; the problem's `rows` has them all.
 constexpr size_t kRowsInMessage = 20;
 
-void ReportDuplicates(std::vector<std::pair<int32_t, int64_t>> idRows,
-                      const std::function<void(const TableProblem&)>& emit) {
-  std::sort(idRows.begin(), idRows.end());
-  std::vector<TableProblem> found;
-  for (size_t i = 0; i < idRows.size();) {
-    size_t j = i;
-    while (j < idRows.size() && idRows[j].first == idRows[i].first) ++j;
-    if (j - i > 1) {
-      TableProblem p;
-      p.kind = ProblemKind::DuplicateId;
-      p.id = idRows[i].first;
-      std::string rowList;
-      for (size_t k = i; k < j; ++k) {
-        p.rows.push_back(idRows[k].second);
-        if (k - i < kRowsInMessage)
-          rowList += (k > i ? "、" : "") + std::to_string(idRows[k].second);
-      }
-      std::string id = "编号 " + std::to_string(p.id);
-      p.message = j - i > kRowsInMessage ? id + " 重复出现在 " + std::to_string(j - i) +
-                                               " 条记录中：记录 " + rowList + " 等"
-                                         : id + " 重复出现在记录 " + rowList + " 中";
-      found.push_back(std::move(p));
+// The rows of every ID, kept as the records go by: a hash of IDs to the
+// first row holding each, and the whole list of rows only for IDs seen twice.
+class IdRows {
+ public:
+  explicit IdRows(int64_t expected) {
+    size_t capacity = 64;
+    while (capacity < static_cast<size_t>(expected) * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+  }
+
+  void Add(int32_t id, int64_t row) {
+    if (used_ * 2 >= slots_.size()) Grow();
+    Slot& slot = Find(id);
+    if (slot.first < 0) {
+      slot = Slot{id, static_cast<int32_t>(row), -1};
+      ++used_;
+    } else if (slot.repeated < 0) {
+      slot.repeated = static_cast<int32_t>(repeated_.size());
+      repeated_.push_back({id, {slot.first, row}});
+    } else {
+      repeated_[static_cast<size_t>(slot.repeated)].rows.push_back(row);
     }
-    i = j;
+  }
+
+  struct Repeated {
+    int32_t id;
+    std::vector<int64_t> rows;  // ascending
+  };
+  std::vector<Repeated>& repeated() { return repeated_; }
+
+ private:
+  // Rows fit 32 bits: a table holds at most 2^31 - 1 records.
+  struct Slot {
+    int32_t id = 0;
+    int32_t first = -1;     // -1: empty slot
+    int32_t repeated = -1;  // index into repeated_, or -1
+  };
+
+  // IDs mostly count up, so neighbouring IDs land in neighbouring slots;
+  // the high bits are folded in so that IDs far apart spread too.
+  Slot& Find(int32_t id) {
+    const auto u = static_cast<uint32_t>(id);
+    size_t at = (u ^ (u >> 13) ^ (u >> 23)) & mask_;
+    while (slots_[at].first >= 0 && slots_[at].id != id) at = (at + 1) & mask_;
+    return slots_[at];
+  }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.first >= 0) Find(slot.id) = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+  std::vector<Repeated> repeated_;
+};
+
+void ReportDuplicates(IdRows& ids, const std::function<void(const TableProblem&)>& emit) {
+  std::vector<TableProblem> found;
+  for (IdRows::Repeated& r : ids.repeated()) {
+    TableProblem p;
+    p.kind = ProblemKind::DuplicateId;
+    p.id = r.id;
+    p.rows = std::move(r.rows);
+    const size_t n = p.rows.size();
+    std::string rowList;
+    for (size_t k = 0; k < n && k < kRowsInMessage; ++k) {
+      rowList += (k > 0 ? "、" : "") + std::to_string(p.rows[k]);
+    }
+    std::string id = "编号 " + std::to_string(p.id);
+    p.message = n > kRowsInMessage
+                    ? id + " 重复出现在 " + std::to_string(n) + " 条记录中：记录 " + rowList + " 等"
+                    : id + " 重复出现在记录 " + rowList + " 中";
+    found.push_back(std::move(p));
   }
   std::sort(found.begin(), found.end(),
             [](const TableProblem& a, const TableProblem& b) { return a.rows[0] < b.rows[0]; });
@@ -185,20 +226,24 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
   // first column is of another kind has none to compare.
   const ListColumn& idColumn = schema.columns[0];
   const bool hasIds = idColumn.kind == FieldKind::Int32 && idColumn.offset + 4 <= recordSize;
-  std::vector<std::pair<int32_t, int64_t>> idRows;
-  if (hasIds) idRows.reserve(static_cast<size_t>(expected));
+  IdRows ids(hasIds ? expected : 0);
+  const bool hasText = std::any_of(schema.fields.begin(), schema.fields.end(),
+                                   [](const FieldSpec& f) { return f.kind == FieldKind::Text; });
   int64_t listed = 0;
-  Status listedOk = table.ListRecords(
-      [&](int64_t index, const uint8_t* record) {
-        if (hasIds) idRows.emplace_back(LoadInt32(record + idColumn.offset), index);
-        CheckTexts(schema, index, record, emit);
+  Status listedOk = table.ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
+          if (hasIds) ids.Add(LoadInt32(record + idColumn.offset), first + i);
+          if (hasText) CheckTexts(schema, first + i, record, emit);
+        }
       },
       &listed);
   Status closed = table.Close();
   if (!listedOk.ok()) return listedOk;
   if (!closed.ok()) return closed;
   summary->listed = listed;
-  ReportDuplicates(std::move(idRows), emit);
+  ReportDuplicates(ids, emit);
   return Status::Ok();
 }
 

@@ -15,6 +15,9 @@ namespace {
 // Listing works in pieces of about this size, moving records in larger ones.
 constexpr size_t kChunkBytes = size_t{4} << 20;
 constexpr size_t kMoveBytes = size_t{4} << 20;
+// Listing in records reads pieces of about this size: small enough to stay
+// in the processor's cache while the caller goes through their records.
+constexpr size_t kListChunkBytes = size_t{256} << 10;
 
 // The lock bytes, far beyond the end of any table. A reader holds the
 // shared byte shared while it reads; a change holds both exclusively. The
@@ -309,6 +312,18 @@ class TableFile::ReadScope {
 
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
+  return ListRecordPieces(
+      [&](int64_t first, int64_t records, const uint8_t* bytes) {
+        for (int64_t i = 0; i < records; ++i) {
+          visit(first + i, bytes + static_cast<size_t>(i) * recordSize_);
+        }
+      },
+      count);
+}
+
+Status TableFile::ListRecordPieces(
+    const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit,
+    int64_t* count) {
   *count = 0;
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
@@ -319,20 +334,45 @@ Status TableFile::ListRecords(
   const int64_t total = WholeRecords(size, recordSize_);
 
   // Whole records per read, so no record straddles two reads.
-  const int64_t perChunk = std::max<int64_t>(1, kChunkBytes / recordSize_);
+  const int64_t perChunk = std::max<int64_t>(1, kListChunkBytes / recordSize_);
   Bytes buffer(static_cast<size_t>(std::min(total, perChunk)) * recordSize_);
   for (int64_t first = 0; first < total;) {
     int64_t records = std::min(perChunk, total - first);
     size_t bytes = static_cast<size_t>(records) * recordSize_;
     Status read = ReadExactly(*file_, RecordOffset(first, recordSize_), buffer.data(), bytes);
     if (!read.ok()) return read;
-    for (int64_t i = 0; i < records; ++i) {
-      visit(first + i, buffer.data() + static_cast<size_t>(i) * recordSize_);
-    }
+    visit(first, records, buffer.data());
     first += records;
   }
   *count = total;
   return Status::Ok();
+}
+
+Status TableFile::CountRecords(int64_t* count) {
+  *count = 0;
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  ReadScope reading(*this);
+  if (!reading.status().ok()) return reading.status();
+  uint64_t size = 0;
+  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
+  *count = WholeRecords(size, recordSize_);
+  return Status::Ok();
+}
+
+Status TableFile::ReadRecords(int64_t first, int64_t count, uint8_t* buffer) {
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  // One hold over the count and the read, so both see the same table.
+  ReadScope reading(*this);
+  if (!reading.status().ok()) return reading.status();
+  int64_t whole = 0;
+  if (Status counted = CountRecords(&whole); !counted.ok()) return counted;
+  if (first < 0 || count < 0 || first > whole || count > whole - first) {
+    return Status::Failure(StatusCode::kNoSuchRecord);
+  }
+  return ReadExactly(*file_, RecordOffset(first, recordSize_), buffer,
+                     static_cast<size_t>(count) * recordSize_);
 }
 
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {

@@ -95,8 +95,24 @@ class TableFile {
   Status ListRecords(const std::function<void(int64_t index, const uint8_t* record)>& visit,
                      int64_t* count);
 
+  // The number of whole records the file holds now, from its length alone
+  // (0 for a file shorter than 4 bytes).
+  Status CountRecords(int64_t* count);
+
+  // The same, a piece of records at a time: `visit` gets the index of the
+  // first record of each piece, the number of whole records in it and their
+  // bytes, back to back.
+  Status ListRecordPieces(
+      const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit,
+      int64_t* count);
+
   // Copies record i (R bytes) into `buffer`. Fails if the record is not whole in the file.
   Status ReadRecord(int64_t index, uint8_t* buffer);
+
+  // Copies `count` records from record `first` on (count * R bytes) into
+  // `buffer` with one read. Fails if any of them is not whole in the file;
+  // the buffer's contents are then unspecified.
+  Status ReadRecords(int64_t first, int64_t count, uint8_t* buffer);
 
   // Makes record n the buffer and the file exactly 4 + (n+1)*R bytes long
   // with count n+1 (a partial tail is cut off). n is the listed count.

@@ -12,13 +12,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTreeView>
 #include <limits>
 
 #include "editor/MemoText.h"
 #include "editor/Messages.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/RecordListModel.h"
+#include "editor/window/RecordListView.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/Reasons.h"
@@ -94,22 +94,11 @@ void RecordEditorWindow::BuildControls() {
 
   // The record list.
   model_ = new RecordListModel(*session_, this);
-  list_ = new QTreeView(this);
+  list_ = new RecordListView(this);
   list_->setObjectName(QStringLiteral("ListView1"));
   list_->setGeometry(layout.list);
-  list_->setRootIsDecorated(false);
-  list_->setItemsExpandable(false);
-  list_->setUniformRowHeights(true);
-  list_->setAllColumnsShowFocus(true);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->header()->setSectionsClickable(false);
-  list_->header()->setSectionsMovable(false);
-  list_->header()->setStretchLastSection(false);
   // Column widths as the table gives them; the second column is cut rather
   // than scrolled sideways.
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setModel(model_);
   for (int c = 0; c < 2; ++c) list_->setColumnWidth(c, schema.columns[c].width);
   QPalette palette = list_->palette();  // the selection stays visible without focus

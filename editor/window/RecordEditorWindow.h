@@ -15,12 +15,12 @@
 
 class QItemSelection;
 class QPushButton;
-class QTreeView;
 class QWidget;
 
 namespace tbl::gui {
 
 class RecordListModel;
+class RecordListView;
 
 class RecordEditorWindow : public QDialog {
   Q_OBJECT
@@ -60,7 +60,7 @@ class RecordEditorWindow : public QDialog {
   std::unique_ptr<EditSession> session_;
   MessageSink* messages_;
   RecordListModel* model_ = nullptr;
-  QTreeView* list_ = nullptr;
+  RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   bool mirroring_ = false;       // the list's selection is being set from the session
 };

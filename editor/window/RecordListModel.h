@@ -1,6 +1,6 @@
 // The record list's model: two columns over the editing session's rows.
-// Holds no copy of the rows: each cell is decoded from the session's compact
-// row list when the view asks for it, so large tables cost no item objects.
+// Holds nothing per row: each cell is read through the session's rows when
+// the view asks for it, so a table costs the same whatever its size.
 // Follows the session's row events with the matching model signals.
 #pragma once
 

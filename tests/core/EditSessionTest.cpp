@@ -285,5 +285,43 @@ TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
   }
 }
 
+// A table of thousands of records opens with a read or two whatever its
+// size; the rows are read when shown, and stay right across the pages that
+// the list reads after add, save and delete move the records.
+TEST_F(EditSessionTest, RowsAreReadWhenShownAndFollowEveryChange) {
+  constexpr int32_t kRecords = 5000;
+  std::vector<Bytes> many;
+  for (int32_t i = 0; i < kRecords; ++i) many.push_back(Record(i + 1, "n", 0, 0, "", 0));
+  test::WriteFileBytes(path_, TableBytes(kRecords, many));
+  test::FaultyEnv env;
+  std::unique_ptr<EditSession> session;
+  ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
+  EXPECT_LE(env.calls(test::FileCall::ReadAt), 2);
+  ASSERT_EQ(session->rowCount(), kRecords);
+
+  auto ids = [&](std::vector<int64_t> rows) {
+    std::vector<std::string> texts;
+    for (int64_t row : rows) texts.push_back(session->rows().Text(row, 0));
+    return texts;
+  };
+  const std::vector<int64_t> probe = {0, 1, 1819, 1820, 2500, kRecords - 1};
+  EXPECT_EQ(ids(probe), (std::vector<std::string>{"1", "2", "1820", "1821", "2501", "5000"}));
+  const int readsBefore = env.calls(test::FileCall::ReadAt);
+  EXPECT_EQ(session->rows().Text(1820, 0), "1821");
+  EXPECT_EQ(env.calls(test::FileCall::ReadAt), readsBefore);  // from the cache
+
+  ASSERT_TRUE(session->Select(1819).ok());
+  ASSERT_TRUE(session->Delete()->ok);
+  session->ClearBoxes();
+  session->SetBox(0, "9999");
+  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Select(0).ok());
+  session->SetBox(0, "-5");
+  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_EQ(session->rowCount(), kRecords);
+  EXPECT_EQ(ids(probe), (std::vector<std::string>{"-5", "2", "1821", "1822", "2502", "9999"}));
+  EXPECT_EQ(session->rows().Text(kRecords, 0), "");  // no such row
+}
+
 }  // namespace
 }  // namespace tbl

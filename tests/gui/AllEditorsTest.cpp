@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/WidgetAccess.h"
@@ -80,7 +80,7 @@ void AllEditorsTest::opensSampleWithEveryControl() {
   if (!schema.window.centred) {
     QCOMPARE(window.pos(), QPoint(schema.window.left, schema.window.top));
   }
-  QTreeView* list = RecordList(&window);
+  tbl::gui::RecordListView* list = RecordList(&window);
   QVERIFY(list != nullptr);
   QVERIFY(list->model()->rowCount() > 0);
   QCOMPARE(SelectedRow(list), 0);

@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 #include <string>
 
@@ -109,7 +108,7 @@ void AutoLayoutWindowTest::laysOutEveryFieldOnTheScreen() {
   // memo and the panel: inside the window and clear of one another.
   QWidget* area = window.findChild<QWidget*>("FieldsArea");
   QWidget* boxesOuter = scrolls ? window.findChild<QWidget*>("FieldsScroll") : area;
-  const std::vector<QWidget*> parts = {boxesOuter, window.findChild<QTreeView*>("ListView1"),
+  const std::vector<QWidget*> parts = {boxesOuter, window.findChild<QWidget*>("ListView1"),
                                        window.findChild<QPlainTextEdit*>("Memo1"),
                                        window.findChild<QWidget*>("spSkinPanel1")};
   for (size_t a = 0; a < parts.size(); ++a) {

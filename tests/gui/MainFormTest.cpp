@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
 #include <memory>
 
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"

@@ -2,12 +2,12 @@
 // typed into the experience box, and a number as the list's second column.
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <memory>
 
 #include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
@@ -64,7 +64,7 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   RecordEditorWindow window(std::move(session), &messages);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  QTreeView* list = RecordList(&window);
+  tbl::gui::RecordListView* list = RecordList(&window);
   QCOMPARE(Cell(list, 0, 1), QStringLiteral("77"));  // the second column is a number
 
   QVERIFY(SetBoxText(&window, "Edit2", typed));

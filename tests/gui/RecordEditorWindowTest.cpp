@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <algorithm>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RecordListView.h"
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
@@ -41,7 +41,7 @@ QList<int> FileIds(const std::string& path) {
   return ids;
 }
 
-QList<int> ListIds(QTreeView* list) {
+QList<int> ListIds(tbl::gui::RecordListView* list) {
   QList<int> ids;
   for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
   return ids;
@@ -73,6 +73,7 @@ class RecordEditorWindowTest : public QObject {
   void failedReadWarnsAndKeepsRecordShown();
   void closingReleasesFile_data();
   void closingReleasesFile();
+  void longListIsReachedByKeysAndMouse();
 
  private:
   // Shows an editor window over the fixture table (through `env` if given).
@@ -82,7 +83,7 @@ class RecordEditorWindowTest : public QObject {
   std::string path_;
   RecordingMessageSink messages_;
   std::unique_ptr<RecordEditorWindow> window_;
-  QTreeView* list_ = nullptr;
+  tbl::gui::RecordListView* list_ = nullptr;
 };
 
 void RecordEditorWindowTest::init() {
@@ -411,6 +412,35 @@ void RecordEditorWindowTest::closingReleasesFile() {
       EditSession::Open(tbl::Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &other);
   QVERIFY2(reopened.ok(), Describe(reopened).c_str());
   QVERIFY(messages_.shown.empty());
+}
+
+// A list far longer than the window: End, Page Up and Up move the selected
+// row (each shown in the boxes), and a click on a row scrolled into view
+// selects that row.
+void RecordEditorWindowTest::longListIsReachedByKeysAndMouse() {
+  std::vector<Bytes> records;
+  for (int i = 0; i < 5000; ++i) {
+    records.push_back(RecordFromBoxes(FixtureSchema(),
+                                      {std::to_string(i + 1), "名" + std::to_string(i), "", ""}));
+  }
+  path_ = WriteTable(*dir_, "Long.tbl", records);
+  OpenWindow();
+  list_->setFocus();
+  QTest::keyClick(list_, Qt::Key_End);
+  QCOMPARE(SelectedRow(list_), 4999);
+  QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("5000"));
+  QTest::keyClick(list_, Qt::Key_PageUp);
+  const int page = 4999 - SelectedRow(list_);
+  QVERIFY(page > 1 && page < 100);
+  QTest::keyClick(list_, Qt::Key_Up);
+  QCOMPARE(SelectedRow(list_), 4998 - page);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), Qs("名" + std::to_string(4998 - page)));
+
+  ClickRow(list_, 2500);
+  QCOMPARE(SelectedRow(list_), 2500);
+  QCOMPARE(Cell(list_, 2500, 0), QStringLiteral("2501"));
+  QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("2501"));
+  QVERIFY(list_->viewport()->rect().contains(list_->visualRect(list_->model()->index(2500, 0))));
 }
 
 QTEST_MAIN(RecordEditorWindowTest)

@@ -4,26 +4,27 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
+
+#include "editor/window/RecordListView.h"
 
 namespace tbl::gui::test {
 
-QTreeView* RecordList(QWidget* window) {
-  return window->findChild<QTreeView*>(QStringLiteral("ListView1"));
+tbl::gui::RecordListView* RecordList(QWidget* window) {
+  return window->findChild<tbl::gui::RecordListView*>(QStringLiteral("ListView1"));
 }
 
-void ClickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers) {
+void ClickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers modifiers) {
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
 }
 
-int SelectedRow(QTreeView* list) {
+int SelectedRow(QAbstractItemView* list) {
   const QModelIndexList rows = list->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-QString Cell(QTreeView* list, int row, int column) {
+QString Cell(QAbstractItemView* list, int row, int column) {
   return list->model()->index(row, column).data().toString();
 }
 

@@ -5,21 +5,21 @@
 #include <QString>
 #include <QWidget>
 
-class QTreeView;
+#include "editor/window/RecordListView.h"
 
 namespace tbl::gui::test {
 
 // The record list (ListView1) of an editor window, or nullptr.
-QTreeView* RecordList(QWidget* window);
+RecordListView* RecordList(QWidget* window);
 
 // Clicks row `row` of `list` with the mouse (with `modifiers` held).
-void ClickRow(QTreeView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ClickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The selected row of `list`, or -1 when none is selected.
-int SelectedRow(QTreeView* list);
+int SelectedRow(QAbstractItemView* list);
 
 // The text of one cell of `list`.
-QString Cell(QTreeView* list, int row, int column);
+QString Cell(QAbstractItemView* list, int row, int column);
 
 // The text of the box (single-line or memo) named `name`; a null string when
 // there is no such box.

@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""The benchmark suite: makes the tables it needs in a scratch folder, runs
+every measured work beside its anchor in the same run (warm page cache,
+median of several runs) and prints each figure, its anchor, the ratio, the
+goal and the peak memory of the measured program.
+
+    run_bench.py BUILD_FOLDER [SCRATCH_FOLDER] [--runs N] [--pets N] [--objects N]
+
+Run through ./dev.sh bench. The tables take about 550 MB of scratch space.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+MEASURE = None  # the launcher that reports the child's own figures (measure.c)
+
+
+def run_once(argv, stdout_path=None):
+    """Runs argv; returns (wall seconds, CPU seconds, peak KiB)."""
+    out = subprocess.run([MEASURE, stdout_path or "-"] + argv, capture_output=True)
+    if out.returncode != 0:
+        raise SystemExit("failed (%d): %s\n%s" %
+                         (out.returncode, " ".join(argv), out.stderr.decode(errors="replace")))
+    wall, cpu, kib = out.stdout.split()
+    return float(wall), float(cpu), int(kib)
+
+
+def measure(argv, runs, before=None, stdout_path=None):
+    """Median wall and CPU time and the largest peak memory of `runs` runs
+    after one untimed run; `before` runs ahead of every run, untimed."""
+    walls, cpus, peak = [], [], 0
+    for i in range(runs + 1):
+        if before:
+            before()
+        wall, cpu, kib = run_once(argv, stdout_path)
+        if i == 0:
+            continue
+        walls.append(wall)
+        cpus.append(cpu)
+        peak = max(peak, kib)
+    return statistics.median(walls), statistics.median(cpus), peak
+
+
+def row(work, figure, anchor_name, anchor, goal, peak_kib, ratio=None, ok=None, unit="ms"):
+    """Prints one line: the figure, its anchor, the ratio, the goal, the peak
+    memory of the measured program and whether the goal is met. `figure` and
+    `anchor` are (CPU, wall) pairs in seconds, or one number in `unit`."""
+    def shown(value):
+        if isinstance(value, tuple):
+            return "%9.1f ms CPU %9.1f ms wall" % (value[0] * 1000, value[1] * 1000)
+        return "%9.2f %-2s %21s" % (value, unit, "")
+    if ratio is None:
+        f = figure[0] if isinstance(figure, tuple) else figure
+        n = anchor[0] if isinstance(anchor, tuple) else anchor
+        ratio = f / n if n else float("inf")
+    status = "" if ok is None else ("ok" if ok else "MISSED")
+    peak = "%7.1f MiB" % (peak_kib / 1024) if peak_kib is not None else "%11s" % ""
+    print("%-36s %s | %-27s %s | %7.2f× | %-24s | %s | %s" %
+          (work, shown(figure), anchor_name, shown(anchor), ratio, goal, peak, status),
+          flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("scratch", nargs="?")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pets", type=int, default=1000000)
+    parser.add_argument("--objects", type=int, default=200000)
+    a = parser.parse_args()
+    build = os.path.abspath(a.build)
+    tool = os.path.join(build, "cli", "tbltool")
+    maker = os.path.join(build, "bench", "make_bench_tables")
+    window = os.path.join(build, "bench", "window_open_bench")
+    scratch = a.scratch or tempfile.mkdtemp(prefix="tbl-bench-")
+    big, small, work = (os.path.join(scratch, d) for d in ("big", "small", "work"))
+    for d in (big, small, work):
+        os.makedirs(d, exist_ok=True)
+
+    print("tables in %s; load: %s" % (scratch, open("/proc/loadavg").read().split()[:3]))
+    if not os.path.exists(os.path.join(big, "ObjectBase.tbl")):
+        subprocess.run([maker, big, str(a.pets), str(a.objects)], check=True)
+    subprocess.run([maker, small, "10", "10"], check=True)
+    global MEASURE
+    anchor_delete, MEASURE = os.path.join(work, "memmove_delete"), os.path.join(work, "measure")
+    for program in (anchor_delete, MEASURE):
+        subprocess.run(["cc", "-O2", "-o", program,
+                        os.path.join(HERE, os.path.basename(program) + ".c")], check=True)
+    pet, obj = os.path.join(big, "PetBase.tbl"), os.path.join(big, "ObjectBase.tbl")
+    runs = a.runs
+    ms = 1000.0  # the single-record rows are printed as CPU milliseconds
+
+    print("%-36s %31s | %-27s %31s | %8s | %-24s | %s" %
+          ("work", "figure", "anchor", "", "ratio", "goal", "peak memory"))
+    # Reading the table, against dd of the same file.
+    dd_wall, dd_cpu, _ = measure(["dd", "if=" + pet, "of=/dev/null", "bs=1M", "status=none"], runs)
+    for label, argv, goal in (
+            ("list 1M PetBase", [tool, "list", pet], 3),
+            ("list --json 1M PetBase", [tool, "list", "--json", pet], 4),
+            ("check 1M PetBase", [tool, "check", pet], 3)):
+        wall, cpu, peak = measure(argv, runs)
+        row(label, (cpu, wall), "dd bs=1M", (dd_cpu, dd_wall), "≤ %d× dd (CPU)" % goal, peak,
+            ok=cpu <= goal * dd_cpu)
+
+    # Single-record commands: the last record of 1M records against 10 records, CPU time.
+    def edits(table):
+        n = int(subprocess.run([tool, "list", table], capture_output=True).stdout.count(b"\n"))
+        last = str(n - 1)
+        # delete removes the record that add has just appended.
+        return (("show", [tool, "show", table, last]),
+                ("set", [tool, "set", table, last, "等级=7"]),
+                ("add", [tool, "add", table, "编号=%d" % (n + 1), "等级=7"]),
+                ("delete", [tool, "delete", table, str(n)]))
+    small_edits, big_edits = edits(os.path.join(small, "PetBase.tbl")), edits(pet)
+    for (label, small_argv), (_, big_argv) in zip(small_edits, big_edits):
+        # add and delete of the last record take turns, so the tables keep their size.
+        if label == "delete":
+            continue
+        if label == "add":
+            def pair(argv, table_edits):
+                cpus = []
+                peak = 0
+                for i in range(runs + 1):
+                    _, cpu, kib = run_once(argv)
+                    _, dcpu, dkib = run_once(table_edits[3][1])
+                    if i:
+                        cpus.append((cpu, dcpu))
+                        peak = max(peak, kib, dkib)
+                return (statistics.median(c for c, _ in cpus),
+                        statistics.median(d for _, d in cpus), peak)
+            s_add, s_del, _ = pair(small_argv, small_edits)
+            b_add, b_del, peak = pair(big_argv, big_edits)
+            row("add, 1M PetBase", b_add * ms, "add, 10 records", s_add * ms, "≤ 1.2× (CPU)",
+                peak, ok=b_add <= 1.2 * s_add)
+            row("delete last, 1M PetBase", b_del * ms, "delete last, 10 records", s_del * ms,
+                "≤ 1.2× (CPU)", peak, ok=b_del <= 1.2 * s_del)
+            continue
+        _, s_cpu, _ = measure(small_argv, runs)
+        _, b_cpu, peak = measure(big_argv, runs)
+        row("%s last, 1M PetBase" % label, b_cpu * ms, label + " last, 10 records",
+            s_cpu * ms, "≤ 1.2× (CPU)", peak, ok=b_cpu <= 1.2 * s_cpu)
+
+    # The editor window, offscreen.
+    if os.path.exists(window):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        out = subprocess.run([window, os.path.join(small, "PetBase.tbl"), pet, "--opens",
+                              str(max(5, 3 * runs))], capture_output=True, env=env, check=True)
+        lines = [dict(zip(l.split()[0::2], l.split()[1::2]))
+                 for l in out.stdout.decode().splitlines()]
+        small_w, big_w = lines[0], lines[1]
+        open10, open1m = float(small_w["open_ms"]), float(big_w["open_ms"])
+        row("window open, 1M PetBase", open1m, "open, 10 records", open10, "≤ 1.2× (wall)",
+            None, ok=open1m <= 1.2 * open10)
+        per_row = ((float(big_w["heap_kib"]) - float(small_w["heap_kib"])) * 1024.0 /
+                   (int(big_w["rows"]) - int(small_w["rows"])))
+        row("window memory per row", per_row, "(heap 1M - heap 10) / rows", per_row,
+            "≤ 8 bytes", None, unit="B", ratio=1.0, ok=per_row <= 8)
+        row("window jump + redraw, 1M rows", float(big_w["scroll_ms"]), "(a screenful of rows)",
+            float(big_w["scroll_ms"]), "smooth", None, ratio=1.0)
+
+    # Export against a plain Python script.
+    csv_out, py_out = os.path.join(work, "ObjectBase.csv"), os.path.join(work, "anchor.csv")
+    json_out = os.path.join(work, "ObjectBase.json")
+    py_wall, py_cpu, py_peak = measure(
+        [sys.executable, os.path.join(HERE, "export_anchor.py"), obj,
+         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], max(1, runs // 2))
+    ex_wall, ex_cpu, export_peak = measure([tool, "export", obj, "-o", csv_out], runs)
+    row("export CSV, 200k ObjectBase", (ex_cpu, ex_wall), "Python struct+csv",
+        (py_cpu, py_wall), "≥ 25× faster, ≤ 16 MiB", export_peak, ratio=py_cpu / ex_cpu,
+        ok=py_cpu / ex_cpu >= 25 and export_peak <= 16 * 1024)
+    print("%-36s (ratio: how many times faster; the script's peak: %.1f MiB)" %
+          ("", py_peak / 1024))
+    subprocess.run([tool, "export", obj, "-o", json_out], check=True)
+
+    # Import of what export wrote, into a copy of the table.
+    copy = os.path.join(work, "ObjectBase.tbl")
+    fresh = lambda: shutil.copyfile(obj, copy)
+    ic_wall, ic_cpu, ic_peak = measure([tool, "import", copy, "--from", csv_out],
+                                       max(1, runs // 2), before=fresh)
+    row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
+        "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
+    ij_wall, ij_cpu, ij_peak = measure([tool, "import", copy, "--from", json_out],
+                                       max(1, runs // 2), before=fresh)
+    row("import JSON, 200k ObjectBase", (ij_cpu, ij_wall), "import CSV", (ic_cpu, ic_wall),
+        "≤ 2× (CPU), ≤ 64 MiB", ij_peak, ok=ij_cpu <= 2 * ic_cpu and ij_peak <= 64 * 1024)
+
+    # Delete record 0 of the 470 MB table against a memmove in a mapping.
+    fresh()
+    heavy = max(1, runs // 2)
+    c_wall, c_cpu, _ = measure([anchor_delete, copy, "2352", "0"], heavy)
+    t_wall, t_cpu, t_peak = measure([tool, "delete", copy, "0"], heavy)
+    row("delete record 0, 470 MB ObjectBase", (t_cpu, t_wall), "C memmove+ftruncate+fsync",
+        (c_cpu, c_wall), "≤ 1.3× (wall)", t_peak, ratio=t_wall / c_wall,
+        ok=t_wall <= 1.3 * c_wall)
+    print("load at the end: %s" % open("/proc/loadavg").read().split()[:3])
+    if not a.scratch:
+        shutil.rmtree(scratch)
+
+
+if __name__ == "__main__":
+    main()

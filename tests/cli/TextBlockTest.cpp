@@ -1,0 +1,126 @@
+// The tools' fast text writer against the plain conversions it stands in
+// for: every field written straight into the block must give the bytes of
+// decoding the field (DisplayField), then quoting the cell (AppendCsvRow),
+// encoding it again for GBK, or dumping it with the JSON library.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "editor/FieldConversion.h"
+#include "editor/TextCodec.h"
+#include "exchange/CsvFormat.h"
+#include "exchange/TextBlock.h"
+
+namespace tbl {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string bytes;  // the field's bytes (a zero ends the text)
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"empty", std::string("\0", 1)},
+      {"plain ASCII", "abc 123"},
+      {"GBK with comma and quotes", "\xBD\xA3,\"\xB6\xDC\""},
+      {"backslash as a trail byte", "\x81\x5C\\x"},
+      {"line breaks, lone and paired", "a\r\nb\rc\nd"},
+      {"control bytes and DEL", std::string("\x01\x09\x08\x0C\x1F\x7F", 6)},
+      {"bytes that start no character", "\x80\xFF\x81\x20\xFE"},
+      {"lead byte at the end", "ab\xB0"},
+      {"no zero within the width", "\xB0\xA1\xB0\xA1\xB0\xA1\xB0\xA1"},
+  };
+  return cases;
+}
+
+TEST(TextBlockTest, FieldsComeOutAsThePlainConversionsWriteThem) {
+  for (const Case& c : Cases()) {
+    for (LineMode mode : {LineMode::SingleLine, LineMode::MultiLine}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == LineMode::MultiLine ? " (memo)" : ""));
+      std::vector<uint8_t> record(c.bytes.begin(), c.bytes.end());
+      record.resize(std::max<size_t>(record.size(), 1));
+      const FieldPlace place{0, static_cast<uint32_t>(c.bytes.size()), FieldKind::Text};
+      const std::string text = DisplayField(place, record.data(), mode);
+
+      std::string csv;
+      AppendCsvRow({text}, &csv);
+      std::string gbk;
+      ASSERT_TRUE(EncodeGbk(text, &gbk).ok());
+      std::string gbkCsv;
+      AppendCsvRow({gbk}, &gbkCsv);
+
+      TextBlock block;
+      block.AppendField(place, record.data(), mode);
+      EXPECT_EQ(block.view(), text);
+      block.Clear();
+      block.AppendCsvField(place, record.data(), mode);
+      EXPECT_EQ(std::string(block.view()) + "\r\n", csv);
+      block.Clear();
+      block.AppendCsvFieldGbk(place, record.data());
+      EXPECT_EQ(std::string(block.view()) + "\r\n", gbkCsv);
+      block.Clear();
+      block.AppendJsonField(place, record.data(), mode);
+      EXPECT_EQ(block.view(), nlohmann::json(text).dump(-1, ' ', false));
+      block.Clear();
+      block.AppendJsonString(text);
+      EXPECT_EQ(block.view(), nlohmann::json(text).dump(-1, ' ', false));
+    }
+  }
+}
+
+TEST(TextBlockTest, NumbersAndGrowthBeyondOneBlock) {
+  const struct {
+    FieldKind kind;
+    std::vector<uint8_t> bytes;
+    std::string shown;
+  } numbers[] = {
+      {FieldKind::Int32, {0, 0, 0, 0}, "0"},
+      {FieldKind::Int32, {0, 0, 0, 0x80}, "-2147483648"},
+      {FieldKind::Int32, {0xFF, 0xFF, 0xFF, 0x7F}, "2147483647"},
+      {FieldKind::Int32, {9, 0, 0, 0}, "9"},
+      {FieldKind::Int32, {10, 0, 0, 0}, "10"},
+      {FieldKind::Int32, {0x64, 0, 0, 0}, "100"},
+      {FieldKind::Int32, {0xF6, 0xFF, 0xFF, 0xFF}, "-10"},
+      {FieldKind::Int32, {0x0F, 0x27, 0, 0}, "9999"},
+      {FieldKind::Int32, {0x9F, 0x86, 0x01, 0}, "99999"},
+      {FieldKind::Int32, {0x00, 0xCA, 0x9A, 0x3B}, "1000000000"},
+      {FieldKind::Int64, {0, 0, 0, 0, 0, 0, 0, 0x80}, "-9223372036854775808"},
+      {FieldKind::Int64, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "-1"},
+  };
+  for (const auto& n : numbers) {
+    const FieldPlace place{0, static_cast<uint32_t>(n.bytes.size()), n.kind};
+    TextBlock block;
+    block.AppendField(place, n.bytes.data(), LineMode::SingleLine);
+    block.Append(',');
+    block.AppendCsvField(place, n.bytes.data(), LineMode::SingleLine);
+    block.Append(',');
+    block.AppendJsonField(place, n.bytes.data(), LineMode::SingleLine);
+    EXPECT_EQ(block.view(), n.shown + "," + n.shown + ",\"" + n.shown + "\"");
+  }
+  // Past the block size nothing is lost: the block grows.
+  TextBlock block;
+  const std::string piece(1000, 'x');
+  std::string expected;
+  while (expected.size() <= 3 * TextBlock::kBlockBytes) {
+    block.Append(piece);
+    expected += piece;
+  }
+  EXPECT_TRUE(block.full());
+  EXPECT_EQ(block.view(), expected);
+}
+
+TEST(TextBlockTest, RowCounterCountsAsToStringWrites) {
+  DecimalCounter counter;
+  for (int64_t n = 0; n <= 1000100; ++n) {
+    if (counter.text() != std::to_string(n)) {
+      FAIL() << counter.text() << " instead of " << n;
+    }
+    counter.Next();
+  }
+}
+
+}  // namespace
+}  // namespace tbl
