@@ -43,6 +43,11 @@ Status EditSession::Open(const TableSchema& schema, std::unique_ptr<TableFile> f
   return Status::Ok();
 }
 
+Status EditSession::ReadRecords(int64_t first, int64_t count, uint8_t* buffer) const {
+  if (closed_) return Status::Failure(StatusCode::kClosed);
+  return file_->ReadRecords(first, count, buffer);
+}
+
 void EditSession::SetRowObserver(std::function<void(RowEvent, int64_t)> observer) {
   observer_ = std::move(observer);
 }

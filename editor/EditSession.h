@@ -72,6 +72,14 @@ class EditSession {
 
   const TableSchema& schema() const { return schema_; }
 
+  // Opened ReadOnly: add, save and delete are refused.
+  bool readOnly() const { return readOnly_; }
+
+  // Copies `count` records from record `first` on (count * recordSize
+  // bytes) into `buffer`, as one read of the file (a find or a copy reads
+  // records this way without disturbing the list's pages).
+  Status ReadRecords(int64_t first, int64_t count, uint8_t* buffer) const;
+
   // Called on every change of the rows (see RowEvent).
   void SetRowObserver(std::function<void(RowEvent, int64_t row)> observer);
 
