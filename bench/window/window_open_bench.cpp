@@ -41,6 +41,7 @@ class Sink : public tbl::gui::MessageSink {
  public:
   void Show(QWidget*, tbl::gui::MessageKind, const QString&, const QString&,
             const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&, const QString&, const QString&) override { return false; }
 };
 
 }  // namespace

@@ -37,4 +37,14 @@ void BoxMessageSink::Show(QWidget* parent, MessageKind kind, const QString& titl
   box.exec();
 }
 
+bool BoxMessageSink::AskYesNo(QWidget* parent, const QString& title, const QString& question,
+                              const QString& detail) {
+  QString shown = ForLabel(question);
+  if (!detail.isEmpty()) shown += QLatin1Char('\n') + ForLabel(detail);
+  QMessageBox box(QMessageBox::Question, title, shown, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace tbl::gui

@@ -25,6 +25,10 @@ class MessageSink {
   // `parent`, and returns when the user has dismissed it.
   virtual void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                     const QString& detail) = 0;
+  // Asks `question` (with `detail` as a second line) with the buttons Yes
+  // and No, modally over `parent`; true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& question,
+                        const QString& detail) = 0;
 };
 
 // The program's message boxes (QMessageBox with one OK button). A QObject so
@@ -35,6 +39,8 @@ class BoxMessageSink : public QObject, public MessageSink {
   explicit BoxMessageSink(QObject* parent = nullptr) : QObject(parent) {}
   void Show(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
             const QString& detail) override;
+  bool AskYesNo(QWidget* parent, const QString& title, const QString& question,
+                const QString& detail) override;
 };
 
 }  // namespace tbl::gui

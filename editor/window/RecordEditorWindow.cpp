@@ -17,6 +17,8 @@
 #include "editor/MemoText.h"
 #include "editor/Messages.h"
 #include "editor/window/EditorLayout.h"
+#include "editor/window/FieldFacts.h"
+#include "editor/window/FindBar.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RecordListView.h"
 #include "editor/window/Utf8.h"
@@ -69,12 +71,18 @@ RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, Mes
   own->setObjectName(QStringLiteral("Message1"));
   if (messages_ == nullptr) messages_ = own;
   BuildControls();
+  SetUpFindBar();
+  SetUpKeysAndToolTips();
+  SetUpReadOnly();
+  UpdateCaption();
   ShowBoxes();
   MirrorSelection();
 }
 
 RecordEditorWindow::~RecordEditorWindow() {
-  // The list must stop reading the session before the session goes.
+  // The list must stop reading the session (and the find bar's search)
+  // before they go.
+  delete findBar_;
   if (model_ != nullptr) model_->Detach();
 }
 
@@ -204,7 +212,7 @@ void RecordEditorWindow::SelectionChanged() {
     session_->ClearSelection();
     return;
   }
-  const int row = selected.first().row();
+  const int64_t row = model_->RecordOfRow(selected.first().row());  // the find bar may filter
   Status shown = session_->Select(row);
   if (!shown.ok()) {
     MirrorSelection();
@@ -274,8 +282,12 @@ void RecordEditorWindow::ShowBoxes() {
 void RecordEditorWindow::MirrorSelection() {
   QScopedValueRollback<bool> guard(mirroring_, true);
   QItemSelectionModel* selection = list_->selectionModel();
-  if (std::optional<int64_t> row = session_->selectedRow()) {
-    const QModelIndex index = model_->index(static_cast<int>(*row), 0);
+  std::optional<int> shownRow;
+  if (std::optional<int64_t> record = session_->selectedRow()) {
+    shownRow = model_->RowOfRecord(*record);  // none when the find bar hides it
+  }
+  if (shownRow) {
+    const QModelIndex index = model_->index(*shownRow, 0);
     selection->setCurrentIndex(index,
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list_->scrollTo(index);
@@ -293,6 +305,62 @@ void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {
   messages_->Show(this, MessageKind::Warning, AppTitle(), text,
                   QString::fromStdString(Describe(status)));
+}
+
+void RecordEditorWindow::SetUpFindBar() {
+  findBar_ = new FindBar(*session_, model_, list_, this);
+  connect(findBar_, &FindBar::FilterCleared, this, &RecordEditorWindow::MirrorSelection);
+}
+
+void RecordEditorWindow::SetUpKeysAndToolTips() {
+  SetFieldToolTips(session_->schema(), this);
+  auto* save = new QAction(this);
+  save->setObjectName(QStringLiteral("SaveAction"));
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  addAction(save);
+  connect(save, &QAction::triggered, this, &RecordEditorWindow::SaveClicked);
+  auto* copy = new QAction(list_);
+  copy->setObjectName(QStringLiteral("CopyAction"));
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setShortcutContext(Qt::WidgetShortcut);
+  list_->addAction(copy);
+  connect(copy, &QAction::triggered, this, &RecordEditorWindow::CopySelectedRecord);
+  if (auto* button = findChild<QPushButton*>(QStringLiteral("spSkinXFormButton3"))) {
+    button->setToolTip(QStringLiteral("保存选中的记录（Ctrl+S）"));
+  }
+  if (auto* button = findChild<QPushButton*>(QStringLiteral("spSkinXFormButton4"))) {
+    button->setToolTip(QStringLiteral("关闭窗口（Esc）"));
+  }
+}
+
+void RecordEditorWindow::SetUpReadOnly() {
+  if (!session_->readOnly()) return;
+  // Nothing can be written: the buttons and shortcut that write are off,
+  // and the boxes can be read and copied but not typed into.
+  for (const char* name : {"spSkinXFormButton1", "spSkinXFormButton2", "spSkinXFormButton3"}) {
+    if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name))) {
+      button->setEnabled(false);
+    }
+  }
+  if (auto* save = findChild<QAction*>(QStringLiteral("SaveAction"))) save->setEnabled(false);
+  for (QWidget* box : boxes_) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) memo->setReadOnly(true);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->setReadOnly(true);
+  }
+}
+
+void RecordEditorWindow::UpdateCaption() {
+  QString caption = QString::fromStdString(session_->schema().fileName);
+  if (session_->readOnly()) caption += QStringLiteral(" [只读]");
+  setWindowTitle(caption);
+}
+
+void RecordEditorWindow::CopySelectedRecord() {
+  const std::optional<int64_t> record = session_->selectedRow();
+  if (!record) return;
+  if (Status copied = CopyRecordToClipboard(*session_, *record); !copied.ok()) {
+    Warn(QStringLiteral("无法复制第 %1 行记录").arg(*record + 1), copied);
+  }
 }
 
 }  // namespace tbl::gui

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace tbl::gui {
 
+class FindBar;
 class RecordListModel;
 class RecordListView;
 
@@ -57,12 +58,22 @@ class RecordEditorWindow : public QDialog {
   void ShowOutcome(const Outcome& outcome);
   void Warn(const QString& text, const Status& status);
 
+  // Beside the editing: the find bar, the keyboard (Ctrl+S, Ctrl+C on the
+  // list) and the tooltips, a read-only window's disabled writes, and the
+  // caption (the file name, " [只读]" when read-only).
+  void SetUpFindBar();
+  void SetUpKeysAndToolTips();
+  void SetUpReadOnly();
+  void UpdateCaption();
+  void CopySelectedRecord();
+
   std::unique_ptr<EditSession> session_;
   MessageSink* messages_;
   RecordListModel* model_ = nullptr;
   RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
-  bool mirroring_ = false;       // the list's selection is being set from the session
+  FindBar* findBar_ = nullptr;
+  bool mirroring_ = false;  // the list's selection is being set from the session
 };
 
 }  // namespace tbl::gui

@@ -19,7 +19,105 @@ void RecordListModel::Detach() {
   endResetModel();
 }
 
+void RecordListModel::SetFilter(RecordSearch* search) {
+  beginResetModel();
+  filter_ = search;
+  endResetModel();
+}
+
+Status RecordListModel::StepFilter(int64_t rows) {
+  if (filter_ == nullptr) return Status::Ok();
+  // The matches found may come before rows shown already (an exact ID goes
+  // before the rest): the rows keep their records through a layout change.
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int64_t> records;
+  records.reserve(static_cast<size_t>(before.size()));
+  for (const QModelIndex& index : before) records.push_back(RecordOfRow(index.row()));
+  Status stepped = filter_->Step(rows);
+  QModelIndexList after;
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const std::optional<int> row = RowOfRecord(records[static_cast<size_t>(i)]);
+    after.push_back(row ? index(*row, before[i].column()) : QModelIndex());
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+  return stepped;
+}
+
+int64_t RecordListModel::RecordOfRow(int row) const {
+  return filter_ == nullptr ? row : filter_->At(row);
+}
+
+std::optional<int> RecordListModel::RowOfRecord(int64_t record) const {
+  if (filter_ == nullptr) {
+    if (session_ == nullptr || record < 0 || record >= session_->rowCount()) return std::nullopt;
+    return static_cast<int>(record);
+  }
+  const std::optional<int64_t> k = filter_->IndexOf(record);
+  if (!k) return std::nullopt;
+  return static_cast<int>(*k);
+}
+
+void RecordListModel::OnFilteredRowEvent(RowEvent event, int64_t record) {
+  switch (event) {
+    case RowEvent::BeginReset:
+      beginResetModel();
+      break;
+    case RowEvent::EndReset:
+      // The file was listed again: the search starts over (FilterReset).
+      endResetModel();
+      emit FilterReset();
+      break;
+    case RowEvent::BeginAppend:
+      break;
+    case RowEvent::EndAppend: {
+      std::vector<uint8_t> bytes(session_->schema().recordSize);
+      if (!session_->ReadRecords(record, 1, bytes.data()).ok()) {
+        emit FilterReset();  // cannot tell whether it matches: search again
+        break;
+      }
+      if (!filter_->done()) {
+        filter_->Appended(bytes.data());  // the scan reaches it
+        break;
+      }
+      const MatchKind kind = filter_->matcher().Test(bytes.data());
+      if (kind == MatchKind::None) {
+        filter_->Appended(bytes.data());
+        break;
+      }
+      const auto k =
+          static_cast<int>(kind == MatchKind::ExactId ? filter_->exactCount() : filter_->size());
+      beginInsertRows(QModelIndex(), k, k);
+      filter_->Appended(bytes.data());
+      endInsertRows();
+      break;
+    }
+    case RowEvent::BeginRemove:
+      if (const std::optional<int64_t> k = filter_->IndexOf(record)) {
+        removing_ = true;
+        beginRemoveRows(QModelIndex(), static_cast<int>(*k), static_cast<int>(*k));
+      }
+      filter_->Removed(record);
+      break;
+    case RowEvent::EndRemove:
+      if (removing_) endRemoveRows();
+      removing_ = false;
+      break;
+    case RowEvent::Changed:
+      if (const std::optional<int64_t> k = filter_->IndexOf(record)) {
+        const int r = static_cast<int>(*k);
+        emit dataChanged(index(r, 0), index(r, 1), {Qt::DisplayRole});
+      }
+      break;
+  }
+}
+
 void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
+  if (filter_ != nullptr) {
+    OnFilteredRowEvent(event, row);
+    return;
+  }
   const int r = static_cast<int>(row);
   switch (event) {
     case RowEvent::BeginReset:
@@ -48,6 +146,7 @@ void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || session_ == nullptr) return 0;
+  if (filter_ != nullptr) return static_cast<int>(filter_->size());
   // A table file's record count is a signed 32-bit number, so every row fits an int.
   const int64_t rows = session_->rowCount();
   return rows > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
@@ -60,8 +159,10 @@ int RecordListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || session_ == nullptr || !index.isValid()) return {};
-  if (index.row() >= session_->rowCount()) return {};
-  return QString::fromStdString(session_->rows().Text(index.row(), index.column()));
+  if (filter_ != nullptr && index.row() >= filter_->size()) return {};
+  const int64_t record = RecordOfRow(index.row());
+  if (record >= session_->rowCount()) return {};
+  return QString::fromStdString(session_->rows().Text(record, index.column()));
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -24,7 +24,14 @@ class RecordingMessageSink : public MessageSink {
             const QString& detail) override {
     shown.push_back({kind, title, text, detail});
   }
+  bool AskYesNo(QWidget*, const QString& title, const QString& question,
+                const QString& detail) override {
+    asked.push_back({MessageKind::Warning, title, question, detail});
+    return answerYes;
+  }
   std::vector<ShownMessage> shown;
+  std::vector<ShownMessage> asked;  // the yes/no questions (kind unused)
+  bool answerYes = false;           // the answer to every question
 };
 
 class ScriptedFileChooser : public FileChooser {
