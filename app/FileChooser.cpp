@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 #include "tablefile/FileSteps.h"
 
@@ -12,7 +14,12 @@ QString CaseInsensitiveFilter(const QString& filter) {
   const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
   if (open < 0 || close < open) return filter;
   QString pattern;
-  for (QChar c : filter.mid(open + 1, close - open - 1)) {
+  QString given = filter.mid(open + 1, close - open - 1);
+  if (given.startsWith(QLatin1Char('*'))) {
+    pattern += QLatin1Char('*');  // any name
+    given.remove(0, 1);
+  }
+  for (QChar c : given) {
     if (c.toLower() != c.toUpper()) {
       pattern += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
     } else if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[') ||
@@ -25,27 +32,71 @@ QString CaseInsensitiveFilter(const QString& filter) {
   return filter.left(open + 1) + pattern + filter.mid(close);
 }
 
+QString SettingsOrganization() { return QStringLiteral("tbledit"); }
+
+namespace {
+
+QSettings UserSettings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, SettingsOrganization(),
+                   QStringLiteral("tbledit"));
+}
+
+// The settings key of the folder a filter's file was last opened from: its
+// first entry's file name, in lower case (names differ by case only on some systems).
+QString FolderKey(const QString& filter) {
+  const QString first = filter.section(QStringLiteral(";;"), 0, 0);
+  const qsizetype open = first.lastIndexOf(QLatin1Char('('));
+  const qsizetype close = first.lastIndexOf(QLatin1Char(')'));
+  const QString name = open >= 0 && close > open ? first.mid(open + 1, close - open - 1) : first;
+  return QStringLiteral("OpenFolders/") + name.toLower();
+}
+
+}  // namespace
+
 std::optional<QString> DialogFileChooser::ChooseFile(QWidget* parent, const QString& title,
                                                      const QString& filter) {
   QFileDialog dialog(parent, title);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QStringList entries = filter.split(QStringLiteral(";;"));
 #ifdef Q_OS_WIN
   // The system dialog matches file names without regard to case.
-  dialog.setNameFilter(filter);
+  dialog.setNameFilters(entries);
 #else
   // Qt's own dialog, whose name filters accept the bracket patterns.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilter(CaseInsensitiveFilter(filter));
+  QStringList anyCase;
+  for (const QString& entry : entries) anyCase << CaseInsensitiveFilter(entry);
+  dialog.setNameFilters(anyCase);
 #endif
-  dialog.setDirectory(lastFile_.isEmpty()
-                          ? QCoreApplication::applicationDirPath()
-                          : QString::fromStdString(FolderOfPath(lastFile_.toStdString())));
+  QSettings settings = UserSettings();
+  const QString remembered = settings.value(FolderKey(filter)).toString();
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
+    dialog.setDirectory(remembered);
+  } else {
+    dialog.setDirectory(lastFile_.isEmpty()
+                            ? QCoreApplication::applicationDirPath()
+                            : QString::fromStdString(FolderOfPath(lastFile_.toStdString())));
+  }
+  const QStringList recent = settings.value(QStringLiteral("RecentFiles")).toStringList();
+  QStringList folders;
+  for (const QString& file : recent) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!folders.contains(folder)) folders << folder;
+  }
+  dialog.setHistory(folders);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   lastFile_ = chosen.first();
+
+  settings.setValue(FolderKey(filter), QFileInfo(lastFile_).absolutePath());
+  QStringList files = recent;
+  files.removeAll(lastFile_);
+  files.prepend(lastFile_);
+  while (files.size() > kRecentFiles) files.removeLast();
+  settings.setValue(QStringLiteral("RecentFiles"), files);
   return lastFile_;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/OpenForEditing.h"
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -28,18 +29,21 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
     case LayoutMiss::None:
       break;
     case LayoutMiss::UnknownTable:
-      return refuse("未知的表“" + line.table + "”");
+      return refuse(
+          "未知的表“" + line.table +
+          "”。请用 --table 给出表名或表文件名（如 NpcBase），或在主窗口中按表的按钮选择文件");
     case LayoutMiss::UnknownFileName:
       return refuse("文件名“" + FileNameOf(line.file) +
-                    "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件");
+                    "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件，"
+                    "或在主窗口中按表的按钮选择文件");
     case LayoutMiss::BadLayout:
       return refuse(Describe(found));
   }
 
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(env, *schema, line.file,
-                                    line.readOnly ? Access::ReadOnly : Access::ReadWrite, &session);
-  if (!opened.ok()) return refuse(Describe(opened));
+  std::unique_ptr<EditSession> session =
+      OpenForEditing(env, *schema, line.file, line.readOnly, messages, nullptr,
+                     QStringLiteral("请检查文件的路径和权限，或在主窗口中按表的按钮选择文件。"));
+  if (session == nullptr) return 1;
   RecordEditorWindow editor(std::move(session), messages);
   editor.exec();
   return 0;

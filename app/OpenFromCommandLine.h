@@ -1,6 +1,7 @@
 // tbledit FILE: the table file named on the command line opened straight in
 // its editor window, without the main window; the program ends when that
-// window closes.
+// window closes. When it cannot be opened, the program says why and what
+// to do, and shows the main window instead.
 #pragma once
 
 #include "app/CommandLine.h"
@@ -13,8 +14,9 @@ namespace tbl::gui {
 // or of the file's name, else the user's layout for that name), opens the
 // file (read-only with line.readOnly) and runs its editor window modally.
 // What stops it (no layout, a refused layout file, a file that cannot be
-// opened) is shown by `messages`. Returns the program's exit status: 0
-// after the window closed, 1 when it could not be opened.
+// opened) is shown by `messages`; a file that cannot be written is offered
+// read-only. Returns 0 after the window closed, 1 when no window was
+// opened (the program then goes on to the main window).
 int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages);
 
 }  // namespace tbl::gui

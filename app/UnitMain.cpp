@@ -1,11 +1,17 @@
 #include "app/UnitMain.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <memory>
 
+#include "app/DroppedFiles.h"
+#include "app/OpenForEditing.h"
 #include "editor/EditSession.h"
 #include "editor/window/CompareWindow.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -103,31 +109,53 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  setAcceptDrops(true);
 }
 
 void TMainForm::OpenTable(const TableSchema& schema) {
   const QString fileName = QString::fromStdString(schema.fileName);
-  const std::optional<QString> path = chooser_->ChooseFile(
-      this, QStringLiteral("选择文件"), QStringLiteral("TBL格式文件 (%1)").arg(fileName));
+  const std::optional<QString> path =
+      chooser_->ChooseFile(this, QStringLiteral("选择文件"),
+                           QStringLiteral("TBL格式文件 (%1);;%2").arg(fileName, kAnyTableFilter));
   if (!path) return;
+  OpenFile(schema, *path);
+}
 
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(tbl::Env::Default(), schema, path->toStdString(),
-                                    Access::ReadWrite, &session);
-  if (!opened.ok()) {
-    messages_->Show(
-        this, MessageKind::Warning, AppTitle(),
-        QStringLiteral("无法打开“%1”").arg(QString::fromStdString(FileNameOf(path->toStdString()))),
-        QString::fromStdString(Describe(opened)));
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedTableFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const std::optional<QString> path = DroppedTableFile(event->mimeData());
+  if (!path) return;
+  event->acceptProposedAction();
+  // The drag's source waits for the drop to end: the editor runs afterwards.
+  QMetaObject::invokeMethod(
+      this, [this, file = *path] { OpenDroppedFile(file); }, Qt::QueuedConnection);
+}
+
+void TMainForm::OpenDroppedFile(const QString& path) {
+  const TableSchema* schema = TableOfDroppedFile(path);
+  if (schema == nullptr) {
+    messages_->Show(this, MessageKind::Warning, AppTitle(),
+                    QStringLiteral("“%1”不是已知的表文件名").arg(QFileInfo(path).fileName()),
+                    KnownFileNames());
     return;
   }
+  OpenFile(*schema, path);
+}
+
+void TMainForm::OpenFile(const TableSchema& schema, const QString& path) {
+  std::unique_ptr<EditSession> session =
+      OpenForEditing(tbl::Env::Default(), schema, path.toStdString(), false, messages_, this);
+  if (session == nullptr) return;
 
   ShowWhenDone showAgain(this);  // declared before the editor: runs after it is destroyed
   auto editor = std::make_unique<RecordEditorWindow>(std::move(session), messages_);
   RecordEditorWindow* window = editor.get();
   connect(
       window, &RecordEditorWindow::CompareRequested, window,
-      [this, &schema, oldPath = *path, window] { CompareWithOtherFile(schema, oldPath, window); });
+      [this, &schema, oldPath = path, window] { CompareWithOtherFile(schema, oldPath, window); });
   hide();
   editor->exec();
 }

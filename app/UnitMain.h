@@ -2,7 +2,8 @@
 // Button26, captioned with the table's file name) and the About button
 // (Button27). A table button asks for that table's file, opens it for
 // editing and runs the table's editor window modally while the main window
-// is hidden.
+// is hidden. A table file dropped on the window opens as its table's
+// button would open it with that file chosen.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +11,9 @@
 #include "app/FileChooser.h"
 #include "editor/window/MessageSink.h"
 #include "schemas/TableSchema.h"
+
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace tbl::gui {
 
@@ -27,6 +31,12 @@ class TMainForm : public QWidget {
   // it and run the editor modally, the main window hidden meanwhile. A file
   // that cannot be opened is reported and no editor is created.
   void OpenTable(const TableSchema& schema);
+  // The rest of that sequence for a chosen `path`: open it (offering
+  // read-only when it cannot be written) and run the editor.
+  void OpenFile(const TableSchema& schema, const QString& path);
+  // A file dropped on the window: opened as its table's file; a name that
+  // is no table's is reported with the names that are.
+  void OpenDroppedFile(const QString& path);
   // The About box.
   void ShowAbout();
 
@@ -35,6 +45,10 @@ class TMainForm : public QWidget {
   // `editor`, which the window does not outlive. A file that cannot be
   // compared is reported instead.
   void CompareWithOtherFile(const TableSchema& schema, const QString& oldPath, QWidget* editor);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   FileChooser* chooser_;

@@ -1,7 +1,8 @@
 // tbledit: the table editor program. Reads its command line first (--help
 // and --version need no display), then shows the main window (or, with
 // --diff, the comparison window; with a FILE, only that file's editor
-// window) and runs until it is closed.
+// window, or the main window when that file cannot be opened) and runs
+// until it is closed.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -50,8 +51,10 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   tbl::gui::SetUpApplication();
   if (!line.file.empty()) {
+    // Started for one file: the program ends with its window. A file that
+    // could not be opened leaves the user at the main window instead.
     tbl::gui::BoxMessageSink messages;
-    return tbl::gui::RunEditorForFile(tbl::Env::Default(), line, &messages);
+    if (tbl::gui::RunEditorForFile(tbl::Env::Default(), line, &messages) == 0) return 0;
   }
   tbl::gui::TMainForm mainForm;
   mainForm.show();

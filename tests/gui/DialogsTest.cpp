@@ -1,11 +1,15 @@
 // The program's real dialogs, driven while they are open: the message box
-// shows text and reason as plain text with the right icon, and the file
-// dialog offers only the table's file and starts where the last one was.
+// shows text and reason as plain text with the right icon, asks yes or no,
+// and the file dialog offers the table's file (then any table file),
+// starts where that table's file was chosen last, across runs, and offers
+// the folders of recent files. Settings go to a folder of the test's own.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,10 +40,25 @@ class DialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
   void messageBoxShowsPlainTextWithItsIcon_data();
   void messageBoxShowsPlainTextWithItsIcon();
   void fileDialogOffersOnlyTheTableFile();
+  void questionAnswersYesOrNo_data();
+  void questionAnswersYesOrNo();
+  void fileDialogRemembersEachTablesFolder();
+
+ private:
+  QTemporaryDir settings_;
 };
+
+void DialogsTest::initTestCase() {
+  // Never the user's settings.
+  QVERIFY(settings_.isValid());
+  for (auto format : {QSettings::IniFormat, QSettings::NativeFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, settings_.path());
+  }
+}
 
 void DialogsTest::messageBoxShowsPlainTextWithItsIcon_data() {
   QTest::addColumn<MessageKind>("kind");
@@ -77,7 +96,7 @@ void DialogsTest::fileDialogOffersOnlyTheTableFile() {
   file.close();
 
   DialogFileChooser chooser;
-  const QString filter = QStringLiteral("TBL格式文件 (NpcBase.tbl)");
+  const QString filter = QStringLiteral("TBL格式文件 (NpcBase.tbl);;所有表文件 (*.tbl)");
   WhenOpen<QFileDialog>(this, [&](QFileDialog* dialog) {
     const auto pick = qScopeGuard([&] {
       dialog->selectFile(chosen);
@@ -85,7 +104,9 @@ void DialogsTest::fileDialogOffersOnlyTheTableFile() {
     });
     QCOMPARE(dialog->windowTitle(), QStringLiteral("选择文件"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(dialog->nameFilters(), QStringList{CaseInsensitiveFilter(filter)});
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{CaseInsensitiveFilter(QStringLiteral("TBL格式文件 (NpcBase.tbl)")),
+                          QStringLiteral("所有表文件 (*.[Tt][Bb][Ll])")}));
   });
   QCOMPARE(chooser.ChooseFile(nullptr, QStringLiteral("选择文件"), filter), chosen);
 
@@ -95,6 +116,76 @@ void DialogsTest::fileDialogOffersOnlyTheTableFile() {
     QCOMPARE(dialog->directory().absolutePath(), QFileInfo(chosen).absolutePath());
   });
   QCOMPARE(chooser.ChooseFile(nullptr, QStringLiteral("选择文件"), filter), std::nullopt);
+}
+
+void DialogsTest::questionAnswersYesOrNo_data() {
+  QTest::addColumn<int>("button");
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+  QTest::newRow("no") << int(QMessageBox::No) << false;
+}
+
+void DialogsTest::questionAnswersYesOrNo() {
+  QFETCH(int, button);
+  QFETCH(bool, yes);
+  BoxMessageSink sink;
+  WhenOpen<QMessageBox>(this, [&](QMessageBox* box) {
+    const auto answer =
+        qScopeGuard([&] { box->button(QMessageBox::StandardButton(button))->click(); });
+    QCOMPARE(box->icon(), QMessageBox::Question);
+    QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box->text(), QStringLiteral("以只读方式打开吗？\n原因"));
+  });
+  QCOMPARE(sink.AskYesNo(nullptr, AppTitle(), QStringLiteral("以只读方式打开吗？"),
+                         QStringLiteral("原因")),
+           yes);
+}
+
+void DialogsTest::fileDialogRemembersEachTablesFolder() {
+  QTemporaryDir dir;
+  for (const char* folder : {"npc", "pet", "copies"}) QVERIFY(QDir(dir.path()).mkpath(folder));
+  const QString npc = dir.filePath("npc/NpcBase.tbl");
+  const QString pet = dir.filePath("pet/PetBase.tbl");
+  const QString renamed = dir.filePath("copies/NpcBase_备份.tbl");
+  for (const QString& path : {npc, pet, renamed}) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  const QString npcFilter = QStringLiteral("TBL格式文件 (NpcBase.tbl);;所有表文件 (*.tbl)");
+  const QString petFilter = QStringLiteral("TBL格式文件 (PetBase.tbl);;所有表文件 (*.tbl)");
+  auto choose = [&](const QString& filter, const QString& file) {
+    DialogFileChooser chooser;  // a new one each time, as after a new start
+    QString startedIn;
+    QStringList history;
+    WhenOpen<QFileDialog>(this, [&](QFileDialog* dialog) {
+      startedIn = dialog->directory().absolutePath();
+      history = dialog->history();
+      if (file.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      if (file == renamed) dialog->selectNameFilter(dialog->nameFilters().at(1));
+      dialog->selectFile(file);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<QString> chosen =
+        chooser.ChooseFile(nullptr, QStringLiteral("选择文件"), filter);
+    if (!file.isEmpty()) {
+      if (chosen != file) QTest::qFail("the file chosen was not returned", __FILE__, __LINE__);
+    }
+    return std::make_pair(startedIn, history);
+  };
+  choose(npcFilter, npc);
+  choose(petFilter, pet);
+  QCOMPARE(choose(npcFilter, QString()).first, QFileInfo(npc).absolutePath());
+  const auto [petFolder, history] = choose(petFilter, QString());
+  QCOMPARE(petFolder, QFileInfo(pet).absolutePath());
+  // Most recent first (older runs of this test program may follow).
+  QCOMPARE(history.mid(0, 2),
+           (QStringList{QFileInfo(pet).absolutePath(), QFileInfo(npc).absolutePath()}));
+  // A renamed copy through the second entry; the table then starts there.
+  choose(npcFilter, renamed);
+  QCOMPARE(choose(npcFilter, QString()).first, QFileInfo(renamed).absolutePath());
 }
 
 QTEST_MAIN(DialogsTest)

@@ -1,14 +1,19 @@
 // The main window: its table buttons, the file dialog each one runs, the
 // editor it opens while hidden, and the About box.
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/UnitMain.h"
+#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
@@ -22,6 +27,22 @@ using namespace tbl::gui;
 using namespace tbl::gui::test;
 
 namespace {
+
+// Once an editor window runs modally, hands it to `inspect` and closes it;
+// checks every few milliseconds for as long as `context` (the test's main
+// window) lives.
+void CloseEditorWhenOpen(QObject* context, std::function<void(QWidget*)> inspect) {
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [poll, inspect] {
+    QWidget* editor = QApplication::activeModalWidget();
+    if (qobject_cast<RecordEditorWindow*>(editor) == nullptr) return;
+    poll->deleteLater();
+    poll->stop();
+    inspect(editor);
+    ClickButton(editor, "spSkinXFormButton4");
+  });
+  poll->start(5);
+}
 
 int EditorWindowCount() {
   int count = 0;
@@ -49,11 +70,21 @@ class MainFormTest : public QObject {
   void filterMatchesTheNameInAnyCase();
   void cancelLeavesMainWindowAndNoEditor();
   void editorRunsWhileMainWindowHidden();
-  void fileHeldByAnotherEditorIsReported();
+  void fileHeldByAnotherWriterIsOfferedReadOnly_data();
+  void fileHeldByAnotherWriterIsOfferedReadOnly();
+  void dragAcceptsOnlyTableFiles_data();
+  void dragAcceptsOnlyTableFiles();
+  void droppedTableFileOpensItsEditor();
+  void droppedFileOfUnknownNameIsReported();
   void aboutShowsTheProgramText();
   void windowCaptionsGetNoProgramSuffix();
 
  private:
+  // A drag event handed straight to the window, as the window system's
+  // drag and drop would hand it (there is no drag under the offscreen
+  // platform to go through the application).
+  void DeliverToForm(QEvent* event) { static_cast<QObject*>(form_.get())->event(event); }
+
   std::unique_ptr<TMainForm> form_;
   ScriptedFileChooser chooser_;
   RecordingMessageSink messages_;
@@ -63,6 +94,8 @@ class MainFormTest : public QObject {
 void MainFormTest::init() {
   chooser_ = ScriptedFileChooser();
   messages_.shown.clear();
+  messages_.asked.clear();
+  messages_.answerYes = false;
   form_ = std::make_unique<TMainForm>();
   form_->SetFileChooser(&chooser_);
   form_->SetMessageSink(&messages_);
@@ -117,12 +150,13 @@ void MainFormTest::windowSettings() {
 void MainFormTest::buttonFilterNamesOnlyItsFile_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("filter");
+  // The table's file first; then any table file, for a renamed copy.
   QTest::newRow("Button1") << "Button1"
-                           << "TBL格式文件 (BlueObjectBase.tbl)";
+                           << "TBL格式文件 (BlueObjectBase.tbl);;所有表文件 (*.tbl)";
   QTest::newRow("Button13") << "Button13"
-                            << "TBL格式文件 (HonorBase.tbl)";
+                            << "TBL格式文件 (HonorBase.tbl);;所有表文件 (*.tbl)";
   QTest::newRow("Button25") << "Button25"
-                            << "TBL格式文件 (ZhuanExperienceBase.tbl)";
+                            << "TBL格式文件 (ZhuanExperienceBase.tbl);;所有表文件 (*.tbl)";
 }
 
 void MainFormTest::buttonFilterNamesOnlyItsFile() {
@@ -194,20 +228,88 @@ void MainFormTest::editorRunsWhileMainWindowHidden() {
   QVERIFY(messages_.shown.empty());
 }
 
-void MainFormTest::fileHeldByAnotherEditorIsReported() {
+void MainFormTest::fileHeldByAnotherWriterIsOfferedReadOnly_data() {
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("read-only accepted") << true;
+  QTest::newRow("declined") << false;
+}
+
+void MainFormTest::fileHeldByAnotherWriterIsOfferedReadOnly() {
+  QFETCH(bool, yes);
   const TableSchema& honor = *FindTable("HonorBase");
   const std::string path = WriteTable(dir_, "HonorBase.tbl", {RecordFromBoxes(honor, {"1", "10"})});
+  const Bytes before = tbl::test::ReadFileBytes(path);
   std::unique_ptr<EditSession> holder;
   QVERIFY(EditSession::Open(tbl::Env::Default(), honor, path, Access::ReadWrite, &holder).ok());
   chooser_.answer = QString::fromStdString(path);
+  messages_.answerYes = yes;
 
+  QString caption;
+  bool saveEnabled = true;
+  CloseEditorWhenOpen(form_.get(), [&](QWidget* editor) {
+    caption = editor->windowTitle();
+    saveEnabled = editor->findChild<QPushButton*>("spSkinXFormButton3")->isEnabled();
+    QCOMPARE(BoxText(editor, "Edit2"), QStringLiteral("10"));  // it reads beside the writer
+  });
   QVERIFY(ClickButton(form_.get(), "Button13"));
 
+  QCOMPARE(messages_.asked.size(), size_t(1));
+  QCOMPARE(messages_.asked[0].text, QStringLiteral("文件正被其他程序写入，以只读方式打开吗？"));
+  QVERIFY(messages_.asked[0].detail.contains(QStringLiteral("HonorBase.tbl")));
+  QVERIFY(messages_.shown.empty());
+  QCOMPARE(caption, yes ? QStringLiteral("HonorBase.tbl [只读]") : QString());
+  QCOMPARE(saveEnabled, !yes);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(EditorWindowCount(), 0);
+  QCOMPARE(tbl::test::ReadFileBytes(path), before);
+}
+
+void MainFormTest::dragAcceptsOnlyTableFiles_data() {
+  QTest::addColumn<QString>("fileName");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("table file") << "NpcBase.tbl" << true;
+  QTest::newRow("any case, any name") << "npcbase_备份.TBL" << true;
+  QTest::newRow("other file") << "NpcBase.txt" << false;
+}
+
+void MainFormTest::dragAcceptsOnlyTableFiles() {
+  QFETCH(QString, fileName);
+  QFETCH(bool, accepted);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dir_.filePath(fileName))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  DeliverToForm(&enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+}
+
+void MainFormTest::droppedTableFileOpensItsEditor() {
+  const TableSchema& honor = *FindTable("HonorBase");
+  const std::string path = WriteTable(dir_, "honorbase.TBL", {RecordFromBoxes(honor, {"7", "70"})});
+  QString caption;
+  CloseEditorWhenOpen(form_.get(), [&](QWidget* editor) {
+    caption = editor->windowTitle();
+    QCOMPARE(BoxText(editor, "Edit1"), QStringLiteral("7"));
+  });
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  DeliverToForm(&drop);
+  QVERIFY(drop.isAccepted());
+  QTRY_COMPARE(caption, QStringLiteral("HonorBase.tbl"));  // the editor runs after the drop
+  QTRY_VERIFY(form_->isVisible());
+  QCOMPARE(chooser_.calls, 0);
+  QVERIFY(messages_.shown.empty());
+}
+
+void MainFormTest::droppedFileOfUnknownNameIsReported() {
+  const std::string path = WriteTable(dir_, "HonorBase_备份.tbl", {});
+  form_->OpenDroppedFile(QString::fromStdString(path));
   QCOMPARE(messages_.shown.size(), size_t(1));
   QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);
-  QVERIFY(messages_.shown[0].text.contains(QStringLiteral("HonorBase.tbl")));
-  QVERIFY(!messages_.shown[0].detail.isEmpty());
-  QVERIFY(form_->isVisible());
+  QCOMPARE(messages_.shown[0].text, QStringLiteral("“HonorBase_备份.tbl”不是已知的表文件名"));
+  for (const TableSchema* schema : Catalogue()) {
+    QVERIFY(messages_.shown[0].detail.contains(QString::fromStdString(schema->fileName)));
+  }
   QCOMPARE(EditorWindowCount(), 0);
 }
 
