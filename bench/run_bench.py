@@ -80,6 +80,7 @@ def main():
     tool = os.path.join(build, "cli", "tbltool")
     maker = os.path.join(build, "bench", "make_bench_tables")
     window = os.path.join(build, "bench", "window_open_bench")
+    searcher = os.path.join(build, "bench", "search_bench")
     scratch = a.scratch or tempfile.mkdtemp(prefix="tbl-bench-")
     big, small, work = (os.path.join(scratch, d) for d in ("big", "small", "work"))
     for d in (big, small, work):
@@ -165,6 +166,23 @@ def main():
             "≤ 8 bytes", None, unit="B", ratio=1.0, ok=per_row <= 8)
         row("window jump + redraw, 1M rows", float(big_w["scroll_ms"]), "(a screenful of rows)",
             float(big_w["scroll_ms"]), "smooth", None, ratio=1.0)
+
+    # The find bar's search, as the window steps it: the first screenful of
+    # matches of a common text, against the scan of the whole table.
+    out = subprocess.run([searcher, pet, str(runs), "77", "500000", "*99999"],
+                         capture_output=True, check=True)
+    found = {}
+    for l in out.stdout.decode().splitlines():
+        f = l.split()
+        found[f[1]] = dict(zip(f[2::2], map(float, f[3::2])))
+    common, exact, every = found["77"], found["500000"], found["*99999"]
+    row("find \"77\": first matches, 1M PetBase", common["screen_ms"],
+        "whole scan for \"77\"", common["full_ms"], "≤ 100 ms", None,
+        ok=common["screen_ms"] <= 100)
+    row("find ID 500000: whole scan", exact["full_ms"], "find \"77\": whole scan",
+        common["full_ms"], "(in slices)", None)
+    row("find in all fields: whole scan", every["full_ms"], "find \"77\": whole scan",
+        common["full_ms"], "(in slices)", None)
 
     # Export against a plain Python script.
     csv_out, py_out = os.path.join(work, "ObjectBase.csv"), os.path.join(work, "anchor.csv")
