@@ -62,6 +62,9 @@ FindBar::FindBar(const EditSession& session, RecordListModel* model, RecordListV
       BarButton(this, "FindNext", QStringLiteral("▼"), QStringLiteral("下一个（F3 或 Enter）"));
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("FindCount"));
+  // Room for a million matches, so that a growing count never squeezes.
+  count_->setMinimumWidth(
+      count_->fontMetrics().horizontalAdvance(QStringLiteral("0000000 条匹配")));
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("FindProgress"));
   progress_->setRange(0, 1000);
@@ -170,13 +173,9 @@ void FindBar::RunSlice() {
     (void)model_->StepFilter(kRowsPerLook);
   }
   if (!placed_ && search_->size() > 0) {
+    // The best match (an exact ID comes first) is selected and shown.
     placed_ = true;
-    // The selected record stays selected if it matches; else the first match.
-    std::optional<int> row;
-    if (const std::optional<int64_t> selected = session_.selectedRow()) {
-      row = model_->RowOfRecord(*selected);
-    }
-    SelectRow(row.value_or(0));
+    SelectRow(0);
   }
   ShowProgress();
   if (!search_->done()) slices_.start(0);

@@ -4,7 +4,8 @@
 // core's RecordSearch, scanned a slice at a time on the window's thread
 // with its progress shown, so a table of a million records stays
 // responsive; a new keystroke drops the running search and starts the
-// next). Enter or F3 selects the next match, Shift+F3 the previous; the
+// next); the first match is selected as soon as it is known. Enter or F3
+// selects the next match, Shift+F3 the previous; the
 // bar counts the matches ("12 条匹配"). "所有字段" searches every field's
 // box text instead of the ID and the second column. Escape closes the bar
 // and shows every record again.

@@ -141,9 +141,9 @@ void WorkbenchWindowTest::findNarrowsTheList_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QList<int>>("ids");
   QTest::addColumn<int>("selectedId");
-  // An exact ID first; the record selected before stays selected (row 0,
-  // ID 15) when it matches, else the first match is.
-  QTest::newRow("number") << "5" << QList<int>{5, 15, 50, 25} << 15;
+  // An exact ID first, and the first match selected; without a match the
+  // record selected before (row 0, ID 15) stays shown.
+  QTest::newRow("number") << "5" << QList<int>{5, 15, 50, 25} << 5;
   QTest::newRow("Latin letters in any case") << "WOLF" << QList<int>{15, 50} << 15;
   QTest::newRow("Chinese name") << "狼" << QList<int>{5} << 5;
   QTest::newRow("other fields are not searched") << "300" << QList<int>{} << 15;
@@ -174,8 +174,10 @@ void WorkbenchWindowTest::findOverAllFields() {
 
 void WorkbenchWindowTest::enterAndF3StepThroughMatches() {
   OpenWindow();
-  Find(QStringLiteral("5"));  // 5, 15, 50, 25 with 15 selected
+  Find(QStringLiteral("5"));  // 5, 15, 50, 25 with 5 selected
   QTest::keyClick(FindEdit(), Qt::Key_Return);
+  QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("15"));
+  QTest::keyClick(window_.get(), Qt::Key_F3);
   QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("50"));
   QTest::keyClick(window_.get(), Qt::Key_F3);
   QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("25"));
