@@ -92,7 +92,8 @@ FindBar::FindBar(const EditSession& session, RecordListModel* model, RecordListV
   connect(previous, &QToolButton::clicked, this, &FindBar::Previous);
   connect(next, &QToolButton::clicked, this, &FindBar::Next);
   connect(close, &QToolButton::clicked, this, &FindBar::Close);
-  connect(model_, &RecordListModel::FilterReset, this, &FindBar::Restart);
+  // After the session's own event has run its course.
+  connect(model_, &RecordListModel::FilterReset, this, &FindBar::Restart, Qt::QueuedConnection);
 
   connect(WindowAction(window, "FindAction", QKeySequence(Qt::CTRL | Qt::Key_F)),
           &QAction::triggered, this, &FindBar::Open);
@@ -167,11 +168,9 @@ void FindBar::RunSlice() {
   if (search_ == nullptr) return;
   QElapsedTimer clock;
   clock.start();
-  while (!search_->done() && clock.elapsed() < kSliceMilliseconds) {
-    // A failed read ends the search with the matches found; the list shows
-    // the rows it can read.
-    (void)model_->StepFilter(kRowsPerLook);
-  }
+  // A failed read ends the search with the matches found; the list shows
+  // the rows it can read.
+  (void)model_->StepFilter(kRowsPerLook, [&clock] { return clock.elapsed() < kSliceMilliseconds; });
   if (!placed_ && search_->size() > 0) {
     // The best match (an exact ID comes first) is selected and shown.
     placed_ = true;

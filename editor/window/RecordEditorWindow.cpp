@@ -356,10 +356,11 @@ void RecordEditorWindow::UpdateCaption() {
 }
 
 void RecordEditorWindow::CopySelectedRecord() {
-  const std::optional<int64_t> record = session_->selectedRow();
-  if (!record) return;
-  if (Status copied = CopyRecordToClipboard(*session_, *record); !copied.ok()) {
-    Warn(QStringLiteral("无法复制第 %1 行记录").arg(*record + 1), copied);
+  const QModelIndexList selected = list_->selectionModel()->selectedRows();
+  if (selected.isEmpty()) return;
+  const int64_t record = model_->RecordOfRow(selected.first().row());
+  if (Status copied = CopyRecordToClipboard(*session_, record); !copied.ok()) {
+    Warn(QStringLiteral("无法复制第 %1 行记录").arg(record + 1), copied);
   }
 }
 

@@ -25,8 +25,8 @@ void RecordListModel::SetFilter(RecordSearch* search) {
   endResetModel();
 }
 
-Status RecordListModel::StepFilter(int64_t rows) {
-  if (filter_ == nullptr) return Status::Ok();
+Status RecordListModel::StepFilter(int64_t rows, const std::function<bool()>& more) {
+  if (filter_ == nullptr || filter_->done()) return Status::Ok();
   // The matches found may come before rows shown already (an exact ID goes
   // before the rest): the rows keep their records through a layout change.
   emit layoutAboutToBeChanged();
@@ -34,7 +34,10 @@ Status RecordListModel::StepFilter(int64_t rows) {
   std::vector<int64_t> records;
   records.reserve(static_cast<size_t>(before.size()));
   for (const QModelIndex& index : before) records.push_back(RecordOfRow(index.row()));
-  Status stepped = filter_->Step(rows);
+  Status stepped;
+  do {
+    stepped = filter_->Step(rows);
+  } while (stepped.ok() && !filter_->done() && more());
   QModelIndexList after;
   for (qsizetype i = 0; i < before.size(); ++i) {
     const std::optional<int> row = RowOfRecord(records[static_cast<size_t>(i)]);

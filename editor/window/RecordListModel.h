@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <optional>
 
 #include "editor/EditSession.h"
@@ -31,10 +32,11 @@ class RecordListModel : public QAbstractTableModel {
   // Shows only the matches of `search` (not owned; null: every record).
   void SetFilter(RecordSearch* search);
   const RecordSearch* filter() const { return filter_; }
-  // Scans up to `rows` more records of the filter's search, the rows shown
-  // growing by the matches found (selections and the current row follow
-  // their records).
-  Status StepFilter(int64_t rows);
+  // Scans more records of the filter's search, `rows` at a time for as
+  // long as `more` says and the search is not done; the rows shown grow by
+  // the matches found, in one layout change (selections and the current row
+  // follow their records). A failed read ends the search and is returned.
+  Status StepFilter(int64_t rows, const std::function<bool()>& more);
   // The record shown in `row`, and the row that shows `record` (none when
   // the filter hides it).
   int64_t RecordOfRow(int row) const;

@@ -21,6 +21,7 @@
 #include "editor/window/FindBar.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
+#include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
@@ -76,6 +77,7 @@ class WorkbenchWindowTest : public QObject {
   void escapeClosesTheBarThenTheWindow();
   void barOpensUnderTheListMovingNothing();
   void addSaveAndDeleteWhileFiltered();
+  void failedWriteWhileFilteredKeepsRowsAndRecordsInStep();
   void newKeystrokeReplacesTheSearch();
   void readOnlyWindowWritesNothing();
   void ctrlCCopiesLabelsAndValues();
@@ -84,7 +86,7 @@ class WorkbenchWindowTest : public QObject {
   void keyboard();
 
  private:
-  void OpenWindow(Access access = Access::ReadWrite);
+  void OpenWindow(Access access = Access::ReadWrite, Env* env = Env::Default());
   QLineEdit* FindEdit() const { return window_->findChild<QLineEdit*>("FindEdit"); }
   FindBar* Bar() const { return window_->findChild<FindBar*>("FindBar"); }
   void Find(const QString& text);
@@ -109,9 +111,9 @@ void WorkbenchWindowTest::cleanup() {
   dir_.reset();
 }
 
-void WorkbenchWindowTest::OpenWindow(Access access) {
+void WorkbenchWindowTest::OpenWindow(Access access, Env* env) {
   std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(Env::Default(), FixtureSchema(), path_, access, &session);
+  Status opened = EditSession::Open(env, FixtureSchema(), path_, access, &session);
   QVERIFY2(opened.ok(), Describe(opened).c_str());
   window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
   window_->show();
@@ -260,6 +262,28 @@ void WorkbenchWindowTest::addSaveAndDeleteWhileFiltered() {
   QTest::keyClick(FindEdit(), Qt::Key_Escape);
   QCOMPARE(ListIds(list_), FileIds(path_));
   QCOMPARE(SelectedRow(list_), 4);
+}
+
+void WorkbenchWindowTest::failedWriteWhileFilteredKeepsRowsAndRecordsInStep() {
+  tbl::test::FaultyEnv env;
+  OpenWindow(Access::ReadWrite, &env);
+  Find(QStringLiteral("wolf"));
+  ClickRow(list_, 1);  // record 2, ID 50
+  // Every write fails from now on, as on a full disk: the session lists the
+  // file again, and the find starts over on the new rows.
+  env.Arm({tbl::test::FileCall::WriteAt, 1, false, Status::Failure(StatusCode::kNoSpace), true});
+  env.Also({tbl::test::FileCall::Truncate, 1, false, Status::Failure(StatusCode::kNoSpace), true});
+  QVERIFY(ClickButton(window_.get(), "spSkinXFormButton2"));
+  QCOMPARE(messages_.shown.back().text, QStringLiteral("删除失败"));
+  QTRY_COMPARE(ListIds(list_), (QList<int>{15, 50}));
+  QTRY_VERIFY(!window_->findChild<QProgressBar*>("FindProgress")->isVisible());
+  env.Disarm();
+  ClickRow(list_, 1);
+  QCOMPARE(BoxText(window_.get(), "Edit1"), QStringLiteral("50"));
+  QVERIFY(ClickButton(window_.get(), "spSkinXFormButton2"));
+  QCOMPARE(messages_.shown.back().text, QStringLiteral("删除成功"));
+  QCOMPARE(FileIds(path_), (QList<int>{15, 5, 7, 25}));
+  QCOMPARE(ListIds(list_), QList<int>{15});
 }
 
 void WorkbenchWindowTest::newKeystrokeReplacesTheSearch() {
