@@ -319,7 +319,8 @@ void RecordEditorWindow::SetUpKeysAndToolTips() {
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   addAction(save);
   connect(save, &QAction::triggered, this, &RecordEditorWindow::SaveClicked);
-  auto* copy = new QAction(list_);
+  // Also in the list's context menu, beside the comparison.
+  auto* copy = new QAction(QStringLiteral("复制记录"), list_);
   copy->setObjectName(QStringLiteral("CopyAction"));
   copy->setShortcut(QKeySequence::Copy);
   copy->setShortcutContext(Qt::WidgetShortcut);
