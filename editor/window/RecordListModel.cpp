@@ -29,9 +29,11 @@ void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
       endResetModel();
       break;
     case RowEvent::BeginAppend:
+    case RowEvent::BeginInsert:
       beginInsertRows(QModelIndex(), r, r);
       break;
     case RowEvent::EndAppend:
+    case RowEvent::EndInsert:
       endInsertRows();
       break;
     case RowEvent::BeginRemove:
