@@ -8,6 +8,7 @@
 
 #include "app/FileChooser.h"
 #include "editor/window/MessageSink.h"
+#include "editor/window/Questions.h"
 
 namespace tbl::gui::test {
 
@@ -40,6 +41,22 @@ class ScriptedFileChooser : public FileChooser {
   int calls = 0;
   QString lastTitle;
   QString lastFilter;
+};
+
+// Answers the editor's questions as the test says and records them.
+class ScriptedQuestions : public QuestionSink {
+ public:
+  UnsavedAnswer AskUnsaved(QWidget*, const QString&, const QString& text) override {
+    asked.push_back(text);
+    return unsaved;
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString& text) override {
+    asked.push_back(text);
+    return yes;
+  }
+  UnsavedAnswer unsaved = UnsavedAnswer::Cancel;
+  bool yes = false;
+  std::vector<QString> asked;
 };
 
 }  // namespace tbl::gui::test

@@ -1,0 +1,27 @@
+// The record editor's keys and list menu entries for undo, redo, delete and
+// duplicate: Ctrl+Z undoes the last change to the file, Ctrl+Y and
+// Ctrl+Shift+Z redo it, the Delete key in the list deletes the selected
+// record, Ctrl+D (and the list's menu) duplicates it as a new record.
+// While a box has the focus, Ctrl+Z and Ctrl+Y undo and redo its typing,
+// as in any edit box.
+#pragma once
+
+#include <functional>
+
+class QAbstractItemView;
+class QWidget;
+
+namespace tbl::gui {
+
+struct EditActionHandlers {
+  std::function<void()> undo;
+  std::function<void()> redo;
+  std::function<void()> deleteRecord;
+  std::function<void()> duplicate;
+};
+
+// Adds the actions to `window` and its record list `list` (whose context
+// menu lists the list's actions).
+void AddEditActions(QWidget* window, QAbstractItemView* list, const EditActionHandlers& handlers);
+
+}  // namespace tbl::gui
