@@ -345,7 +345,7 @@ void RecordEditorWindow::ConnectEditing() {
     }
     BoxEdited(i);
   }
-  AddEditActions(this, list_,
+  AddEditActions(this, list_, boxes_,
                  {[this] { UndoOrRedo(true); }, [this] { UndoOrRedo(false); },
                   [this] { DeleteClicked(); }, [this] { DuplicateRecord(); }});
 }

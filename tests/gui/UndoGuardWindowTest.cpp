@@ -68,6 +68,7 @@ class UndoGuardWindowTest : public QObject {
   void undoAfterAFailedWrite();
   void failedUndoReportsAndKeepsListAndFileInStep();
   void deleteKeyDeletesWithoutAsking();
+  void undoKeysInABoxUndoItsTypingFirst();
   void duplicateTakesTheNextFreeIdAmongRepeatedOnes();
   void addingAUsedIdAsksFirst_data();
   void addingAUsedIdAsksFirst();
@@ -381,6 +382,28 @@ void UndoGuardWindowTest::deleteKeyDeletesWithoutAsking() {
   Box("Edit2")->setFocus();
   PressKey(Box("Edit2"), Qt::Key_Delete);
   QCOMPARE(FileIds(path_), QList<int>({1, 3}));
+}
+
+void UndoGuardWindowTest::undoKeysInABoxUndoItsTypingFirst() {
+  OpenWindow();
+  const Bytes original = FileBytes();
+  ClickRow(list_, 1);
+  PressKey(list_, Qt::Key_Delete);
+  QWidget* name = Box("Edit2");
+  name->setFocus();
+  PressKey(name, Qt::Key_Z, Qt::ControlModifier);  // nothing typed: the delete is undone
+  QVERIFY(FileBytes() == original);
+  QCOMPARE(SelectedRow(list_), 1);
+
+  QTest::keyClicks(name, "x");  // at the start, where showing a record leaves the cursor
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("x乙"));
+  PressKey(name, Qt::Key_Z, Qt::ControlModifier);  // the typing
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("乙"));
+  QVERIFY(FileBytes() == original);
+  PressKey(name, Qt::Key_Y, Qt::ControlModifier);  // redoes the typing, not the delete
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("x乙"));
+  QVERIFY(FileBytes() == original);
+  QVERIFY(questions_.asked.empty());
 }
 
 void UndoGuardWindowTest::duplicateTakesTheNextFreeIdAmongRepeatedOnes() {
