@@ -211,18 +211,21 @@ void RecordEditorWindow::SelectionChanged() {
   const QModelIndexList selected = list_->selectionModel()->selectedRows();
   if (selected.isEmpty()) {
     // A row lost its selection: nothing to show, and save and delete have no row.
-    if (!MayLeaveRecord()) {
+    if (session_->recordModified()) {
       MirrorSelection();
-      return;
+      if (!MayLeaveRecord()) return;
     }
     session_->ClearSelection();
+    MirrorSelection();
     UpdateCaption();
     return;
   }
   const int row = selected.first().row();
-  if (session_->selectedRow() != row && !MayLeaveRecord()) {
-    MirrorSelection();  // cancelled: the selection stays where it was
-    return;
+  if (session_->selectedRow() != row && session_->recordModified()) {
+    // While the question is open the list shows the record it is about;
+    // cancelled, the selection stays there.
+    MirrorSelection();
+    if (!MayLeaveRecord()) return;
   }
   Status shown = session_->Select(row);
   if (!shown.ok()) {

@@ -191,6 +191,8 @@ void UndoGuardWindowTest::leavingAModifiedRecordAsks() {
   QVERIFY(SetBoxText(window_.get(), "Edit2", "改"));
   questions_.unsaved = static_cast<UnsavedAnswer>(answer);
 
+  int selectedWhileAsking = -2;
+  questions_.whileAsking = [&] { selectedWhileAsking = SelectedRow(list_); };
   if (way == "select") {
     ClickRow(list_, 1);
   } else if (way == "close button") {
@@ -202,6 +204,7 @@ void UndoGuardWindowTest::leavingAModifiedRecordAsks() {
   }
 
   QCOMPARE(questions_.asked, std::vector<QString>{QStringLiteral("记录已修改，保存吗？")});
+  QCOMPARE(selectedWhileAsking, 0);  // the list shows the record the question is about
   const bool leaves = answer != int(UnsavedAnswer::Cancel);
   if (answer == int(UnsavedAnswer::Save)) {
     QCOMPARE(messages_.shown.size(), size_t(1));

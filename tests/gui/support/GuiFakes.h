@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ScriptedQuestions : public QuestionSink {
  public:
   UnsavedAnswer AskUnsaved(QWidget*, const QString&, const QString& text) override {
     asked.push_back(text);
+    if (whileAsking) whileAsking();
     return unsaved;
   }
   bool AskYesNo(QWidget*, const QString&, const QString& text) override {
@@ -56,6 +58,7 @@ class ScriptedQuestions : public QuestionSink {
   }
   UnsavedAnswer unsaved = UnsavedAnswer::Cancel;
   bool yes = false;
+  std::function<void()> whileAsking;  // runs while the question is open
   std::vector<QString> asked;
 };
 
