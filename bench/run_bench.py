@@ -218,6 +218,27 @@ def main():
     row("delete record 0, 470 MB ObjectBase", (t_cpu, t_wall), "C memmove+ftruncate+fsync",
         (c_cpu, c_wall), "≤ 1.3× (wall)", t_peak, ratio=t_wall / c_wall,
         ok=t_wall <= 1.3 * c_wall)
+
+    # Undo of that delete through the editing session (the record goes back
+    # to row 0, every later one moves up) beside the session's delete itself;
+    # then the question about a used ID on the 1M table: the first, which
+    # reads every ID once, and one about a free ID, answered from memory.
+    undo_bench = os.path.join(build, "bench", "undo_delete_bench")
+    if os.path.exists(undo_bench):
+        def session_figures(table, source):
+            runs_of = []
+            for _ in range(heavy):
+                shutil.copyfile(source, table)
+                out = subprocess.run([undo_bench, table], capture_output=True, check=True)
+                words = out.stdout.decode().split()
+                runs_of.append(dict(zip(words[0::2], map(float, words[1::2]))))
+            return {k: statistics.median(r[k] for r in runs_of) for k in runs_of[0]}
+        o = session_figures(copy, obj)
+        row("undo of delete record 0, 470 MB", o["undo_ms"], "delete record 0 (session)",
+            o["delete_ms"], "≤ 1.3× (wall)", None, ok=o["undo_ms"] <= 1.3 * o["delete_ms"])
+        p = session_figures(os.path.join(work, "PetBase.tbl"), pet)
+        row("used-ID question, 1M PetBase", p["first_id_ms"], "next one (free ID)",
+            p["free_id_ms"], "≤ 200 ms (first)", None, ok=p["first_id_ms"] <= 200)
     print("load at the end: %s" % open("/proc/loadavg").read().split()[:3])
     if not a.scratch:
         shutil.rmtree(scratch)

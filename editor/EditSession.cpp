@@ -1,5 +1,6 @@
 #include "editor/EditSession.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "editor/Messages.h"
@@ -13,6 +14,7 @@ EditSession::EditSession(const TableSchema& schema, std::unique_ptr<TableFile> f
       file_(std::move(file)),
       rows_(schema, file_.get()),
       boxes_(schema.fields.size()),
+      shown_(schema.fields.size()),
       buffer_(schema.recordSize, 0) {}
 
 EditSession::~EditSession() {
@@ -57,6 +59,7 @@ void EditSession::Notify(RowEvent event, int64_t row) {
 }
 
 Status EditSession::Relist() {
+  ids_.Forget();
   Notify(RowEvent::BeginReset, -1);
   Status listed = rows_.Reload();
   if (selected_ && *selected_ >= rows_.size()) selected_.reset();
@@ -73,6 +76,7 @@ Status EditSession::Select(int64_t row) {
   if (!read.ok()) return read;
   buffer_ = std::move(record);
   boxes_ = RecordToBoxes(schema_, buffer_.data());
+  shown_ = boxes_;
   selected_ = row;
   return Status::Ok();
 }
@@ -109,14 +113,22 @@ Outcome EditSession::Add() {
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
   if (!built.ok()) return Fail(kAddFailed, built, false);
+  if (Status written = Append(record); !written.ok()) return Fail(kAddFailed, written, true);
+  buffer_ = std::move(record);
+  shown_ = boxes_;
+  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
+}
+
+Status EditSession::Append(std::vector<uint8_t> record) {
   int64_t n = rows_.size();
   Status written = file_->AppendRecord(n, record.data());
-  if (!written.ok()) return Fail(kAddFailed, written, true);
-  buffer_ = std::move(record);
+  if (!written.ok()) return written;
   Notify(RowEvent::BeginAppend, n);
   rows_.Appended();
   Notify(RowEvent::EndAppend, n);
-  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
+  if (std::optional<int64_t> id = IdOf(record)) ids_.Inserted(n, *id);
+  history_.Made(EditStep{EditStep::Kind::Add, n, {}, std::move(record)});
+  return Status::Ok();
 }
 
 std::optional<Outcome> EditSession::Save() {
@@ -125,23 +137,25 @@ std::optional<Outcome> EditSession::Save() {
     return Fail(kSaveFailed, refusal, false);
   }
   int64_t row = *selected_;
-  // Bytes that no field covers keep what the file holds there.
-  std::vector<uint8_t> stored;
-  if (!LayoutGaps(schema_).empty()) {
-    stored.resize(schema_.recordSize);
-    Status read = file_->ReadRecord(row, stored.data());
-    if (!read.ok()) return Fail(kSaveFailed, read, false);
+  // The record as the file holds it: undo writes it back, and bytes that
+  // no field covers keep their values.
+  std::vector<uint8_t> stored(schema_.recordSize);
+  if (Status read = file_->ReadRecord(row, stored.data()); !read.ok()) {
+    return Fail(kSaveFailed, read, false);
   }
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted,
-                               stored.empty() ? nullptr : stored.data());
+                               LayoutGaps(schema_).empty() ? nullptr : stored.data());
   if (!built.ok()) return Fail(kSaveFailed, built, false);
   Status written = file_->OverwriteRecord(row, record.data());
   if (!written.ok()) return Fail(kSaveFailed, written, true);
-  buffer_ = std::move(record);
+  buffer_ = record;
   rows_.Changed(row);
   Notify(RowEvent::Changed, row);
+  if (std::optional<int64_t> id = IdOf(record)) ids_.Changed(row, *id);
+  history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record)});
+  shown_ = boxes_;
   return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
@@ -151,13 +165,149 @@ std::optional<Outcome> EditSession::Delete() {
     return Fail(kDeleteFailed, refusal, false);
   }
   int64_t row = *selected_;
+  // The record's bytes, for undo to put back.
+  std::vector<uint8_t> stored(schema_.recordSize);
+  if (Status read = file_->ReadRecord(row, stored.data()); !read.ok()) {
+    return Fail(kDeleteFailed, read, false);
+  }
   Status written = file_->DeleteRecord(row, rows_.size());
   if (!written.ok()) return Fail(kDeleteFailed, written, true);
   selected_.reset();
   Notify(RowEvent::BeginRemove, row);
   rows_.Removed(row);
   Notify(RowEvent::EndRemove, row);
+  ids_.Removed(row);
+  history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}});
   return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
+}
+
+Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile) {
+  *wroteToFile = false;
+  const int64_t n = rows_.size();
+  const int64_t row = step.row;
+  // Taking a record away (undo of add, redo of delete) or putting one in.
+  const bool removes = (step.kind == EditStep::Kind::Add) != forward;
+  if (step.kind == EditStep::Kind::Save) {
+    if (row >= n) return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录已不在文件中");
+    const std::vector<uint8_t>& bytes = forward ? step.after : step.before;
+    *wroteToFile = true;
+    if (Status written = file_->OverwriteRecord(row, bytes.data()); !written.ok()) return written;
+    rows_.Changed(row);
+    Notify(RowEvent::Changed, row);
+    if (std::optional<int64_t> id = IdOf(bytes)) ids_.Changed(row, *id);
+    return Status::Ok();
+  }
+  if (removes) {
+    // An added record is taken back only while it is still the last one.
+    if (step.kind == EditStep::Kind::Add ? row != n - 1 : row >= n) {
+      return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录已不在原处");
+    }
+    *wroteToFile = true;
+    if (Status written = file_->DeleteRecord(row, n); !written.ok()) return written;
+    if (selected_ && *selected_ >= row) selected_.reset();
+    Notify(RowEvent::BeginRemove, row);
+    rows_.Removed(row);
+    Notify(RowEvent::EndRemove, row);
+    ids_.Removed(row);
+    return Status::Ok();
+  }
+  const std::vector<uint8_t>& bytes = step.kind == EditStep::Kind::Add ? step.after : step.before;
+  if (step.kind == EditStep::Kind::Add ? row != n : row > n) {
+    return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录无法放回原处");
+  }
+  *wroteToFile = true;
+  if (row == n) {
+    if (Status written = file_->AppendRecord(n, bytes.data()); !written.ok()) return written;
+    Notify(RowEvent::BeginAppend, row);
+    rows_.Appended();
+    Notify(RowEvent::EndAppend, row);
+  } else {
+    if (Status written = file_->InsertRecord(row, n, bytes.data()); !written.ok()) return written;
+    if (selected_ && *selected_ >= row) selected_.reset();
+    Notify(RowEvent::BeginInsert, row);
+    rows_.Inserted(row);
+    Notify(RowEvent::EndInsert, row);
+  }
+  if (std::optional<int64_t> id = IdOf(bytes)) ids_.Inserted(row, *id);
+  return Status::Ok();
+}
+
+std::optional<Outcome> EditSession::Undo() {
+  const EditStep* step = history_.ToUndo();
+  if (step == nullptr) return std::nullopt;
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kUndoFailed, refusal, false);
+  bool wrote = false;
+  if (Status undone = Apply(*step, false, &wrote); !undone.ok()) {
+    return Fail(kUndoFailed, undone, wrote);
+  }
+  const bool rowStays = step->kind != EditStep::Kind::Add;
+  const int64_t row = step->row;
+  history_.Undone();
+  ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
+  return Outcome{true, std::string(kUndoSucceeded), {}, {}, {}, TakeWarning()};
+}
+
+std::optional<Outcome> EditSession::Redo() {
+  const EditStep* step = history_.ToRedo();
+  if (step == nullptr) return std::nullopt;
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kRedoFailed, refusal, false);
+  bool wrote = false;
+  if (Status redone = Apply(*step, true, &wrote); !redone.ok()) {
+    return Fail(kRedoFailed, redone, wrote);
+  }
+  const bool rowStays = step->kind != EditStep::Kind::Delete;
+  const int64_t row = step->row;
+  history_.Redone();
+  ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
+  return Outcome{true, std::string(kRedoSucceeded), {}, {}, {}, TakeWarning()};
+}
+
+void EditSession::ShowRow(std::optional<int64_t> row) {
+  if (!row) row = selected_;  // the row still selected shows the file again
+  if (row) {
+    // Should the read fail, the change stands and no row is shown.
+    if (!Select(*row).ok()) selected_.reset();
+  }
+  shown_ = boxes_;
+}
+
+std::optional<int64_t> EditSession::IdOf(const std::vector<uint8_t>& record) const {
+  return IdAt(ColumnPlace(schema_, 0), record.data());
+}
+
+Status EditSession::NeedIds() {
+  if (ids_.built()) return Status::Ok();
+  return ids_.Build(file_.get(), ColumnPlace(schema_, 0), rows_.size());
+}
+
+Status EditSession::FindUsedId(std::optional<UsedId>* used) {
+  used->reset();
+  std::vector<uint8_t> record(schema_.recordSize);
+  if (!BoxesToRecord(schema_, boxes_, record.data()).ok()) return Status::Ok();
+  std::optional<int64_t> id = IdOf(record);
+  if (!id) return Status::Ok();
+  if (Status built = NeedIds(); !built.ok()) return built;
+  if (std::optional<int64_t> row = ids_.FirstRowWith(*id)) *used = UsedId{*id, *row};
+  return Status::Ok();
+}
+
+std::optional<Outcome> EditSession::Duplicate() {
+  if (!selected_) return std::nullopt;
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kAddFailed, refusal, false);
+  std::vector<uint8_t> record(schema_.recordSize);
+  if (Status read = file_->ReadRecord(*selected_, record.data()); !read.ok()) {
+    return Fail(kAddFailed, read, false);
+  }
+  if (Status built = NeedIds(); !built.ok()) return Fail(kAddFailed, built, false);
+  const FieldPlace idPlace = ColumnPlace(schema_, 0);
+  const std::optional<int64_t> largest = ids_.Largest();
+  if (!largest || *largest == INT64_MAX || !PutId(idPlace, *largest + 1, record.data())) {
+    return Fail(kAddFailed, Status::Invalid("没有比最大编号更大的编号可用"), false);
+  }
+  const int64_t row = rows_.size();
+  if (Status written = Append(record); !written.ok()) return Fail(kAddFailed, written, true);
+  ShowRow(row);
+  return Outcome{true, std::string(kAddSucceeded), {}, {}, {}, TakeWarning()};
 }
 
 std::string EditSession::TakeWarning() {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/EditHistory.h"
+#include "editor/IdIndex.h"
 #include "editor/RowList.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Env.h"
@@ -51,6 +53,14 @@ enum class RowEvent {
   BeginRemove,
   EndRemove,  // row `row` removed
   Changed,    // row `row` shows new values
+  BeginInsert,
+  EndInsert,  // row `row` added, the later rows moved down
+};
+
+// A record that already has the ID that add would write.
+struct UsedId {
+  int64_t id = 0;
+  int64_t row = 0;  // the first row holding it
 };
 
 class EditSession {
@@ -101,6 +111,13 @@ class EditSession {
   void SetBox(size_t field, std::string text);
   // Every box empty (the command-line add starts from this).
   void ClearBoxes();
+  // Whether the boxes differ from what the last select, add, save, undo or
+  // redo put there (or, before any, from their texts at opening).
+  bool modified() const { return boxes_ != shown_; }
+  // A selected record whose boxes were changed and not saved: leaving it
+  // (another row, closing) asks first whether to save. Never in a read-only
+  // session, which has nothing it could save.
+  bool recordModified() const { return !readOnly_ && selected_.has_value() && modified(); }
 
   // Appends a record built from the boxes (zero where no field covers the
   // record); needs no selection. The new row
@@ -113,6 +130,32 @@ class EditSession {
   // Deletes the selected record. Without a selected row nothing happens and
   // nullopt is returned. Afterwards no row is selected; boxes stay.
   std::optional<Outcome> Delete();
+
+  // Undo takes back the newest change not yet undone, redo makes again the
+  // newest change undone, each with the exact bytes the change replaced or
+  // wrote: an add is undone by deleting that last record, a save by
+  // writing the record's previous bytes back, a delete by inserting the
+  // record at its old row. Nothing to undo or redo: nullopt. Afterwards the
+  // changed row is selected and shown (none after taking a record away).
+  // A failure is reported like any failed write, the rows follow the file,
+  // and the change stays where it was, to be tried again. Undoing an add
+  // or delete writes the count field from the listed count, as add and
+  // delete do, so a count field that disagreed with the file's length
+  // before is not brought back.
+  bool canUndo() const { return history_.ToUndo() != nullptr; }
+  bool canRedo() const { return history_.ToRedo() != nullptr; }
+  std::optional<Outcome> Undo();
+  std::optional<Outcome> Redo();
+
+  // Another record that has the ID of the record add would build from the
+  // boxes (list column 0), in *used; nullopt when none has, when the boxes
+  // cannot make a record or the ID column is not an integer. The first
+  // question reads every ID once; later ones take no file access.
+  Status FindUsedId(std::optional<UsedId>* used);
+  // Appends a copy of the selected record, byte for byte, but with the next
+  // free ID (the largest ID + 1) as one add (undone like any add), then
+  // selects and shows it. Without a selected row: nullopt.
+  std::optional<Outcome> Duplicate();
 
   // Releases the file. Add, save and delete then fail.
   Status Close();
@@ -128,12 +171,25 @@ class EditSession {
   void Notify(RowEvent event, int64_t row);
   // The table file's warning after a change that committed, as a sentence.
   std::string TakeWarning();
+  // Runs `step` forward (redo) or backward (undo) in the file and the rows.
+  Status Apply(const EditStep& step, bool forward, bool* wroteToFile);
+  // Appends `record` as one add: file, rows, ID index and history.
+  Status Append(std::vector<uint8_t> record);
+  // Builds the ID index if it is not yet.
+  Status NeedIds();
+  std::optional<int64_t> IdOf(const std::vector<uint8_t>& record) const;
+  // Selects and shows `row` (without one, the row still selected, if any)
+  // and takes the boxes as shown.
+  void ShowRow(std::optional<int64_t> row);
 
   const TableSchema& schema_;
   std::unique_ptr<TableFile> file_;
   RowList rows_;
   std::optional<int64_t> selected_;
   std::vector<std::string> boxes_;
+  std::vector<std::string> shown_;  // what the last select, add, save, undo or redo put there
+  EditHistory history_;
+  IdIndex ids_;
   std::vector<uint8_t> buffer_;  // the record buffer
   std::function<void(RowEvent, int64_t)> observer_;
   bool readOnly_ = false;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tbl {
@@ -13,6 +15,18 @@ inline constexpr std::string_view kDeleteSucceeded = "删除成功";
 inline constexpr std::string_view kDeleteFailed = "删除失败";
 inline constexpr std::string_view kSaveSucceeded = "保存成功";
 inline constexpr std::string_view kSaveFailed = "保存失败";
+inline constexpr std::string_view kUndoSucceeded = "撤销成功";
+inline constexpr std::string_view kUndoFailed = "撤销失败";
+inline constexpr std::string_view kRedoSucceeded = "重做成功";
+inline constexpr std::string_view kRedoFailed = "重做失败";
+
+// The window's questions.
+inline constexpr std::string_view kUnsavedQuestion = "记录已修改，保存吗？";
+// "编号 N 已被第 k 条记录使用，仍要增加吗？", k counting records from 1.
+inline std::string UsedIdQuestion(int64_t id, int64_t row) {
+  return "编号 " + std::to_string(id) + " 已被第 " + std::to_string(row + 1) +
+         " 条记录使用，仍要增加吗？";
+}
 
 // The 14 lines of the help memo every editor shows.
 inline constexpr std::array<std::string_view, 14> kHelpLines = {

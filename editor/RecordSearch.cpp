@@ -146,4 +146,27 @@ void RecordSearch::Removed(int64_t record) {
   --total_;
 }
 
+void RecordSearch::Inserted(int64_t record, const uint8_t* bytes) {
+  for (std::vector<int64_t>* list : {&exact_, &others_}) {
+    for (auto at = std::lower_bound(list->begin(), list->end(), record); at != list->end(); ++at) {
+      ++*at;
+    }
+  }
+  ++total_;
+  if (record >= scanned_) return;
+  ++scanned_;
+  std::vector<int64_t>* list = nullptr;
+  switch (matcher_.Test(bytes)) {
+    case MatchKind::ExactId:
+      list = &exact_;
+      break;
+    case MatchKind::Contains:
+      list = &others_;
+      break;
+    case MatchKind::None:
+      return;
+  }
+  list->insert(std::lower_bound(list->begin(), list->end(), record), record);
+}
+
 }  // namespace tbl

@@ -7,7 +7,7 @@
 // A search scans the table a slice at a time (Step), so that a window can
 // keep answering between slices and drop the search when the text changes;
 // the list of matching record indices is the only memory it keeps per
-// match. It follows the session's rows (Appended, Removed) so that match k
+// match. It follows the session's rows (Appended, Removed, Inserted) so that match k
 // keeps naming the right record while records are added and deleted.
 #pragma once
 
@@ -76,6 +76,10 @@ class RecordSearch {
   std::optional<int64_t> Appended(const uint8_t* record);
   // Record `record` left the table and the later ones moved down by one.
   void Removed(int64_t record);
+  // The table gained record `record` (`bytes`) in front of the one that
+  // stood there, and the later ones moved up by one. A part already scanned
+  // tests it at once; one still to be scanned reaches it by scanning.
+  void Inserted(int64_t record, const uint8_t* bytes);
 
  private:
   RecordMatcher matcher_;

@@ -61,6 +61,11 @@ void RowList::Removed(int64_t) {
   Forget();
 }
 
+void RowList::Inserted(int64_t) {
+  ++count_;
+  Forget();
+}
+
 Status RowList::Fill(Page& page, int64_t first) const {
   page.first = -1;
   const int64_t rows = std::min(pageRows_, count_ - first);

@@ -34,6 +34,8 @@ class RowList {
   void Changed(int64_t row);
   // Record `row` left the file and the later ones moved down.
   void Removed(int64_t row);
+  // Record `row` came into the file and the later ones moved up.
+  void Inserted(int64_t row);
   // No rows (the file is gone).
   void Clear();
 

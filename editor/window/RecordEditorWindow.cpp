@@ -14,8 +14,11 @@
 #include <QStyle>
 #include <limits>
 
+#include "editor/BoxCheck.h"
 #include "editor/MemoText.h"
 #include "editor/Messages.h"
+#include "editor/window/BoxTips.h"
+#include "editor/window/EditActions.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/FieldFacts.h"
 #include "editor/window/FindBar.h"
@@ -70,6 +73,9 @@ RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, Mes
   auto* own = new BoxMessageSink(this);
   own->setObjectName(QStringLiteral("Message1"));
   if (messages_ == nullptr) messages_ = own;
+  auto* questions = new BoxQuestionSink(this);
+  ownQuestions_ = questions;
+  questions_ = questions;
   BuildControls();
   SetUpFindBar();
   SetUpKeysAndToolTips();
@@ -77,6 +83,7 @@ RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, Mes
   UpdateCaption();
   ShowBoxes();
   MirrorSelection();
+  ConnectEditing();
 }
 
 RecordEditorWindow::~RecordEditorWindow() {
@@ -197,6 +204,9 @@ void RecordEditorWindow::BuildControls() {
 }
 
 void RecordEditorWindow::done(int result) {
+  // Closing by the button, Escape or the window system: a modified record
+  // is not left without asking.
+  if (session_ != nullptr && !MayLeaveRecord()) return;
   if (session_ != nullptr) {
     Status closed = session_->Close();
     if (!closed.ok()) Warn(QStringLiteral("关闭文件时出错"), closed);
@@ -209,40 +219,69 @@ void RecordEditorWindow::SelectionChanged() {
   const QModelIndexList selected = list_->selectionModel()->selectedRows();
   if (selected.isEmpty()) {
     // A row lost its selection: nothing to show, and save and delete have no row.
+    if (session_->recordModified()) {
+      MirrorSelection();
+      if (!MayLeaveRecord()) return;
+    }
     session_->ClearSelection();
+    MirrorSelection();
+    UpdateCaption();
     return;
   }
   const int64_t row = model_->RecordOfRow(selected.first().row());  // the find bar may filter
+  if (session_->selectedRow() != row && session_->recordModified()) {
+    // While the question is open the list shows the record it is about;
+    // cancelled, the selection stays there.
+    MirrorSelection();
+    if (!MayLeaveRecord()) return;
+  }
   Status shown = session_->Select(row);
   if (!shown.ok()) {
     MirrorSelection();
     Warn(QStringLiteral("无法读取第 %1 行记录").arg(row + 1), shown);
     return;
   }
+  MirrorSelection();
   ShowBoxes();
+  UpdateCaption();
 }
 
 void RecordEditorWindow::AddClicked() {
   PushBoxes();
+  // A record whose ID another has is added only if the user wants it so.
+  std::optional<UsedId> used;
+  if (Status looked = session_->FindUsedId(&used); !looked.ok()) {
+    Warn(QStringLiteral("无法检查编号是否已被使用"), looked);
+    return;
+  }
+  if (used && !questions_->AskYesNo(this, AppTitle(),
+                                    QString::fromStdString(UsedIdQuestion(used->id, used->row)))) {
+    return;
+  }
   Outcome outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Add();
   }
   MirrorSelection();
+  UpdateCaption();
   ShowOutcome(outcome);
 }
 
-void RecordEditorWindow::SaveClicked() {
+void RecordEditorWindow::SaveClicked() { SaveRecord(); }
+
+bool RecordEditorWindow::SaveRecord() {
   PushBoxes();
   std::optional<Outcome> outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Save();
   }
-  if (!outcome) return;  // no selected row: nothing to save
+  if (!outcome) return false;  // no selected row: nothing to save
   MirrorSelection();
+  UpdateCaption();
   ShowOutcome(*outcome);
+  return outcome->ok;
 }
 
 void RecordEditorWindow::DeleteClicked() {
@@ -254,6 +293,7 @@ void RecordEditorWindow::DeleteClicked() {
   }
   if (!outcome) return;  // no selected row: nothing to delete
   MirrorSelection();
+  UpdateCaption();
   ShowOutcome(*outcome);
 }
 
@@ -350,8 +390,41 @@ void RecordEditorWindow::SetUpReadOnly() {
   }
 }
 
+void RecordEditorWindow::SetQuestions(QuestionSink* questions) {
+  questions_ = questions != nullptr ? questions : ownQuestions_;
+}
+
+void RecordEditorWindow::ConnectEditing() {
+  for (size_t i = 0; i < boxes_.size(); ++i) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(boxes_[i])) {
+      connect(memo, &QPlainTextEdit::textChanged, this, [this, i] { BoxEdited(i); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(boxes_[i])) {
+      connect(edit, &QLineEdit::textChanged, this, [this, i] { BoxEdited(i); });
+    }
+    BoxEdited(i);
+  }
+  // A read-only window changes no file: no undo, redo, delete key or duplicate.
+  if (session_->readOnly()) return;
+  AddEditActions(this, list_, boxes_,
+                 {[this] { UndoOrRedo(true); }, [this] { UndoOrRedo(false); },
+                  [this] { DeleteClicked(); }, [this] { DuplicateRecord(); }});
+}
+
+void RecordEditorWindow::BoxEdited(size_t field) {
+  QWidget* box = boxes_[field];
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(box)) {
+    session_->SetBox(field, MemoFromWidget(*memo));
+  } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+    session_->SetBox(field, edit->text().toStdString());
+  }
+  const FieldSpec& spec = session_->schema().fields[field];
+  ShowBoxCheck(box, spec, CheckBoxText(spec, session_->boxes()[field]));
+  UpdateCaption();
+}
+
 void RecordEditorWindow::UpdateCaption() {
   QString caption = QString::fromStdString(session_->schema().fileName);
+  if (session_->recordModified()) caption += QLatin1Char('*');
   if (session_->readOnly()) caption += QStringLiteral(" [只读]");
   setWindowTitle(caption);
 }
@@ -363,6 +436,61 @@ void RecordEditorWindow::CopySelectedRecord() {
   if (Status copied = CopyRecordToClipboard(*session_, record); !copied.ok()) {
     Warn(QStringLiteral("无法复制第 %1 行记录").arg(record + 1), copied);
   }
+}
+
+bool RecordEditorWindow::MayLeaveRecord(bool* saved) {
+  if (saved != nullptr) *saved = false;
+  if (!session_->recordModified()) return true;
+  switch (questions_->AskUnsaved(
+      this, AppTitle(), QString::fromUtf8(kUnsavedQuestion.data(), kUnsavedQuestion.size()))) {
+    case UnsavedAnswer::Save:
+      if (saved != nullptr) *saved = true;
+      return SaveRecord();
+    case UnsavedAnswer::Discard:
+      return true;
+    case UnsavedAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
+void RecordEditorWindow::UndoOrRedo(bool undo) {
+  if (!(undo ? session_->canUndo() : session_->canRedo())) return;
+  // Undo and redo show the record they change. Typed changes are asked
+  // about first; when they are saved, that save is the newest change, so
+  // nothing more is undone or redone this time.
+  bool saved = false;
+  if (!MayLeaveRecord(&saved) || saved) return;
+  std::optional<Outcome> outcome;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    outcome = undo ? session_->Undo() : session_->Redo();
+  }
+  if (!outcome) return;
+  MirrorSelection();
+  ShowBoxes();
+  UpdateCaption();
+  // A success shows itself in the list; a failure is reported like any failed write.
+  if (!outcome->ok) ShowOutcome(*outcome);
+}
+
+void RecordEditorWindow::DuplicateRecord() {
+  if (!session_->selectedRow() || !MayLeaveRecord()) return;
+  std::optional<Outcome> outcome;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    outcome = session_->Duplicate();
+  }
+  if (!outcome) return;
+  MirrorSelection();
+  ShowBoxes();
+  UpdateCaption();
+  if (!outcome->ok) {
+    ShowOutcome(*outcome);
+    return;
+  }
+  // The copy usually wants a new name next.
+  if (boxes_.size() > 1) boxes_[1]->setFocus();
 }
 
 }  // namespace tbl::gui

@@ -12,6 +12,7 @@
 
 #include "editor/EditSession.h"
 #include "editor/window/MessageSink.h"
+#include "editor/window/Questions.h"
 
 class QItemSelection;
 class QPushButton;
@@ -34,6 +35,10 @@ class RecordEditorWindow : public QDialog {
   ~RecordEditorWindow() override;
 
   const EditSession& session() const { return *session_; }
+
+  // Questions go to `questions`, which must outlive the window; when null
+  // (and at first), to the window's own message boxes.
+  void SetQuestions(QuestionSink* questions);
 
   // Closing the window by any way releases the file first.
   void done(int result) override;
@@ -60,15 +65,29 @@ class RecordEditorWindow : public QDialog {
 
   // Beside the editing: the find bar, the keyboard (Ctrl+S, Ctrl+C on the
   // list) and the tooltips, a read-only window's disabled writes, and the
-  // caption (the file name, " [只读]" when read-only).
+  // caption (the file name, "*" while the record is modified, " [只读]"
+  // when read-only).
   void SetUpFindBar();
   void SetUpKeysAndToolTips();
   void SetUpReadOnly();
   void UpdateCaption();
   void CopySelectedRecord();
+  // Editing without losing anything: live checks of the boxes, the question
+  // before a modified record is left, undo and redo, duplicate.
+  void ConnectEditing();
+  void BoxEdited(size_t field);
+  // Before the selected record's boxes are left: asks whether to save them
+  // if they were changed. False to stay (cancelled, or the save failed);
+  // *saved tells whether a save ran.
+  bool MayLeaveRecord(bool* saved = nullptr);
+  bool SaveRecord();
+  void UndoOrRedo(bool undo);
+  void DuplicateRecord();
 
   std::unique_ptr<EditSession> session_;
   MessageSink* messages_;
+  QuestionSink* questions_ = nullptr;
+  QuestionSink* ownQuestions_ = nullptr;
   RecordListModel* model_ = nullptr;
   RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order

@@ -107,6 +107,18 @@ void RecordListModel::OnFilteredRowEvent(RowEvent event, int64_t record) {
       if (removing_) endRemoveRows();
       removing_ = false;
       break;
+    case RowEvent::BeginInsert:
+      // Matches after it move and it may be one itself: the rows are shown afresh.
+      beginResetModel();
+      break;
+    case RowEvent::EndInsert: {
+      std::vector<uint8_t> bytes(session_->schema().recordSize);
+      const bool read = session_->ReadRecords(record, 1, bytes.data()).ok();
+      if (read) filter_->Inserted(record, bytes.data());
+      endResetModel();
+      if (!read) emit FilterReset();  // cannot tell whether it matches: search again
+      break;
+    }
     case RowEvent::Changed:
       if (const std::optional<int64_t> k = filter_->IndexOf(record)) {
         const int r = static_cast<int>(*k);
@@ -130,9 +142,11 @@ void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
       endResetModel();
       break;
     case RowEvent::BeginAppend:
+    case RowEvent::BeginInsert:
       beginInsertRows(QModelIndex(), r, r);
       break;
     case RowEvent::EndAppend:
+    case RowEvent::EndInsert:
       endInsertRows();
       break;
     case RowEvent::BeginRemove:

@@ -2,6 +2,8 @@
 // and delete as the editor performs them, checked against the file's bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -321,6 +323,230 @@ TEST_F(EditSessionTest, RowsAreReadWhenShownAndFollowEveryChange) {
   ASSERT_EQ(session->rowCount(), kRecords);
   EXPECT_EQ(ids(probe), (std::vector<std::string>{"-5", "2", "1821", "1822", "2502", "9999"}));
   EXPECT_EQ(session->rows().Text(kRecords, 0), "");  // no such row
+}
+
+// Undo of each kind of change gives back the file byte for byte, and redo
+// the changed file; the rows and the selection follow both.
+TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
+  struct Case {
+    const char* name;
+    int64_t select;  // the row selected before the change
+    std::function<bool(EditSession&)> change;
+    std::optional<int64_t> shownAfterUndo;  // the row selected after the undo
+    std::optional<int64_t> shownAfterRedo;
+  };
+  const Case cases[] = {
+      {"add", 1,
+       [](EditSession& s) {
+         s.SetBox(0, "40");
+         return s.Add().ok;
+       },
+       1, 3},
+      {"save", 1,
+       [](EditSession& s) {
+         s.SetBox(1, "弓");
+         s.SetBox(2, "junk");  // stored as its parse default
+         return s.Save()->ok;
+       },
+       1, 1},
+      {"delete first", 0, [](EditSession& s) { return s.Delete()->ok; }, 0, std::nullopt},
+      {"delete last", 2, [](EditSession& s) { return s.Delete()->ok; }, 2, std::nullopt},
+      {"duplicate", 2, [](EditSession& s) { return s.Duplicate()->ok; }, std::nullopt, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    test::WriteFileBytes(path_, TableBytes(3, records_));
+    const Bytes original = FileBytes();
+    auto session = OpenSession();
+    ASSERT_TRUE(session->Select(c.select).ok());
+    EXPECT_FALSE(session->canUndo());
+    ASSERT_TRUE(c.change(*session));
+    const Bytes changed = FileBytes();
+    ASSERT_NE(changed, original);
+    const int64_t changedRows = session->rowCount();
+
+    std::optional<Outcome> undone = session->Undo();
+    ASSERT_TRUE(undone && undone->ok) << (undone ? undone->reason : "nothing to undo");
+    EXPECT_EQ(FileBytes(), original);
+    EXPECT_EQ(session->rowCount(), 3);
+    EXPECT_EQ(session->selectedRow(), c.shownAfterUndo);
+    EXPECT_FALSE(session->modified());
+    for (int64_t row = 0; row < 3; ++row) {
+      EXPECT_EQ(session->rows().Text(row, 0), std::to_string(row + 1));
+    }
+    EXPECT_FALSE(session->canUndo());
+    ASSERT_TRUE(session->canRedo());
+
+    std::optional<Outcome> redone = session->Redo();
+    ASSERT_TRUE(redone && redone->ok) << (redone ? redone->reason : "nothing to redo");
+    EXPECT_EQ(FileBytes(), changed);
+    EXPECT_EQ(session->rowCount(), changedRows);
+    EXPECT_EQ(session->selectedRow(), c.shownAfterRedo);
+    EXPECT_FALSE(session->canRedo());
+    EXPECT_FALSE(session->Redo().has_value());
+  }
+}
+
+TEST_F(EditSessionTest, SeveralChangesUndoAndRedoInOrderAndANewChangeEndsRedo) {
+  test::WriteFileBytes(path_, TableBytes(3, records_));
+  const Bytes original = FileBytes();
+  auto session = OpenSession();
+  std::vector<Bytes> states = {original};
+  session->SetBox(0, "50");
+  ASSERT_TRUE(session->Add().ok);  // 1 2 3 50
+  states.push_back(FileBytes());
+  ASSERT_TRUE(session->Select(1).ok());
+  ASSERT_TRUE(session->Delete()->ok);  // 1 3 50
+  states.push_back(FileBytes());
+  ASSERT_TRUE(session->Select(2).ok());
+  session->SetBox(0, "60");
+  ASSERT_TRUE(session->Save()->ok);  // 1 3 60
+  states.push_back(FileBytes());
+  ASSERT_TRUE(session->Select(0).ok());
+  ASSERT_TRUE(session->Delete()->ok);  // 3 60
+  states.push_back(FileBytes());
+
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(session->Undo()->ok);
+    EXPECT_EQ(FileBytes(), states[i - 1]) << "after undoing change " << i;
+  }
+  EXPECT_FALSE(session->Undo().has_value());
+  for (size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(session->Redo()->ok);
+    EXPECT_EQ(FileBytes(), states[i]) << "after redoing change " << i;
+  }
+  ASSERT_TRUE(session->Undo()->ok);
+  ASSERT_TRUE(session->Undo()->ok);
+  ASSERT_TRUE(session->canRedo());
+  ASSERT_TRUE(session->Select(0).ok());
+  session->SetBox(0, "70");
+  ASSERT_TRUE(session->Save()->ok);
+  EXPECT_FALSE(session->canRedo());
+  ASSERT_TRUE(session->Undo()->ok);
+  EXPECT_EQ(FileBytes(), states[2]);
+}
+
+// An undo or redo whose write fails reports it, leaves the file as it was
+// and the rows matching it, and can be tried again.
+TEST_F(EditSessionTest, FailedUndoAndRedoKeepFileAndRowsInStepAndCanBeRetried) {
+  const struct {
+    const char* name;
+    int64_t select;
+    bool save;  // save (else delete) the selected row
+    test::Fault fault;
+  } cases[] = {
+      {"undo of delete first, write fails", 0, false, {test::FileCall::WriteAt, 1, true}},
+      {"undo of delete last, flush fails", 2, false, {test::FileCall::Sync, 1}},
+      {"undo of save, write fails", 1, true, {test::FileCall::WriteAt, 1, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    test::WriteFileBytes(path_, TableBytes(3, records_));
+    const Bytes original = FileBytes();
+    test::FaultyEnv env;
+    std::unique_ptr<EditSession> session;
+    ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
+    ASSERT_TRUE(session->Select(c.select).ok());
+    session->SetBox(0, "77");
+    ASSERT_TRUE(c.save ? session->Save()->ok : session->Delete()->ok);
+    const Bytes changed = FileBytes();
+
+    test::Fault fault = c.fault;
+    fault.persistent = true;
+    env.Arm(fault);
+    std::optional<Outcome> undone = session->Undo();
+    ASSERT_TRUE(undone.has_value());
+    EXPECT_FALSE(undone->ok);
+    EXPECT_EQ(undone->sentence, "撤销失败");
+    EXPECT_NE(undone->reason.find("磁盘已满"), std::string::npos) << undone->reason;
+    EXPECT_EQ(FileBytes(), changed);
+    const int64_t whole = (static_cast<int64_t>(changed.size()) - 4) / static_cast<int64_t>(kR);
+    EXPECT_EQ(session->rowCount(), whole);
+    EXPECT_TRUE(session->canUndo());
+
+    env.Disarm();
+    ASSERT_TRUE(session->Undo()->ok);
+    EXPECT_EQ(FileBytes(), original);
+    env.Arm(fault);
+    std::optional<Outcome> redone = session->Redo();
+    EXPECT_FALSE(redone->ok);
+    EXPECT_EQ(redone->sentence, "重做失败");
+    EXPECT_EQ(FileBytes(), original);
+    EXPECT_EQ(session->rowCount(), 3);
+    env.Disarm();
+    ASSERT_TRUE(session->Redo()->ok);
+    EXPECT_EQ(FileBytes(), changed);
+  }
+}
+
+TEST_F(EditSessionTest, ModifiedWhileTheBoxesDifferFromWhatWasLastShown) {
+  auto session = OpenSession();
+  EXPECT_FALSE(session->modified());
+  session->SetBox(1, "弓");
+  EXPECT_TRUE(session->modified());
+  session->SetBox(1, "剑");  // typed back to what the record holds
+  EXPECT_FALSE(session->modified());
+  session->SetBox(2, "8");
+  ASSERT_TRUE(session->Save()->ok);
+  EXPECT_FALSE(session->modified());
+  session->SetBox(0, "9");
+  ASSERT_TRUE(session->Add().ok);
+  EXPECT_FALSE(session->modified());
+  session->SetBox(0, "10");
+  ASSERT_TRUE(session->Select(1).ok());
+  EXPECT_FALSE(session->modified());
+  session->SetBox(0, "11");
+  ASSERT_TRUE(session->Undo()->ok);  // of the add: row 1 shows the file again
+  EXPECT_FALSE(session->modified());
+  EXPECT_EQ(session->boxes()[0], "2");
+}
+
+// Some tables repeat IDs: add asks about a taken ID, and duplicate takes the
+// largest + 1; both follow every change, undo included.
+TEST_F(EditSessionTest, UsedIdsAndTheNextFreeIdFollowEveryChange) {
+  test::WriteFileBytes(path_,
+                       TableBytes(4, {Record(7, "a", 0, 0, "", 0), Record(2, "b", 0, 0, "", 0),
+                                      Record(2, "c", 0, 0, "", 0), Record(-3, "d", 0, 0, "", 0)}));
+  auto session = OpenSession();
+  auto used = [&](const std::string& id) {
+    session->SetBox(0, id);
+    std::optional<UsedId> found;
+    EXPECT_TRUE(session->FindUsedId(&found).ok());
+    return found ? found->row : int64_t{-1};
+  };
+  EXPECT_EQ(used("2"), 1);
+  EXPECT_EQ(used("$7"), 0);
+  EXPECT_EQ(used("-3"), 3);
+  EXPECT_EQ(used("8"), -1);
+  EXPECT_EQ(used("junk"), -1);  // stores 0, which no record has
+
+  ASSERT_TRUE(session->Select(2).ok());
+  ASSERT_TRUE(session->Duplicate()->ok);
+  EXPECT_EQ(session->rowCount(), 5);
+  EXPECT_EQ(session->selectedRow(), 4);
+  EXPECT_EQ(session->boxes()[0], "8");
+  EXPECT_EQ(session->boxes()[1], "c");
+  EXPECT_EQ(used("8"), 4);
+  ASSERT_TRUE(session->Select(0).ok());
+  session->SetBox(0, "20");
+  ASSERT_TRUE(session->Save()->ok);
+  EXPECT_EQ(used("7"), -1);
+  ASSERT_TRUE(session->Delete()->ok);
+  EXPECT_EQ(used("20"), -1);
+  EXPECT_EQ(used("8"), 3);
+  ASSERT_TRUE(session->Undo()->ok);  // the delete
+  EXPECT_EQ(used("20"), 0);
+  ASSERT_TRUE(session->Select(1).ok());
+  ASSERT_TRUE(session->Duplicate()->ok);
+  EXPECT_EQ(session->boxes()[0], "21");
+  ASSERT_TRUE(session->Undo()->ok);
+  ASSERT_TRUE(session->Undo()->ok);  // the save
+  EXPECT_EQ(used("20"), -1);
+  ASSERT_TRUE(session->Select(3).ok());
+  ASSERT_TRUE(session->Duplicate()->ok);
+  EXPECT_EQ(session->boxes()[0], "9");
 }
 
 }  // namespace

@@ -160,6 +160,27 @@ TEST(RecordSearchTest, AScanStillRunningReachesRecordsAddedMeanwhile) {
   EXPECT_EQ(Matches(search), (std::vector<int64_t>{3, 0, 2, 5, 6}));
 }
 
+TEST(RecordSearchTest, ARecordPutBackInFrontMovesLaterMatchesAndIsTestedWhereScanned) {
+  MemoryTable table = SevenRecords();
+  RecordSearch search(FindSchema(), {"7", false}, 7, table.Reader());
+  ASSERT_TRUE(search.Step(7).ok());  // matches 0, 4 (exact), then 1, 3, 6
+  const Bytes exact = Record(7, "k", 0);
+  search.Inserted(2, exact.data());
+  EXPECT_EQ(Matches(search), (std::vector<int64_t>{0, 2, 5, 1, 4, 7}));
+  const Bytes none = Record(5, "m", 0);
+  search.Inserted(0, none.data());
+  EXPECT_EQ(Matches(search), (std::vector<int64_t>{1, 3, 6, 2, 5, 8}));
+  EXPECT_EQ(search.total(), 9);
+
+  // Where the scan has not been yet, the scan finds it.
+  RecordSearch running(FindSchema(), {"7", false}, 7, table.Reader());
+  ASSERT_TRUE(running.Step(2).ok());
+  table.records().insert(table.records().begin() + 3, Record(27, "n", 0));
+  running.Inserted(3, table.records()[3].data());
+  ASSERT_TRUE(running.Step(100).ok());
+  EXPECT_EQ(Matches(running), (std::vector<int64_t>{0, 5, 1, 3, 4, 7}));
+}
+
 TEST(RecordSearchTest, AFailedReadEndsTheScanKeepingTheMatchesFound) {
   MemoryTable table = SevenRecords();
   RecordSearch search(FindSchema(), {"7", false}, 9, table.Reader());  // two records too many

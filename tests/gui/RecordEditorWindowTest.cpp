@@ -82,6 +82,7 @@ class RecordEditorWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
   std::string path_;
   RecordingMessageSink messages_;
+  ScriptedQuestions questions_;
   std::unique_ptr<RecordEditorWindow> window_;
   tbl::gui::RecordListView* list_ = nullptr;
 };
@@ -91,6 +92,7 @@ void RecordEditorWindowTest::init() {
   QVERIFY(dir_->isValid());
   path_ = WriteTable(*dir_, "Fixture.tbl", FixtureRecords());
   messages_.shown.clear();
+  questions_ = ScriptedQuestions();
 }
 
 void RecordEditorWindowTest::cleanup() {
@@ -103,6 +105,7 @@ void RecordEditorWindowTest::OpenWindow(Env* env) {
   Status opened = EditSession::Open(env, FixtureSchema(), path_, Access::ReadWrite, &session);
   QVERIFY2(opened.ok(), Describe(opened).c_str());
   window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
+  window_->SetQuestions(&questions_);
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   list_ = RecordList(window_.get());
@@ -262,7 +265,9 @@ void RecordEditorWindowTest::reselectingDiscardsTyping() {
   OpenWindow();
   QVERIFY(SetBoxText(window_.get(), "Edit2", "改过的名字"));
   QVERIFY(SetBoxText(window_.get(), "Memo1", "改过的说明"));
+  questions_.unsaved = UnsavedAnswer::Discard;
   ClickRow(list_, 1);
+  QCOMPARE(questions_.asked.size(), size_t(1));
   QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("乙"));
   QCOMPARE(BoxText(window_.get(), "Memo1"), QString());
   ClickRow(list_, 0);
@@ -354,6 +359,7 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
   tbl::test::FaultyEnv env;
   OpenWindow(&env);
   ClickRow(list_, 1);
+  questions_.yes = true;  // add the record with ID 2 again
   // From now on every write and every change of length fails, as on a full disk.
   env.Arm({tbl::test::FileCall::WriteAt, 1, false, Status::Failure(StatusCode::kNoSpace), true});
   env.Also({tbl::test::FileCall::Truncate, 1, false, Status::Failure(StatusCode::kNoSpace), true});

@@ -356,7 +356,8 @@ void WorkbenchWindowTest::fieldsTellTheirPlace() {
   OpenWindow();
   QWidget* found = window_->findChild<QWidget*>(widget);
   QVERIFY(found != nullptr);
-  QCOMPARE(found->toolTip(), tip);
+  // A box's tooltip goes on with what the check of its text says.
+  QCOMPARE(found->toolTip().section(QLatin1Char('\n'), 0, 0), tip);
 }
 
 void WorkbenchWindowTest::keyboard() {

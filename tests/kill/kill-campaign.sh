@@ -3,9 +3,12 @@
 # a table of some tens of megabytes, and while it imports a table, many
 # times over; after each kill it recovers the table (tbltool recover) and
 # checks that the table is byte for byte the old one or the new one, and
-# that no journal and no temporary file is left beside it.
+# that no journal and no temporary file is left beside it. Given INSERTER
+# (the insert_first program built in tests/kill), it kills that too while
+# it puts a record in front of record 0, as undoing a delete does.
 #
 #   tests/kill/kill-campaign.sh TBLTOOL [DELETE_KILLS=100] [IMPORT_KILLS=50] [MEGABYTES=30]
+#                               [INSERTER] [INSERT_KILLS=50]
 #
 # Prints the counts and exits 1 if any table was mixed or anything was left.
 set -euo pipefail
@@ -13,6 +16,8 @@ tool=$(realpath "$1")
 delete_kills=${2:-100}
 import_kills=${3:-50}
 megabytes=${4:-30}
+inserter=${5:+$(realpath "$5")}
+insert_kills=${6:-50}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tbl-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -93,6 +98,11 @@ records=$((megabytes * 1000000 / 7404))
 make_table old.tbl "$records" random
 campaign "delete 0 of $records records ($megabytes MB)" "$delete_kills" \
   "$tool" delete T/NpcBase.tbl 0
+
+if [ -n "$inserter" ]; then
+  campaign "insert before record 0 of $records records" "$insert_kills" \
+    "$inserter" T/NpcBase.tbl 7404
+fi
 
 make_table source.tbl $((records / 3)) zero
 "$tool" export source.tbl --table NpcBase -o source.csv

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/FileChooser.h"
 #include "editor/window/MessageSink.h"
+#include "editor/window/Questions.h"
 
 namespace tbl::gui::test {
 
@@ -47,6 +49,24 @@ class ScriptedFileChooser : public FileChooser {
   int calls = 0;
   QString lastTitle;
   QString lastFilter;
+};
+
+// Answers the editor's questions as the test says and records them.
+class ScriptedQuestions : public QuestionSink {
+ public:
+  UnsavedAnswer AskUnsaved(QWidget*, const QString&, const QString& text) override {
+    asked.push_back(text);
+    if (whileAsking) whileAsking();
+    return unsaved;
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString& text) override {
+    asked.push_back(text);
+    return yes;
+  }
+  UnsavedAnswer unsaved = UnsavedAnswer::Cancel;
+  bool yes = false;
+  std::function<void()> whileAsking;  // runs while the question is open
+  std::vector<QString> asked;
 };
 
 }  // namespace tbl::gui::test
