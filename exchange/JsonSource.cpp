@@ -1,7 +1,10 @@
 // The JSON side of ImportSource. The file is read twice through the input's
-// bounded buffer: first by the JSON library's event parser, which checks the
-// whole document, finds the records and counts them; then token by token by
-// the library's own scanner, one record at a time. No document is held.
+// bounded buffer, and no document is held: first a quick pass over its
+// brackets and quotes finds the "records" list and counts its items; then
+// the JSON library's own scanner reads it token by token, one record at a
+// time, checking the whole document as the library's parser would. When
+// either pass meets something it does not expect, the library's parser
+// reads the file once more to name the fault exactly as it names it.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -128,6 +131,115 @@ struct Survey {
   }
 };
 
+// The quick first pass: what Survey learns, for a document that is valid
+// JSON (the second pass checks that). `sure` is false when the pass cannot
+// tell (a member name at the top with escapes in it, a document that does
+// not look like an object with a "records" list); Survey then decides.
+struct Outline {
+  bool sure = false;
+  int recordsMembers = 0;
+  int64_t items = 0;
+};
+
+Outline OutlineOf(InputBytes& input) {
+  Outline outline;
+  bool lastIsArray = false;
+  int depth = 0;
+  bool started = false;      // the first byte of the document was seen
+  bool keyNext = false;      // at depth 1, the next string is a member name
+  bool recordsNext = false;  // at depth 1, the next value is a "records" member
+  bool inRecords = false;    // the depth-2 list open now is the records list
+  bool itemNext = false;     // in the records list, the next value starts an item
+  std::string key;
+  bool keyUnsure = false;
+  // A leading byte order mark, which the JSON library skips too.
+  if (input.Ensure(3) && std::memcmp(input.Run(), "\xEF\xBB\xBF", 3) == 0) input.Skip(3);
+  auto valueStarts = [&](bool list) {
+    if (depth == 1 && recordsNext) {
+      ++outline.recordsMembers;
+      lastIsArray = list;
+      outline.items = 0;
+      inRecords = list;
+      itemNext = list;
+      recordsNext = false;
+    } else if (depth == 2 && inRecords && itemNext) {
+      ++outline.items;
+      itemNext = false;
+    }
+  };
+  while (!input.AtEnd()) {
+    const char* run = input.Run();
+    const size_t n = input.RunLength();
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const char c = run[i];
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+      if (!started) {
+        started = true;
+        if (c != '{') return outline;
+      }
+      if (c == '"') {
+        const bool isKey = depth == 1 && keyNext;
+        if (!isKey) valueStarts(false);
+        // Read to the closing quote, which may lie beyond this run.
+        input.Skip(i + 1);
+        bool closed = false;
+        if (isKey) key.clear();
+        while (!closed && !input.AtEnd()) {
+          const char* text = input.Run();
+          const size_t length = input.RunLength();
+          size_t j = 0;
+          while (j < length && text[j] != '"' && text[j] != '\\') ++j;
+          if (isKey) key.append(text, j);
+          if (j == length) {
+            input.Skip(j);
+            continue;
+          }
+          if (text[j] == '"') {
+            input.Skip(j + 1);
+            closed = true;
+          } else {
+            if (isKey) keyUnsure = true;  // an escape: Survey reads the name
+            input.Skip(j + 1);
+            if (!input.AtEnd()) input.Advance();
+          }
+        }
+        if (!closed) return outline;
+        if (isKey) {
+          if (keyUnsure) return outline;
+          keyNext = false;
+          recordsNext = key == "records";
+        }
+        break;  // the run has moved: start again from the read position
+      }
+      switch (c) {
+        case '{':
+        case '[':
+          valueStarts(c == '[');
+          ++depth;
+          if (depth == 1) keyNext = true;
+          break;
+        case '}':
+        case ']':
+          if (--depth == 1) inRecords = false;
+          break;
+        case ',':
+          if (depth == 1) keyNext = true;
+          if (depth == 2 && inRecords) itemNext = true;
+          break;
+        case ':':
+          break;
+        default:
+          valueStarts(false);  // a number or literal; the rest of it starts nothing
+          break;
+      }
+    }
+    if (i == n) input.Skip(n);
+  }
+  outline.sure = started && depth == 0 && outline.recordsMembers > 0 && lastIsArray;
+  return outline;
+}
+
 // "第 L 行第 C 列" of byte `byte` of the input, read again from its start.
 std::string PlaceInInput(InputBytes& input, uint64_t byte) {
   input.Rewind();
@@ -157,32 +269,68 @@ std::optional<uint64_t> FindInInput(InputBytes& input, const std::string& needle
   return std::nullopt;
 }
 
+// Why the JSON library's parser refuses the document, as an import failure
+// names it; success when it does not refuse it.
+Status FaultOf(InputBytes& input, Survey* survey) {
+  input.Rewind();
+  Json::sax_parse(ByteIterator(&input), ByteIterator(), survey);
+  if (!input.status().ok()) return input.status();
+  if (!survey->failed) return Status::Ok();
+  std::string place;
+  if (survey->syntax) {
+    place = PlaceInInput(input, survey->errorByte == 0 ? 0 : survey->errorByte - 1) + "：";
+  } else {
+    // A number beyond what a double holds, and the like: the parser names
+    // the literal, which gives the place.
+    const std::string& message = survey->message;
+    if (size_t open = message.find('\''); open != std::string::npos) {
+      size_t close = message.find('\'', open + 1);
+      if (close != std::string::npos) {
+        if (std::optional<uint64_t> at =
+                FindInInput(input, message.substr(open + 1, close - open - 1))) {
+          place = PlaceInInput(input, *at) + "：";
+        }
+      }
+    }
+  }
+  if (!input.status().ok()) return input.status();
+  return Status::Invalid("不是有效的 JSON：" + place +
+                         (!survey->syntax && survey->errorId == 406
+                              ? "数值超出范围（" + survey->message + "）"
+                              : survey->message));
+}
+
 class JsonSource : public ImportSource {
  public:
-  JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, const Survey& survey)
+  JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, int recordsMember,
+             int64_t records)
       : schema_(schema),
         input_(std::move(input)),
-        records_(survey.items),
-        recordsMember_(survey.recordsMembers) {
+        records_(records),
+        recordsMember_(recordsMember) {
     input_->Rewind();
     lexer_ = std::make_unique<Lexer>(Adapter(ByteIterator(input_.get()), ByteIterator()));
   }
 
   int64_t records() const override { return records_; }
   const Status& status() const override {
-    return input_->status().ok() ? changed_ : input_->status();
+    return input_->status().ok() ? fault_ : input_->status();
   }
 
   bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
     if (place_ == Place::kBefore && !FindRecords()) return false;
     if (place_ != Place::kInside) return false;
     Token token = lexer_->scan();
-    if (!first_ && token == Token::value_separator) token = lexer_->scan();
-    first_ = false;
     if (token == Token::end_array) {
       place_ = Place::kAfter;
+      ReadToTheEnd();
       return false;
     }
+    if (!first_) {
+      if (token != Token::value_separator) return Fault();
+      token = lexer_->scan();
+    }
+    first_ = false;
     current_ = next_++;
     boxes->resize(schema_.fields.size());
     for (std::string& box : *boxes) box.clear();
@@ -235,98 +383,171 @@ class JsonSource : public ImportSource {
     const char* typeName = nullptr;
   };
 
-  bool Changed() {
-    changed_ = Status::Invalid("读取时文件被改动了");
+  // The document is not what the first pass saw: the library's parser
+  // names the fault (or the file changed between the passes).
+  bool Fault() {
     place_ = Place::kAfter;
+    if (!fault_.ok()) return false;
+    lexer_.reset();
+    Survey survey;
+    fault_ = FaultOf(*input_, &survey);
+    if (fault_.ok()) fault_ = Status::Invalid("读取时文件被改动了");
     return false;
   }
 
-  // Reads up to the opening bracket of the last "records" member.
+  // A value that is complete in one token.
+  bool Scalar(Token token) {
+    switch (token) {
+      case Token::value_string:
+      case Token::value_integer:
+      case Token::value_unsigned:
+      case Token::literal_true:
+      case Token::literal_false:
+      case Token::literal_null:
+        return true;
+      case Token::value_float:
+        return std::isfinite(lexer_->get_number_float());
+      default:
+        return false;
+    }
+  }
+
+  // Reads a member's name (`token`, then the colon).
+  bool Name(Token token) {
+    return token == Token::value_string && lexer_->scan() == Token::name_separator;
+  }
+
+  // Reads past the value that starts with `token`, checking it.
+  bool SkipValue(Token token) {
+    std::vector<bool> open;  // the containers open: true for an object
+    for (;;) {
+      bool ended = true;
+      if (token == Token::begin_object || token == Token::begin_array) {
+        const bool object = token == Token::begin_object;
+        token = lexer_->scan();
+        if (token != (object ? Token::end_object : Token::end_array)) {
+          open.push_back(object);
+          if (object) {
+            if (!Name(token)) return Fault();
+            token = lexer_->scan();
+          }
+          ended = false;
+        }
+      } else if (!Scalar(token)) {
+        return Fault();
+      }
+      if (!ended) continue;
+      // A value has ended: what follows it in the containers around it.
+      for (;;) {
+        if (open.empty()) return true;
+        token = lexer_->scan();
+        if (token == Token::value_separator) {
+          if (open.back()) {
+            if (!Name(lexer_->scan())) return Fault();
+          }
+          token = lexer_->scan();
+          break;
+        }
+        if (token != (open.back() ? Token::end_object : Token::end_array)) return Fault();
+        open.pop_back();
+      }
+    }
+  }
+
+  // Reads up to the opening bracket of the records list.
   bool FindRecords() {
-    if (lexer_->scan() != Token::begin_object) return Changed();
+    if (lexer_->scan() != Token::begin_object) return Fault();
     int seen = 0;
-    for (Token token = lexer_->scan();; token = lexer_->scan()) {
-      if (token == Token::value_separator) token = lexer_->scan();
-      if (token != Token::value_string) return Changed();
-      bool records = lexer_->get_string() == "records" && ++seen == recordsMember_;
-      if (lexer_->scan() != Token::name_separator) return Changed();
+    Token token = lexer_->scan();
+    for (;;) {
+      if (token != Token::value_string) return Fault();
+      const bool records = lexer_->get_string() == "records" && ++seen == recordsMember_;
+      if (lexer_->scan() != Token::name_separator) return Fault();
       token = lexer_->scan();
       if (records) {
-        if (token != Token::begin_array) return Changed();
+        if (token != Token::begin_array) return Fault();
         place_ = Place::kInside;
         first_ = true;
         return true;
       }
       if (!SkipValue(token)) return false;
+      if (lexer_->scan() != Token::value_separator) return Fault();
+      token = lexer_->scan();
     }
   }
 
-  // Reads past the value that starts with `token`.
-  bool SkipValue(Token token) {
-    if (token != Token::begin_object && token != Token::begin_array) {
-      return token == Token::parse_error || token == Token::end_of_input ? Changed() : true;
+  // Reads the members after the records list and the end of the document.
+  void ReadToTheEnd() {
+    for (;;) {
+      Token token = lexer_->scan();
+      if (token == Token::end_object) break;
+      if (token != Token::value_separator || !Name(lexer_->scan())) {
+        Fault();
+        return;
+      }
+      if (!SkipValue(lexer_->scan())) return;
     }
-    for (int depth = 1; depth > 0;) {
-      token = lexer_->scan();
-      if (token == Token::begin_object || token == Token::begin_array) ++depth;
-      if (token == Token::end_object || token == Token::end_array) --depth;
-      if (token == Token::parse_error || token == Token::end_of_input) return Changed();
-    }
-    return true;
+    if (lexer_->scan() != Token::end_of_input) Fault();
   }
 
   // Reads a record's members into members_ after its opening brace. A key
   // that appears again keeps its first place and takes the later value.
   bool ReadMembers() {
     size_t count = 0;
-    for (Token token = lexer_->scan(); token != Token::end_object; token = lexer_->scan()) {
-      if (token == Token::value_separator) token = lexer_->scan();
-      if (token != Token::value_string) return Changed();
-      std::string& key = lexer_->get_string();
-      const size_t field = FieldOf(key);
-      Member* member = nullptr;
-      for (size_t m = 0; m < count && member == nullptr; ++m) {
-        if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+    Token token = lexer_->scan();
+    if (token != Token::end_object) {
+      for (;;) {
+        if (token != Token::value_string) return Fault();
+        std::string& key = lexer_->get_string();
+        const size_t field = FieldOf(key);
+        Member* member = nullptr;
+        for (size_t m = 0; m < count && member == nullptr; ++m) {
+          if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+        }
+        if (member == nullptr) {
+          if (count == members_.size()) members_.emplace_back();
+          member = &members_[count++];
+          member->key.swap(key);
+          member->field = field;
+        }
+        if (lexer_->scan() != Token::name_separator) return Fault();
+        token = lexer_->scan();
+        member->typeName = nullptr;
+        switch (token) {
+          case Token::value_string:
+            member->text.swap(lexer_->get_string());
+            break;
+          case Token::value_integer:
+            member->text = std::to_string(lexer_->get_number_integer());
+            break;
+          case Token::value_unsigned:
+            member->text = std::to_string(lexer_->get_number_unsigned());
+            break;
+          case Token::value_float:
+            member->typeName = "number";
+            break;
+          case Token::literal_true:
+          case Token::literal_false:
+            member->typeName = "boolean";
+            break;
+          case Token::literal_null:
+            member->typeName = "null";
+            break;
+          case Token::begin_object:
+            member->typeName = "object";
+            break;
+          case Token::begin_array:
+            member->typeName = "array";
+            break;
+          default:
+            return Fault();
+        }
+        if (!SkipValue(token)) return false;
+        token = lexer_->scan();
+        if (token == Token::end_object) break;
+        if (token != Token::value_separator) return Fault();
+        token = lexer_->scan();
       }
-      if (member == nullptr) {
-        if (count == members_.size()) members_.emplace_back();
-        member = &members_[count++];
-        member->key.swap(key);
-        member->field = field;
-      }
-      if (lexer_->scan() != Token::name_separator) return Changed();
-      token = lexer_->scan();
-      member->typeName = nullptr;
-      switch (token) {
-        case Token::value_string:
-          member->text.swap(lexer_->get_string());
-          break;
-        case Token::value_integer:
-          member->text = std::to_string(lexer_->get_number_integer());
-          break;
-        case Token::value_unsigned:
-          member->text = std::to_string(lexer_->get_number_unsigned());
-          break;
-        case Token::value_float:
-          member->typeName = "number";
-          break;
-        case Token::literal_true:
-        case Token::literal_false:
-          member->typeName = "boolean";
-          break;
-        case Token::literal_null:
-          member->typeName = "null";
-          break;
-        case Token::begin_object:
-          member->typeName = "object";
-          break;
-        case Token::begin_array:
-          member->typeName = "array";
-          break;
-        default:
-          return Changed();
-      }
-      if (!SkipValue(token)) return false;
     }
     members_.resize(count);
     return true;
@@ -347,7 +568,7 @@ class JsonSource : public ImportSource {
   std::unique_ptr<Lexer> lexer_;
   int64_t records_;
   int recordsMember_;  // which "records" member of the root holds the records (1 = the first)
-  Status changed_;
+  Status fault_;
   Place place_ = Place::kBefore;
   bool first_ = true;
   size_t next_ = 0;
@@ -361,38 +582,21 @@ class JsonSource : public ImportSource {
 
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source) {
-  Survey survey;
-  Json::sax_parse(ByteIterator(input.get()), ByteIterator(), &survey);
+  Outline outline = OutlineOf(*input);
   if (!input->status().ok()) return input->status();
-  if (survey.failed) {
-    std::string place;
-    if (survey.syntax) {
-      place = PlaceInInput(*input, survey.errorByte == 0 ? 0 : survey.errorByte - 1) + "：";
-    } else {
-      // A number beyond what a double holds, and the like: the parser names
-      // the literal, which gives the place.
-      const std::string& message = survey.message;
-      if (size_t open = message.find('\''); open != std::string::npos) {
-        size_t close = message.find('\'', open + 1);
-        if (close != std::string::npos) {
-          if (std::optional<uint64_t> at =
-                  FindInInput(*input, message.substr(open + 1, close - open - 1))) {
-            place = PlaceInInput(*input, *at) + "：";
-          }
-        }
-      }
+  if (!outline.sure) {
+    // Not what an import file looks like: the library's parser says why.
+    Survey survey;
+    if (Status fault = FaultOf(*input, &survey); !fault.ok()) return fault;
+    if (!survey.rootIsObject || survey.recordsMembers == 0 || !survey.lastIsArray) {
+      return Status::Invalid(
+          "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
     }
-    if (!input->status().ok()) return input->status();
-    return Status::Invalid("不是有效的 JSON：" + place +
-                           (!survey.syntax && survey.errorId == 406
-                                ? "数值超出范围（" + survey.message + "）"
-                                : survey.message));
+    outline.recordsMembers = survey.recordsMembers;
+    outline.items = survey.items;
   }
-  if (!survey.rootIsObject || survey.recordsMembers == 0 || !survey.lastIsArray) {
-    return Status::Invalid(
-        "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
-  }
-  *source = std::make_unique<JsonSource>(schema, std::move(input), survey);
+  *source =
+      std::make_unique<JsonSource>(schema, std::move(input), outline.recordsMembers, outline.items);
   return Status::Ok();
 }
 
