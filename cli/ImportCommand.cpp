@@ -4,6 +4,7 @@
 // built once, straight into the new file beside the old one. All or
 // nothing: any problem stops the writing and removes the new file, and the
 // new file is renamed over the old one only when complete.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -116,6 +117,11 @@ int RunImport(Env* env, const ImportOptions& o) {
     KeepListed(&problems, &more);
     return true;
   };
+  // Reads the next record only for its problems.
+  auto check = [&] {
+    std::fill(scratch.begin(), scratch.end(), 0);
+    return convert(scratch.data());
+  };
   auto refused = [&] { return !problems.empty() || !layoutFault.ok(); };
   const Status kStopped = Status::Invalid("导入已停止");
 
@@ -131,7 +137,7 @@ int RunImport(Env* env, const ImportOptions& o) {
           try {
             if (!convert(record) || refused()) return kStopped;
             // No record may follow the last one counted.
-            if (index + 1 == count && (convert(scratch.data()) || !source->status().ok())) {
+            if (index + 1 == count && (check() || !source->status().ok())) {
               return kStopped;
             }
             return Status::Ok();
@@ -144,7 +150,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   }
   if (outOfMemory) throw std::bad_alloc();
   if (!written.ok()) {
-    while (convert(scratch.data())) {
+    while (check()) {
     }
   }
   if (!source->status().ok()) {

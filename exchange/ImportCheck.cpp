@@ -35,7 +35,6 @@ std::string RefusedText(const FieldSpec& field, const std::string& text) {
 
 Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
                     uint8_t* record, std::vector<FieldProblem>* problems) {
-  std::memset(record, 0, schema.recordSize);
   // Fields and fixed fields are each in record order; merge the two runs so
   // that the record is filled front to back, as BoxesToRecord does.
   size_t f = 0;

@@ -26,8 +26,8 @@ struct FieldProblem {
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
                                            const std::vector<std::string>& boxes);
 
-// Builds `record` (schema.recordSize bytes) from `boxes` as BoxesToRecord
-// does, reading each text once, and appends to *problems what
+// Builds `record` (schema.recordSize bytes, all zero beforehand) from
+// `boxes` as BoxesToRecord does, reading each text once, and appends to *problems what
 // CheckImportBoxes would find; the record is to be written only when none
 // was appended. Fails only for a fault of the layout itself (a fixed field
 // whose constant cannot be stored, a field of no known kind).
