@@ -334,14 +334,15 @@ class JsonSource : public ImportSource {
     current_ = next_++;
     boxes->resize(schema_.fields.size());
     for (std::string& box : *boxes) box.clear();
-    keyOfField_.assign(schema_.fields.size(), std::string());
+    keyOfField_.resize(schema_.fields.size());
+    for (std::string& key : keyOfField_) key.clear();
     if (token != Token::begin_object) {
       if (!SkipValue(token)) return false;
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
     if (!ReadMembers()) return false;
-    for (const Member& member : members_) {
+    for (Member& member : members_) {
       const std::string& key = member.key;
       if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
@@ -356,7 +357,12 @@ class JsonSource : public ImportSource {
       }
       keyOfField_[field] = key;
       if (member.typeName == nullptr) {
-        (*boxes)[field] = BoxTextFromOutside(schema_.fields[field], member.text);
+        if (schema_.fields[field].controlKind == ControlKind::Memo) {
+          (*boxes)[field] = MemoLineBreaks(member.text);
+        } else {
+          // The value is the box text: trade buffers instead of copying.
+          std::swap((*boxes)[field], member.text);
+        }
       } else {
         problems->push_back(
             {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
@@ -499,7 +505,11 @@ class JsonSource : public ImportSource {
       for (;;) {
         if (token != Token::value_string) return Fault();
         std::string& key = lexer_->get_string();
-        const size_t field = FieldOf(key);
+        // Records mostly name their members in the same order: the member
+        // in this place of the record before most likely has this key.
+        const size_t field = count < members_.size() && members_[count].key == key
+                                 ? members_[count].field
+                                 : FieldOf(key);
         Member* member = nullptr;
         for (size_t m = 0; m < count && member == nullptr; ++m) {
           if (members_[m].field == field && members_[m].key == key) member = &members_[m];
