@@ -1,8 +1,13 @@
 // tbltool import: replaces every record of a table file with the records of
 // a CSV or JSON file, each built as the editor's add builds a record from
-// its boxes. All or nothing: every record is checked before anything is
-// written, and the new file is renamed over the old one only when complete.
+// its boxes. The input is read through a bounded buffer, and each record is
+// built once, straight into the new file beside the old one. All or
+// nothing: any problem stops the writing and removes the new file, and the
+// new file is renamed over the old one only when complete.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "exchange/Formats.h"
 #include "exchange/ImportCheck.h"
 #include "exchange/ImportSource.h"
+#include "exchange/InputBytes.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
@@ -49,23 +55,6 @@ void KeepListed(std::vector<ImportProblem>* problems, int64_t* more) {
   problems->resize(kListedProblems);
 }
 
-// Reads every record once and collects the first problems (*more counts the
-// others); *count receives the number of records.
-std::vector<ImportProblem> CheckAll(const TableSchema& schema, ImportSource& source, int64_t* count,
-                                    int64_t* more) {
-  std::vector<ImportProblem> problems;
-  std::vector<std::string> boxes;
-  *count = 0;
-  while (source.Next(&boxes, &problems)) {
-    ++*count;
-    for (const FieldProblem& p : CheckImportBoxes(schema, boxes)) {
-      problems.push_back({source.Where(), source.ColumnOf(p.field), p.reason});
-    }
-    KeepListed(&problems, more);
-  }
-  return problems;
-}
-
 int RunImport(Env* env, const ImportOptions& o) {
   SchemaPtr schema = TableOf(env, o.file, false);
   if (!schema) return kExitUsage;
@@ -89,23 +78,87 @@ int RunImport(Env* env, const ImportOptions& o) {
       return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }
 
-  std::string text;
-  if (Status read = ReadWholeFile(env, o.from, &text); !read.ok()) {
+  std::unique_ptr<InputBytes> input;
+  if (Status opened = InputBytes::OpenFile(env, o.from, &input); !opened.ok()) {
     return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
   }
   std::vector<ImportProblem> problems;
   std::unique_ptr<ImportSource> source;
   Status opened = *format == Format::Csv
-                      ? OpenCsvSource(*schema, std::move(text), gbk, &problems, &source)
-                      : OpenJsonSource(*schema, text, &source);
-  if (!opened.ok()) return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
+                      ? OpenCsvSource(*schema, std::move(input), gbk, &problems, &source)
+                      : OpenJsonSource(*schema, std::move(input), &source);
+  if (!opened.ok()) {
+    if (opened.code() != StatusCode::kInvalidInput) {
+      return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
+    }
+    return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
+  }
 
-  int64_t count = 0;
+  // Every record is read once and built straight into the new file; the
+  // first problem stops the writing (the new file is then removed), and the
+  // rest of the input is only read for its problems.
+  const int64_t count = source->records();
+  int64_t seen = 0;
   int64_t more = 0;
   KeepListed(&problems, &more);
-  std::vector<ImportProblem> found = CheckAll(*schema, *source, &count, &more);
-  problems.insert(problems.end(), found.begin(), found.end());
-  KeepListed(&problems, &more);
+  std::vector<std::string> boxes;
+  std::vector<FieldProblem> fieldProblems;
+  std::vector<uint8_t> scratch(schema->recordSize);
+  Status layoutFault;
+  auto convert = [&](uint8_t* record) {
+    if (!source->Next(&boxes, &problems)) return false;
+    ++seen;
+    fieldProblems.clear();
+    Status built = ImportRecord(*schema, boxes, record, &fieldProblems);
+    if (!built.ok() && layoutFault.ok()) layoutFault = built;
+    for (const FieldProblem& p : fieldProblems) {
+      problems.push_back({source->Where(), source->ColumnOf(p.field), p.reason});
+    }
+    KeepListed(&problems, &more);
+    return true;
+  };
+  // Reads the next record only for its problems.
+  auto check = [&] {
+    std::fill(scratch.begin(), scratch.end(), 0);
+    return convert(scratch.data());
+  };
+  auto refused = [&] { return !problems.empty() || !layoutFault.ok(); };
+  const Status kStopped = Status::Invalid("导入已停止");
+
+  bool outOfMemory = false;
+  bool tried = false;
+  Status written = kStopped;
+  Status later;
+  if (problems.empty() && count > 0 && count <= TableFile::kMaxRecords) {
+    tried = true;
+    written = ReplaceTableFile(
+        env, o.file.file, schema->recordSize, count,
+        [&](int64_t index, uint8_t* record) {
+          try {
+            if (!convert(record) || refused()) return kStopped;
+            // No record may follow the last one counted.
+            if (index + 1 == count && (check() || !source->status().ok())) {
+              return kStopped;
+            }
+            return Status::Ok();
+          } catch (const std::bad_alloc&) {
+            outOfMemory = true;  // thrown again once the new file is removed
+            return kStopped;
+          }
+        },
+        &later);
+  }
+  if (outOfMemory) throw std::bad_alloc();
+  if (!written.ok()) {
+    while (check()) {
+    }
+  }
+  if (!source->status().ok()) {
+    if (source->status().code() != StatusCode::kInvalidInput) {
+      return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
+    }
+    return Failed(kImportFailed, "“" + o.from + "”" + Describe(source->status()));
+  }
   if (!problems.empty()) {
     ErrorLine(kImportFailed);
     for (const ImportProblem& p : problems) ErrorLine(ProblemLine(p));
@@ -118,20 +171,16 @@ int RunImport(Env* env, const ImportOptions& o) {
     return Failed(kImportFailed,
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
-
-  source->Rewind();
-  std::vector<std::string> boxes;
-  std::vector<ImportProblem> unexpected;
-  Status later;
-  Status written = ReplaceTableFile(
-      env, o.file.file, schema->recordSize, count,
-      [&](int64_t index, uint8_t* record) {
-        if (!source->Next(&boxes, &unexpected)) {
-          return Status::Invalid("第二遍读取时少了记录 " + std::to_string(index));
-        }
-        return BoxesToRecord(*schema, boxes, record);
-      },
-      &later);
+  if (!layoutFault.ok()) return Failed(kImportFailed, Describe(layoutFault));
+  if (seen != count) {
+    return Failed(kImportFailed, "“" + o.from + "”在导入时被改动了，文件没有改动");
+  }
+  if (!tried) {
+    // An input without records: the producer is never asked.
+    written = ReplaceTableFile(
+        env, o.file.file, schema->recordSize, 0, [](int64_t, uint8_t*) { return Status::Ok(); },
+        &later);
+  }
   if (!written.ok()) return Failed(kImportFailed, Describe(written));
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");

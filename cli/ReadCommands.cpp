@@ -60,9 +60,7 @@ int RunList(Env* env, const ListOptions& o) {
             block.Append(']');
           } else if (numbers) {
             // The common case, written with one pointer: "row\tnumber\tnumber\n".
-            char* at = block.Room(64);
-            const std::string_view digits = row.text();
-            at = std::copy(digits.begin(), digits.end(), at);
+            char* at = row.PutText(block.Room(64));
             *at++ = '\t';
             at = TextBlock::PutNumber(at, first, record);
             *at++ = '\t';

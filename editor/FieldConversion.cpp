@@ -27,19 +27,28 @@ std::string FieldName(std::string_view label, uint32_t offset) {
 
 // Encodes `text` and writes it with its terminating zero at `offset`, or
 // fails without writing when it cannot be encoded or does not fit in
-// `width` bytes including the zero.
-Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const std::string& name,
+// `width` bytes including the zero. `name()` names the field in a reason;
+// it is called only on failure.
+template <typename Name>
+Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
                  uint8_t* record) {
-  std::string bytes;
-  Status encoded = EncodeGbk(text, &bytes);
-  if (!encoded.ok()) return Status::Invalid(name + "：" + Describe(encoded));
-  // A zero byte inside would end the text there and silently lose the rest.
-  if (bytes.find('\0') != std::string::npos) {
-    return Status::Invalid(name + "含有空字符(U+0000)，无法保存");
+  // Plain ASCII without a zero byte is its own encoding.
+  size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii] - 1) < 0x7F) ++ascii;
+  std::string encoded;
+  std::string_view bytes = text;
+  if (ascii < text.size()) {
+    Status status = EncodeGbk(text, &encoded);
+    if (!status.ok()) return Status::Invalid(name() + "：" + Describe(status));
+    // A zero byte inside would end the text there and silently lose the rest.
+    if (encoded.find('\0') != std::string::npos) {
+      return Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
+    }
+    bytes = encoded;
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Invalid(name + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+    return Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
                            std::to_string(limit) + " 字节");
   }
   std::memcpy(record + offset, bytes.data(), bytes.size());
@@ -232,7 +241,8 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
   if (defaulted) *defaulted = false;
   uint8_t* at = record + place.offset;
   if (place.kind == FieldKind::Text) {
-    return StoreText(text, place.offset, place.width, FieldName(label, place.offset), record);
+    return StoreText(
+        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record);
   }
   if (place.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(text, place.width);
@@ -272,7 +282,8 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
   const std::string name = "偏移 " + std::to_string(fixed.offset) + " 处的固定字段";
   uint8_t* at = record + fixed.offset;
   if (fixed.kind == FieldKind::Text)
-    return StoreText(fixed.text, fixed.offset, fixed.width, name, record);
+    return StoreText(
+        fixed.text, fixed.offset, fixed.width, [&] { return name; }, record);
   if (fixed.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(fixed.text, fixed.width);
     if (!bytes) {

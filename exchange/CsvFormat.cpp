@@ -1,5 +1,7 @@
 #include "exchange/CsvFormat.h"
 
+#include <cstring>
+
 namespace tbl {
 namespace {
 
@@ -27,24 +29,62 @@ void AppendCsvRow(const std::vector<std::string>& cells, std::string* out) {
   out->append("\r\n");
 }
 
-bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
-  cells->clear();
+CsvReader::CsvReader(std::string_view text)
+    : owned_(InputBytes::OfText(std::string(text))), input_(owned_.get()) {}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::SkipPrefix(std::string_view prefix) {
+  if (!input_->Ensure(prefix.size())) return false;
+  if (std::memcmp(input_->Run(), prefix.data(), prefix.size()) != 0) return false;
+  input_->Skip(prefix.size());
+  return true;
+}
+
+bool CsvReader::Next(std::vector<std::string>* cells, Status* problem, bool* blank) {
   *problem = Status::Ok();
-  if (pos_ >= text_.size()) return false;
+  InputBytes& in = *input_;
+  if (in.AtEnd()) return false;
   ++row_;
-  std::string cell;
+  size_t count = 0;         // cells read so far
+  bool anyContent = false;  // whether any cell holds a byte
+  std::string* cell = nullptr;
+  auto append = [&](const char* bytes, size_t n) {
+    if (n == 0) return;
+    anyContent = true;
+    if (cell) cell->append(bytes, n);
+  };
+  auto crLfAhead = [&] { return in.Ensure(2) && in.Run()[0] == '\r' && in.Run()[1] == '\n'; };
+  auto finish = [&] {
+    if (cells) cells->resize(count);
+    if (blank) *blank = count == 1 && !anyContent;
+    return true;
+  };
   while (true) {
+    if (cells) {
+      if (count == cells->size()) cells->emplace_back();
+      cell = &(*cells)[count];
+      cell->clear();
+    }
     // At the start of a cell.
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-      ++pos_;
+    if (!in.AtEnd() && in.Current() == '"') {
+      in.Advance();
       bool closed = false;
-      while (pos_ < text_.size()) {
-        char c = text_[pos_++];
-        if (c != '"') {
-          cell.push_back(c);
-        } else if (pos_ < text_.size() && text_[pos_] == '"') {
-          cell.push_back('"');
-          ++pos_;
+      while (!in.AtEnd()) {
+        const char* run = in.Run();
+        const size_t n = in.RunLength();
+        const void* quote = std::memchr(run, '"', n);
+        if (!quote) {
+          append(run, n);
+          in.Skip(n);
+          continue;
+        }
+        const size_t k = static_cast<size_t>(static_cast<const char*>(quote) - run);
+        append(run, k);
+        in.Skip(k + 1);
+        if (!in.AtEnd() && in.Current() == '"') {
+          append("\"", 1);
+          in.Advance();
         } else {
           closed = true;
           break;
@@ -52,43 +92,65 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
       }
       if (!closed) {
         *problem = Status::Invalid("引号没有闭合");
-        return true;
+        return finish();
       }
-      bool atEnd = pos_ >= text_.size() || text_[pos_] == ',' || text_[pos_] == '\n' ||
-                   text_.substr(pos_, 2) == "\r\n";
+      bool atEnd = in.AtEnd() || in.Current() == ',' || in.Current() == '\n' || crLfAhead();
       if (!atEnd) {
         *problem = Status::Invalid("闭合的引号后面还有字符");
         SkipToLineEnd();
-        return true;
+        return finish();
       }
     } else {
-      while (pos_ < text_.size()) {
-        char c = text_[pos_];
-        if (c == ',' || c == '\n' || text_.substr(pos_, 2) == "\r\n") break;
+      while (!in.AtEnd()) {
+        const char* run = in.Run();
+        const size_t n = in.RunLength();
+        size_t k = 0;
+        while (k < n) {
+          const char c = run[k];
+          if (c == ',' || c == '\n' || c == '\r' || c == '"') break;
+          ++k;
+        }
+        append(run, k);
+        in.Skip(k);
+        if (k == n) continue;
+        const char c = run[k];
+        if (c == '\r') {
+          if (crLfAhead()) break;
+          append("\r", 1);
+          in.Advance();
+          continue;
+        }
         if (c == '"') {
           *problem = Status::Invalid("没有引号的单元格中含有引号");
           SkipToLineEnd();
-          return true;
+          return finish();
         }
-        cell.push_back(c);
-        ++pos_;
+        break;  // a comma or LF
       }
     }
-    cells->push_back(std::move(cell));
-    cell.clear();
-    if (pos_ >= text_.size()) return true;
-    if (text_[pos_] == ',') {
-      ++pos_;
+    ++count;
+    if (in.AtEnd()) return finish();
+    if (in.Current() == ',') {
+      in.Advance();
       continue;
     }
-    pos_ += text_[pos_] == '\n' ? 1 : 2;  // LF or CR LF
-    return true;
+    in.Skip(in.Current() == '\n' ? 1 : 2);  // LF or CR LF
+    return finish();
   }
 }
 
 void CsvReader::SkipToLineEnd() {
-  size_t end = text_.find('\n', pos_);
-  pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+  InputBytes& in = *input_;
+  while (!in.AtEnd()) {
+    const char* run = in.Run();
+    const size_t n = in.RunLength();
+    const void* lf = std::memchr(run, '\n', n);
+    if (lf) {
+      in.Skip(static_cast<size_t>(static_cast<const char*>(lf) - run) + 1);
+      return;
+    }
+    in.Skip(n);
+  }
 }
 
 bool IsBlankCsvRow(const std::vector<std::string>& cells) {

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/InputBytes.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -21,19 +23,31 @@ namespace tbl {
 // Appends one row (its cells, then CR LF) to *out.
 void AppendCsvRow(const std::vector<std::string>& cells, std::string* out);
 
-// Reads the rows of CSV text held in memory, front to back. A row may end
-// with CR LF or with a lone LF, and the last row needs no line end. A CR
-// that is not followed by LF is part of its cell.
+// Reads the rows of CSV text front to back, from memory or through an
+// InputBytes' bounded buffer. A row may end with CR LF or with a lone LF,
+// and the last row needs no line end. A CR that is not followed by LF is
+// part of its cell.
 class CsvReader {
  public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+  // Reads `text`, which must outlive the reader.
+  explicit CsvReader(std::string_view text);
+  // Reads from the read position of *input, which must outlive the reader.
+  explicit CsvReader(InputBytes* input) : input_(input) {}
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
 
   // Reads the next row into *cells and returns true, or returns false at
   // the end of the text. A malformed row (a quote inside an unquoted cell,
   // anything but a comma or the line end after a closing quote, a quoted
   // cell that is never closed) sets *problem to a failure naming the fault
   // and is skipped up to its line end; otherwise *problem is success.
-  bool Next(std::vector<std::string>* cells, Status* problem);
+  // With `cells` null the row is only read past; *blank then says whether
+  // it was a blank line (see IsBlankCsvRow).
+  bool Next(std::vector<std::string>* cells, Status* problem, bool* blank = nullptr);
+
+  // Moves past `prefix` if the text continues with it; true if it did.
+  bool SkipPrefix(std::string_view prefix);
 
   // The 1-based number of the row that Next read last (rows, not lines: a
   // quoted cell may span lines).
@@ -42,8 +56,8 @@ class CsvReader {
  private:
   void SkipToLineEnd();
 
-  std::string_view text_;
-  size_t pos_ = 0;
+  std::unique_ptr<InputBytes> owned_;  // the bytes of a text given whole
+  InputBytes* input_ = nullptr;
   int64_t row_ = 0;
 };
 

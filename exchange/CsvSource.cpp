@@ -23,14 +23,78 @@ std::string RowName(int64_t row) { return "第 " + std::to_string(row) + " 行";
 
 class CsvSource : public ImportSource {
  public:
-  CsvSource(const TableSchema& schema, std::string text, bool gbk)
-      : schema_(schema), text_(std::move(text)), gbk_(gbk), reader_(Body()) {}
+  CsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk)
+      : schema_(schema),
+        input_(std::move(input)),
+        gbk_(gbk),
+        reader_(std::make_unique<CsvReader>(input_.get())) {}
 
-  // Reads the header row; false if there is none.
+  // Reads the header row and counts the records after it, then stands
+  // before the first record; false if there is no header row.
+  bool Open(std::vector<ImportProblem>* problems) {
+    bom_ = reader_->SkipPrefix(kUtf8Bom);
+    if (bom_) gbk_ = false;
+    if (!ReadHeader(problems)) return false;
+    std::vector<std::string>* skipped = nullptr;
+    Status malformed;
+    bool blank = false;
+    while (reader_->Next(skipped, &malformed, &blank)) {
+      if (!malformed.ok() || !blank) ++records_;
+    }
+    input_->Rewind();
+    reader_ = std::make_unique<CsvReader>(input_.get());
+    reader_->SkipPrefix(bom_ ? std::string_view(kUtf8Bom) : std::string_view());
+    reader_->Next(nullptr, &malformed);
+    return true;
+  }
+
+  int64_t records() const override { return records_; }
+  const Status& status() const override { return input_->status(); }
+
+  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
+    Status malformed;
+    bool blank = false;
+    do {
+      if (!reader_->Next(&cells_, &malformed)) return false;
+      blank = malformed.ok() && IsBlankCsvRow(cells_);
+    } while (blank);
+    boxes->resize(schema_.fields.size());
+    for (std::string& box : *boxes) box.clear();
+    if (!malformed.ok()) {
+      problems->push_back({Where(), "", Describe(malformed)});
+      return true;
+    }
+    if (cells_.size() != fieldOfColumn_.size()) {
+      problems->push_back({Where(), "",
+                           "这一行有 " + std::to_string(cells_.size()) + " 个单元格，标题行有 " +
+                               std::to_string(fieldOfColumn_.size()) + " 个"});
+    }
+    for (size_t c = 0; c < cells_.size() && c < fieldOfColumn_.size(); ++c) {
+      size_t f = fieldOfColumn_[c];
+      if (f == kNoField) continue;
+      const FieldSpec& field = schema_.fields[f];
+      // A GBK cell holds the table's own bytes, a lone LF among them; a
+      // UTF-8 cell shows such bytes as placeholders, so its LF is a line break.
+      if (gbk_) {
+        (*boxes)[f] = DecodeGbk(cells_[c], BoxLineMode(field));
+      } else if (field.controlKind == ControlKind::Memo) {
+        (*boxes)[f] = MemoLineBreaks(cells_[c]);
+      } else {
+        // The cell's text is the box text: trade buffers instead of copying.
+        std::swap((*boxes)[f], cells_[c]);
+      }
+    }
+    return true;
+  }
+
+  std::string Where() const override { return RowName(reader_->row()); }
+  std::string ColumnOf(size_t field) const override { return columnOfField_[field]; }
+
+ private:
   bool ReadHeader(std::vector<ImportProblem>* problems) {
     std::vector<std::string> cells;
     Status malformed;
-    if (!reader_.Next(&cells, &malformed)) return false;
+    if (!reader_->Next(&cells, &malformed)) return false;
     if (!malformed.ok()) problems->push_back({RowName(1), "", Describe(malformed)});
     columnOfField_.assign(schema_.fields.size(), std::string());
     bool anyForeign = false;
@@ -61,66 +125,26 @@ class CsvSource : public ImportSource {
     return true;
   }
 
-  void Rewind() override {
-    reader_ = CsvReader(Body());
-    std::vector<std::string> header;
-    Status ignored;
-    reader_.Next(&header, &ignored);
-  }
-
-  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
-    std::vector<std::string> cells;
-    Status malformed;
-    do {
-      if (!reader_.Next(&cells, &malformed)) return false;
-    } while (malformed.ok() && IsBlankCsvRow(cells));
-    boxes->assign(schema_.fields.size(), std::string());
-    if (!malformed.ok()) {
-      problems->push_back({Where(), "", Describe(malformed)});
-      return true;
-    }
-    if (cells.size() != fieldOfColumn_.size()) {
-      problems->push_back({Where(), "",
-                           "这一行有 " + std::to_string(cells.size()) + " 个单元格，标题行有 " +
-                               std::to_string(fieldOfColumn_.size()) + " 个"});
-    }
-    for (size_t c = 0; c < cells.size() && c < fieldOfColumn_.size(); ++c) {
-      size_t f = fieldOfColumn_[c];
-      if (f == kNoField) continue;
-      LineMode mode = BoxLineMode(schema_.fields[f]);
-      // A GBK cell holds the table's own bytes, a lone LF among them; a
-      // UTF-8 cell shows such bytes as placeholders, so its LF is a line break.
-      (*boxes)[f] = gbk_ ? DecodeGbk(cells[c], mode)
-                         : BoxTextFromOutside(schema_.fields[f], std::move(cells[c]));
-    }
-    return true;
-  }
-
-  std::string Where() const override { return RowName(reader_.row()); }
-  std::string ColumnOf(size_t field) const override { return columnOfField_[field]; }
-
- private:
-  std::string_view Body() const {
-    std::string_view body(text_);
-    if (body.substr(0, 3) == kUtf8Bom) body.remove_prefix(3);
-    return body;
-  }
-
   const TableSchema& schema_;
-  std::string text_;
+  std::unique_ptr<InputBytes> input_;
   bool gbk_;
-  CsvReader reader_;
+  bool bom_ = false;
+  std::unique_ptr<CsvReader> reader_;
+  int64_t records_ = 0;
+  std::vector<std::string> cells_;          // the cells of the row last read
   std::vector<size_t> fieldOfColumn_;       // per header cell: the field, or kNoField
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
 };
 
 }  // namespace
 
-Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
+Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source) {
-  if (std::string_view(text).substr(0, 3) == kUtf8Bom) gbk = false;
-  auto csv = std::make_unique<CsvSource>(schema, std::move(text), gbk);
-  if (!csv->ReadHeader(problems)) return Status::Invalid("CSV 文件是空的：没有标题行");
+  auto csv = std::make_unique<CsvSource>(schema, std::move(input), gbk);
+  if (!csv->Open(problems)) {
+    if (!csv->status().ok()) return csv->status();
+    return Status::Invalid("CSV 文件是空的：没有标题行");
+  }
   *source = std::move(csv);
   return Status::Ok();
 }

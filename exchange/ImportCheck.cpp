@@ -1,10 +1,11 @@
 #include "exchange/ImportCheck.h"
 
+#include <cstring>
 #include <vector>
 
 #include "editor/FieldConversion.h"
-#include "schemas/FieldKinds.h"
 #include "editor/Utf8.h"
+#include "schemas/FieldKinds.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -20,6 +21,50 @@ std::string QuotedCell(const std::string& text) {
   return "“" + text.substr(0, pos) + "…”";
 }
 
+namespace {
+
+std::string RefusedText(const FieldSpec& field, const std::string& text) {
+  if (field.kind == FieldKind::Bytes) {
+    return QuotedCell(text) + "不是 " + std::to_string(field.width) +
+           " 字节的十六进制数据（每字节两位十六进制数字）";
+  }
+  return QuotedCell(text) + "不是 " + KindDescription(field.kind);
+}
+
+}  // namespace
+
+Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
+                    uint8_t* record, std::vector<FieldProblem>* problems) {
+  // Fields and fixed fields are each in record order; merge the two runs so
+  // that the record is filled front to back, as BoxesToRecord does.
+  size_t f = 0;
+  size_t x = 0;
+  static const std::string kEmpty;
+  while (f < schema.fields.size() || x < schema.fixed.size()) {
+    bool takeFixed = f == schema.fields.size() ||
+                     (x < schema.fixed.size() && schema.fixed[x].offset < schema.fields[f].offset);
+    if (takeFixed) {
+      if (Status s = StoreFixedField(schema.fixed[x++], record); !s.ok()) return s;
+      continue;
+    }
+    const FieldSpec& field = schema.fields[f];
+    const std::string& text = f < boxes.size() ? boxes[f] : kEmpty;
+    const FieldPlace place{field.offset, field.width, field.kind};
+    bool defaulted = false;
+    Status stored = StoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
+                               field.parseDefaultReal);
+    if (field.kind == FieldKind::Text) {
+      if (!stored.ok()) problems->push_back({f, Describe(stored)});
+    } else if (!stored.ok()) {
+      return stored;
+    } else if (defaulted && !text.empty()) {
+      problems->push_back({f, RefusedText(field, text)});
+    }
+    ++f;
+  }
+  return Status::Ok();
+}
+
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
                                            const std::vector<std::string>& boxes) {
   std::vector<FieldProblem> problems;
@@ -31,13 +76,8 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
     if (field.kind == FieldKind::Text) {
       Status stored = StoreField(place, text, field.parseDefault, field.name(), scratch.data());
       if (!stored.ok()) problems.push_back({f, Describe(stored)});
-    } else if (field.kind == FieldKind::Bytes) {
-      if (!text.empty() && !AcceptsText(place, text)) {
-        problems.push_back({f, QuotedCell(text) + "不是 " + std::to_string(field.width) +
-                                   " 字节的十六进制数据（每字节两位十六进制数字）"});
-      }
     } else if (!text.empty() && !AcceptsText(place, text)) {
-      problems.push_back({f, QuotedCell(text) + "不是 " + KindDescription(field.kind)});
+      problems.push_back({f, RefusedText(field, text)});
     }
   }
   return problems;

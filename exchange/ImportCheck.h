@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
 
 namespace tbl {
 
@@ -23,6 +25,14 @@ struct FieldProblem {
 // field order; empty when BoxesToRecord would build the record faithfully.
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
                                            const std::vector<std::string>& boxes);
+
+// Builds `record` (schema.recordSize bytes, all zero beforehand) from
+// `boxes` as BoxesToRecord does, reading each text once, and appends to *problems what
+// CheckImportBoxes would find; the record is to be written only when none
+// was appended. Fails only for a fault of the layout itself (a fixed field
+// whose constant cannot be stored, a field of no known kind).
+Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
+                    uint8_t* record, std::vector<FieldProblem>* problems);
 
 // `text` in quotation marks for a problem line, cut after 64 characters
 // with "…" so that a huge cell does not flood the report.

@@ -1,5 +1,5 @@
 // The records of an import file (CSV or JSON) as box texts, one text per
-// schema field, read front to back and readable again after Rewind.
+// schema field, read front to back through a bounded buffer.
 // Problems of the file's shape (unknown or repeated columns, malformed
 // rows, values that are not texts) are collected, each with its place.
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exchange/Formats.h"
+#include "exchange/InputBytes.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
 
@@ -24,8 +25,9 @@ class ImportSource {
  public:
   virtual ~ImportSource() = default;
 
-  // Starts again from the first record.
-  virtual void Rewind() = 0;
+  // How many records the file holds: counted when the source was opened, by
+  // a first pass over the file that keeps nothing.
+  virtual int64_t records() const = 0;
 
   // Reads the next record into *boxes (a field without a column gets an
   // empty text; a LF alone in a UTF-8 memo text is a CR LF line break, see
@@ -36,19 +38,27 @@ class ImportSource {
   // Where the record last read lies, and the column that gave field `f`.
   virtual std::string Where() const = 0;
   virtual std::string ColumnOf(size_t field) const = 0;
+
+  // Success, or why reading the file failed; reading stops there as if the
+  // file had ended.
+  virtual const Status& status() const = 0;
 };
 
-// A CSV source over `text` (the whole file). A leading UTF-8 BOM is dropped
-// and means UTF-8; otherwise the text is UTF-8 unless `gbk`. The header row
-// names the columns by label or control, in any order; its problems go to
-// *problems at once. Fails when the text has no header row.
-Status OpenCsvSource(const TableSchema& schema, std::string text, bool gbk,
+// A CSV source over `input`. A leading UTF-8 BOM is dropped and means
+// UTF-8; otherwise the text is UTF-8 unless `gbk`. The header row names the
+// columns by label or control, in any order; its problems go to *problems
+// at once. Fails when the text has no header row, or with the reason the
+// file could not be read.
+Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source);
 
-// A JSON source over `text`: {"table": ..., "records": [{"label": "text", ...}, ...]}.
-// Values are texts (an integer is taken as its decimal text). Fails when
-// the text is not JSON of that shape.
-Status OpenJsonSource(const TableSchema& schema, const std::string& text,
+// A JSON source over `input`: {"table": ..., "records": [{"label": "text", ...}, ...]}.
+// Values are texts (an integer is taken as its decimal text). The whole
+// document is checked when the source is opened, without being kept: fails
+// when it is not JSON of that shape (naming the place of a syntax error),
+// or with the reason the file could not be read. A member that appears
+// twice counts as its last appearance, as in a JSON object read whole.
+Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source);
 
 }  // namespace tbl

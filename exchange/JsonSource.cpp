@@ -1,7 +1,19 @@
-// The JSON side of ImportSource.
+// The JSON side of ImportSource. The file is read twice through the input's
+// bounded buffer, and no document is held: first a quick pass over its
+// brackets and quotes finds the "records" list and counts its items; then
+// the JSON library's own scanner reads it token by token, one record at a
+// time, checking the whole document as the library's parser would. When
+// either pass meets something it does not expect, the library's parser
+// reads the file once more to name the fault exactly as it names it.
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,43 +27,345 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The input's bytes as the iterators the JSON library reads from; the
+// default-constructed one is the end.
+class ByteIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  ByteIterator() = default;
+  explicit ByteIterator(InputBytes* input) : input_(input) {}
+
+  char operator*() const { return input_->Current(); }
+  ByteIterator& operator++() {
+    input_->Advance();
+    return *this;
+  }
+  ByteIterator operator++(int) {
+    ByteIterator before = *this;
+    input_->Advance();
+    return before;
+  }
+  bool operator==(const ByteIterator& other) const { return Ended() == other.Ended(); }
+  bool operator!=(const ByteIterator& other) const { return Ended() != other.Ended(); }
+
+ private:
+  bool Ended() const { return input_ == nullptr || input_->AtEnd(); }
+  InputBytes* input_ = nullptr;
+};
+
+using Adapter = nlohmann::detail::iterator_input_adapter<ByteIterator>;
+using Lexer = nlohmann::detail::lexer<Json, Adapter>;
+using Token = nlohmann::detail::lexer_base<Json>::token_type;
+
+// The first pass: follows the document's events to learn whether it is an
+// object with a "records" array (its last "records" member counts) and how
+// many items that array holds, and keeps the first syntax error.
+struct Survey {
+  bool rootIsObject = false;
+  int recordsMembers = 0;  // "records" members of the root object
+  bool lastIsArray = false;
+  int64_t items = 0;  // in the last "records" member
+  bool failed = false;
+  bool syntax = false;  // a syntax error (with errorByte), not a value out of range
+  int errorId = 0;
+  size_t errorByte = 0;  // for a syntax error: the JSON library's byte number
+  std::string message;
+
+  int depth = 0;
+  bool nextIsRecords = false;
+  bool inRecords = false;
+
+  void Value(bool array = false, bool container = false) {
+    if (depth == 0 && container && !array) rootIsObject = true;
+    if (depth == 1 && nextIsRecords) {
+      ++recordsMembers;
+      lastIsArray = array;
+      items = 0;
+      inRecords = array;
+      nextIsRecords = false;
+    } else if (depth == 2 && inRecords) {
+      ++items;
+    }
+  }
+  bool null() { return Value(), true; }
+  bool boolean(bool) { return Value(), true; }
+  bool number_integer(Json::number_integer_t) { return Value(), true; }
+  bool number_unsigned(Json::number_unsigned_t) { return Value(), true; }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return Value(), true; }
+  bool string(Json::string_t&) { return Value(), true; }
+  bool binary(Json::binary_t&) { return Value(), true; }
+  bool start_object(std::size_t) {
+    Value(false, true);
+    ++depth;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    Value(true, true);
+    ++depth;
+    return true;
+  }
+  bool end_object() { return End(); }
+  bool end_array() { return End(); }
+  bool End() {
+    if (--depth == 1) inRecords = false;
+    return true;
+  }
+  bool key(Json::string_t& name) {
+    if (depth == 1) nextIsRecords = name == "records";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    failed = true;
+    errorId = e.id;
+    message = e.what();
+    if (const auto* error = dynamic_cast<const nlohmann::detail::parse_error*>(&e)) {
+      syntax = true;
+      errorByte = error->byte;
+    }
+    return false;
+  }
+};
+
+// The quick first pass: what Survey learns, for a document that is valid
+// JSON (the second pass checks that). `sure` is false when the pass cannot
+// tell (a member name at the top with escapes in it, a document that does
+// not look like an object with a "records" list); Survey then decides.
+struct Outline {
+  bool sure = false;
+  int recordsMembers = 0;
+  int64_t items = 0;
+};
+
+Outline OutlineOf(InputBytes& input) {
+  Outline outline;
+  bool lastIsArray = false;
+  int depth = 0;
+  bool started = false;      // the first byte of the document was seen
+  bool keyNext = false;      // at depth 1, the next string is a member name
+  bool recordsNext = false;  // at depth 1, the next value is a "records" member
+  bool inRecords = false;    // the depth-2 list open now is the records list
+  bool itemNext = false;     // in the records list, the next value starts an item
+  std::string key;
+  bool keyUnsure = false;
+  // A leading byte order mark, which the JSON library skips too.
+  if (input.Ensure(3) && std::memcmp(input.Run(), "\xEF\xBB\xBF", 3) == 0) input.Skip(3);
+  auto valueStarts = [&](bool list) {
+    if (depth == 1 && recordsNext) {
+      ++outline.recordsMembers;
+      lastIsArray = list;
+      outline.items = 0;
+      inRecords = list;
+      itemNext = list;
+      recordsNext = false;
+    } else if (depth == 2 && inRecords && itemNext) {
+      ++outline.items;
+      itemNext = false;
+    }
+  };
+  while (!input.AtEnd()) {
+    const char* run = input.Run();
+    const size_t n = input.RunLength();
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const char c = run[i];
+      if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+      if (!started) {
+        started = true;
+        if (c != '{') return outline;
+      }
+      if (c == '"') {
+        const bool isKey = depth == 1 && keyNext;
+        if (!isKey) valueStarts(false);
+        // Read to the closing quote, which may lie beyond this run.
+        input.Skip(i + 1);
+        bool closed = false;
+        if (isKey) key.clear();
+        while (!closed && !input.AtEnd()) {
+          const char* text = input.Run();
+          const size_t length = input.RunLength();
+          size_t j = 0;
+          while (j < length && text[j] != '"' && text[j] != '\\') ++j;
+          if (isKey) key.append(text, j);
+          if (j == length) {
+            input.Skip(j);
+            continue;
+          }
+          if (text[j] == '"') {
+            input.Skip(j + 1);
+            closed = true;
+          } else {
+            if (isKey) keyUnsure = true;  // an escape: Survey reads the name
+            input.Skip(j + 1);
+            if (!input.AtEnd()) input.Advance();
+          }
+        }
+        if (!closed) return outline;
+        if (isKey) {
+          if (keyUnsure) return outline;
+          keyNext = false;
+          recordsNext = key == "records";
+        }
+        break;  // the run has moved: start again from the read position
+      }
+      switch (c) {
+        case '{':
+        case '[':
+          valueStarts(c == '[');
+          ++depth;
+          if (depth == 1) keyNext = true;
+          break;
+        case '}':
+        case ']':
+          if (--depth == 1) inRecords = false;
+          break;
+        case ',':
+          if (depth == 1) keyNext = true;
+          if (depth == 2 && inRecords) itemNext = true;
+          break;
+        case ':':
+          break;
+        default:
+          valueStarts(false);  // a number or literal; the rest of it starts nothing
+          break;
+      }
+    }
+    if (i == n) input.Skip(n);
+  }
+  outline.sure = started && depth == 0 && outline.recordsMembers > 0 && lastIsArray;
+  return outline;
+}
+
+// "第 L 行第 C 列" of byte `byte` of the input, read again from its start.
+std::string PlaceInInput(InputBytes& input, uint64_t byte) {
+  input.Rewind();
+  size_t line = 1;
+  size_t column = 1;
+  while (input.Offset() < byte && !input.AtEnd()) {
+    char c = input.Current();
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+    input.Advance();
+  }
+  return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+}
+
+// The offset of the first appearance of `needle` in the input, if any.
+std::optional<uint64_t> FindInInput(InputBytes& input, const std::string& needle) {
+  input.Rewind();
+  if (needle.empty()) return 0;
+  while (input.Ensure(needle.size())) {
+    if (std::memcmp(input.Run(), needle.data(), needle.size()) == 0) return input.Offset();
+    input.Advance();
+  }
+  return std::nullopt;
+}
+
+// Why the JSON library's parser refuses the document, as an import failure
+// names it; success when it does not refuse it.
+Status FaultOf(InputBytes& input, Survey* survey) {
+  input.Rewind();
+  Json::sax_parse(ByteIterator(&input), ByteIterator(), survey);
+  if (!input.status().ok()) return input.status();
+  if (!survey->failed) return Status::Ok();
+  std::string place;
+  if (survey->syntax) {
+    place = PlaceInInput(input, survey->errorByte == 0 ? 0 : survey->errorByte - 1) + "：";
+  } else {
+    // A number beyond what a double holds, and the like: the parser names
+    // the literal, which gives the place.
+    const std::string& message = survey->message;
+    if (size_t open = message.find('\''); open != std::string::npos) {
+      size_t close = message.find('\'', open + 1);
+      if (close != std::string::npos) {
+        if (std::optional<uint64_t> at =
+                FindInInput(input, message.substr(open + 1, close - open - 1))) {
+          place = PlaceInInput(input, *at) + "：";
+        }
+      }
+    }
+  }
+  if (!input.status().ok()) return input.status();
+  return Status::Invalid("不是有效的 JSON：" + place +
+                         (!survey->syntax && survey->errorId == 406
+                              ? "数值超出范围（" + survey->message + "）"
+                              : survey->message));
+}
+
 class JsonSource : public ImportSource {
  public:
-  JsonSource(const TableSchema& schema, Json records)
-      : schema_(schema), records_(std::move(records)) {}
+  JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, int recordsMember,
+             int64_t records)
+      : schema_(schema),
+        input_(std::move(input)),
+        records_(records),
+        recordsMember_(recordsMember) {
+    input_->Rewind();
+    lexer_ = std::make_unique<Lexer>(Adapter(ByteIterator(input_.get()), ByteIterator()));
+  }
 
-  void Rewind() override { next_ = 0; }
+  int64_t records() const override { return records_; }
+  const Status& status() const override {
+    return input_->status().ok() ? fault_ : input_->status();
+  }
 
   bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
-    if (next_ >= records_.size()) return false;
+    if (place_ == Place::kBefore && !FindRecords()) return false;
+    if (place_ != Place::kInside) return false;
+    Token token = lexer_->scan();
+    if (token == Token::end_array) {
+      place_ = Place::kAfter;
+      ReadToTheEnd();
+      return false;
+    }
+    if (!first_) {
+      if (token != Token::value_separator) return Fault();
+      token = lexer_->scan();
+    }
+    first_ = false;
     current_ = next_++;
-    boxes->assign(schema_.fields.size(), std::string());
-    keyOfField_.assign(schema_.fields.size(), std::string());
-    const Json& record = records_[current_];
-    if (!record.is_object()) {
+    boxes->resize(schema_.fields.size());
+    for (std::string& box : *boxes) box.clear();
+    keyOfField_.resize(schema_.fields.size());
+    for (std::string& key : keyOfField_) key.clear();
+    if (token != Token::begin_object) {
+      if (!SkipValue(token)) return false;
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
-    for (const auto& [key, value] : record.items()) {
-      std::optional<size_t> field = FindField(schema_, key);
-      if (!field) {
+    if (!ReadMembers()) return false;
+    for (Member& member : members_) {
+      const std::string& key = member.key;
+      if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
         continue;
       }
-      if (!keyOfField_[*field].empty()) {
-        problems->push_back({Where(), key,
-                             "与键“" + keyOfField_[*field] + "”是同一个字段“" +
-                                 schema_.fields[*field].name() + "”"});
+      const size_t field = member.field;
+      if (!keyOfField_[field].empty()) {
+        problems->push_back(
+            {Where(), key,
+             "与键“" + keyOfField_[field] + "”是同一个字段“" + schema_.fields[field].name() + "”"});
         continue;
       }
-      keyOfField_[*field] = key;
-      if (value.is_string()) {
-        (*boxes)[*field] = BoxTextFromOutside(schema_.fields[*field], value.get<std::string>());
-      } else if (value.is_number_integer()) {
-        (*boxes)[*field] = value.dump();
+      keyOfField_[field] = key;
+      if (member.typeName == nullptr) {
+        if (schema_.fields[field].controlKind == ControlKind::Memo) {
+          (*boxes)[field] = MemoLineBreaks(member.text);
+        } else {
+          // The value is the box text: trade buffers instead of copying.
+          std::swap((*boxes)[field], member.text);
+        }
       } else {
         problems->push_back(
-            {Where(), key, "值应是文本（或整数），而不是 " + std::string(value.type_name())});
+            {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
       }
     }
     return true;
@@ -63,42 +377,236 @@ class JsonSource : public ImportSource {
   }
 
  private:
+  static constexpr size_t kNoField = static_cast<size_t>(-1);
+  enum class Place { kBefore, kInside, kAfter };
+
+  // One member of a record: its key, its field (or kNoField), and its
+  // text, or the type name of a value that is no text.
+  struct Member {
+    std::string key;
+    size_t field = kNoField;
+    std::string text;
+    const char* typeName = nullptr;
+  };
+
+  // The document is not what the first pass saw: the library's parser
+  // names the fault (or the file changed between the passes).
+  bool Fault() {
+    place_ = Place::kAfter;
+    if (!fault_.ok()) return false;
+    lexer_.reset();
+    Survey survey;
+    fault_ = FaultOf(*input_, &survey);
+    if (fault_.ok()) fault_ = Status::Invalid("读取时文件被改动了");
+    return false;
+  }
+
+  // A value that is complete in one token.
+  bool Scalar(Token token) {
+    switch (token) {
+      case Token::value_string:
+      case Token::value_integer:
+      case Token::value_unsigned:
+      case Token::literal_true:
+      case Token::literal_false:
+      case Token::literal_null:
+        return true;
+      case Token::value_float:
+        return std::isfinite(lexer_->get_number_float());
+      default:
+        return false;
+    }
+  }
+
+  // Reads a member's name (`token`, then the colon).
+  bool Name(Token token) {
+    return token == Token::value_string && lexer_->scan() == Token::name_separator;
+  }
+
+  // Reads past the value that starts with `token`, checking it.
+  bool SkipValue(Token token) {
+    std::vector<bool> open;  // the containers open: true for an object
+    for (;;) {
+      bool ended = true;
+      if (token == Token::begin_object || token == Token::begin_array) {
+        const bool object = token == Token::begin_object;
+        token = lexer_->scan();
+        if (token != (object ? Token::end_object : Token::end_array)) {
+          open.push_back(object);
+          if (object) {
+            if (!Name(token)) return Fault();
+            token = lexer_->scan();
+          }
+          ended = false;
+        }
+      } else if (!Scalar(token)) {
+        return Fault();
+      }
+      if (!ended) continue;
+      // A value has ended: what follows it in the containers around it.
+      for (;;) {
+        if (open.empty()) return true;
+        token = lexer_->scan();
+        if (token == Token::value_separator) {
+          if (open.back()) {
+            if (!Name(lexer_->scan())) return Fault();
+          }
+          token = lexer_->scan();
+          break;
+        }
+        if (token != (open.back() ? Token::end_object : Token::end_array)) return Fault();
+        open.pop_back();
+      }
+    }
+  }
+
+  // Reads up to the opening bracket of the records list.
+  bool FindRecords() {
+    if (lexer_->scan() != Token::begin_object) return Fault();
+    int seen = 0;
+    Token token = lexer_->scan();
+    for (;;) {
+      if (token != Token::value_string) return Fault();
+      const bool records = lexer_->get_string() == "records" && ++seen == recordsMember_;
+      if (lexer_->scan() != Token::name_separator) return Fault();
+      token = lexer_->scan();
+      if (records) {
+        if (token != Token::begin_array) return Fault();
+        place_ = Place::kInside;
+        first_ = true;
+        return true;
+      }
+      if (!SkipValue(token)) return false;
+      if (lexer_->scan() != Token::value_separator) return Fault();
+      token = lexer_->scan();
+    }
+  }
+
+  // Reads the members after the records list and the end of the document.
+  void ReadToTheEnd() {
+    for (;;) {
+      Token token = lexer_->scan();
+      if (token == Token::end_object) break;
+      if (token != Token::value_separator || !Name(lexer_->scan())) {
+        Fault();
+        return;
+      }
+      if (!SkipValue(lexer_->scan())) return;
+    }
+    if (lexer_->scan() != Token::end_of_input) Fault();
+  }
+
+  // Reads a record's members into members_ after its opening brace. A key
+  // that appears again keeps its first place and takes the later value.
+  bool ReadMembers() {
+    size_t count = 0;
+    Token token = lexer_->scan();
+    if (token != Token::end_object) {
+      for (;;) {
+        if (token != Token::value_string) return Fault();
+        std::string& key = lexer_->get_string();
+        // Records mostly name their members in the same order: the member
+        // in this place of the record before most likely has this key.
+        const size_t field = count < members_.size() && members_[count].key == key
+                                 ? members_[count].field
+                                 : FieldOf(key);
+        Member* member = nullptr;
+        for (size_t m = 0; m < count && member == nullptr; ++m) {
+          if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+        }
+        if (member == nullptr) {
+          if (count == members_.size()) members_.emplace_back();
+          member = &members_[count++];
+          member->key.swap(key);
+          member->field = field;
+        }
+        if (lexer_->scan() != Token::name_separator) return Fault();
+        token = lexer_->scan();
+        member->typeName = nullptr;
+        switch (token) {
+          case Token::value_string:
+            member->text.swap(lexer_->get_string());
+            break;
+          case Token::value_integer:
+            member->text = std::to_string(lexer_->get_number_integer());
+            break;
+          case Token::value_unsigned:
+            member->text = std::to_string(lexer_->get_number_unsigned());
+            break;
+          case Token::value_float:
+            member->typeName = "number";
+            break;
+          case Token::literal_true:
+          case Token::literal_false:
+            member->typeName = "boolean";
+            break;
+          case Token::literal_null:
+            member->typeName = "null";
+            break;
+          case Token::begin_object:
+            member->typeName = "object";
+            break;
+          case Token::begin_array:
+            member->typeName = "array";
+            break;
+          default:
+            return Fault();
+        }
+        if (!SkipValue(token)) return false;
+        token = lexer_->scan();
+        if (token == Token::end_object) break;
+        if (token != Token::value_separator) return Fault();
+        token = lexer_->scan();
+      }
+    }
+    members_.resize(count);
+    return true;
+  }
+
+  // The field a key names, remembered for the keys met before.
+  size_t FieldOf(const std::string& key) {
+    auto known = fieldOfKey_.find(key);
+    if (known != fieldOfKey_.end()) return known->second;
+    std::optional<size_t> field = FindField(schema_, key);
+    size_t result = field ? *field : kNoField;
+    if (fieldOfKey_.size() < 4096) fieldOfKey_.emplace(key, result);
+    return result;
+  }
+
   const TableSchema& schema_;
-  Json records_;
+  std::unique_ptr<InputBytes> input_;
+  std::unique_ptr<Lexer> lexer_;
+  int64_t records_;
+  int recordsMember_;  // which "records" member of the root holds the records (1 = the first)
+  Status fault_;
+  Place place_ = Place::kBefore;
+  bool first_ = true;
   size_t next_ = 0;
   size_t current_ = 0;
+  std::vector<Member> members_;          // of the current record, in the order of their keys
   std::vector<std::string> keyOfField_;  // per field: the key that gave it in the current record
+  std::unordered_map<std::string, size_t> fieldOfKey_;
 };
 
 }  // namespace
 
-Status OpenJsonSource(const TableSchema& schema, const std::string& text,
+Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source) {
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    return Status::Invalid("不是有效的 JSON：" + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) +
-                           "：" + e.what());
-  } catch (const Json::exception& e) {
-    // A number beyond what a double holds, and the like: the parser names the
-    // literal, which gives the place.
-    std::string message = e.what();
-    size_t at = std::string::npos;
-    if (size_t open = message.find('\''); open != std::string::npos) {
-      size_t close = message.find('\'', open + 1);
-      if (close != std::string::npos) at = text.find(message.substr(open + 1, close - open - 1));
+  Outline outline = OutlineOf(*input);
+  if (!input->status().ok()) return input->status();
+  if (!outline.sure) {
+    // Not what an import file looks like: the library's parser says why.
+    Survey survey;
+    if (Status fault = FaultOf(*input, &survey); !fault.ok()) return fault;
+    if (!survey.rootIsObject || survey.recordsMembers == 0 || !survey.lastIsArray) {
+      return Status::Invalid(
+          "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
     }
-    return Status::Invalid(
-        "不是有效的 JSON：" +
-        (at == std::string::npos ? std::string() : LineAndColumn(text, at) + "：") +
-        (e.id == 406 ? "数值超出范围（" + message + "）" : message));
+    outline.recordsMembers = survey.recordsMembers;
+    outline.items = survey.items;
   }
-  if (!doc.is_object() || !doc.contains("records") || !doc["records"].is_array()) {
-    return Status::Invalid(
-        "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
-  }
-  *source = std::make_unique<JsonSource>(schema, std::move(doc["records"]));
+  *source =
+      std::make_unique<JsonSource>(schema, std::move(input), outline.recordsMembers, outline.items);
   return Status::Ok();
 }
 

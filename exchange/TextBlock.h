@@ -125,6 +125,12 @@ class DecimalCounter {
   // Starts at 0.
   DecimalCounter() { digits_[kMax - 1] = '0'; }
   std::string_view text() const { return {digits_ + kMax - length_, length_}; }
+  // Writes text() at `at` (room for kMax bytes) and returns its end: a copy
+  // of fixed size, which needs no call, then the length.
+  char* PutText(char* at) const {
+    std::memcpy(at, digits_ + kMax - length_, kMax);
+    return at + length_;
+  }
   void Next() {
     for (size_t i = kMax; i-- > kMax - length_;) {
       if (digits_[i] != '9') {
@@ -139,7 +145,7 @@ class DecimalCounter {
 
  private:
   static constexpr size_t kMax = 20;
-  char digits_[kMax] = {};
+  char digits_[2 * kMax] = {};  // the text ends at kMax; PutText reads kMax bytes past its start
   size_t length_ = 1;
 };
 

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool gbk : {false, true}) {
     std::vector<tbl::ImportProblem> problems;
     std::unique_ptr<tbl::ImportSource> source;
-    if (!tbl::OpenCsvSource(schema, text, gbk, &problems, &source).ok()) continue;
+    if (!tbl::OpenCsvSource(schema, tbl::InputBytes::OfText(text), gbk, &problems, &source).ok()) {
+      continue;
+    }
     std::vector<std::string> boxes;
     for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
       tbl::CheckImportBoxes(schema, boxes);

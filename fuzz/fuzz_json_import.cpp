@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::vector<tbl::ImportProblem> problems;
     std::unique_ptr<tbl::ImportSource> source;
-    if (!tbl::OpenJsonSource(schema, text, &source).ok()) return 0;
+    if (!tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), &source).ok()) return 0;
     std::vector<std::string> boxes;
     for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
       tbl::CheckImportBoxes(schema, boxes);

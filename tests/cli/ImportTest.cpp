@@ -2,6 +2,7 @@
 // problem with its row and column; a good file replaces the table whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,82 @@ TEST_F(ImportTest, MalformedInputFails) {
     EXPECT_NE(r.err.find(b.reason), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(table_), original_);
   }
+}
+
+// The JSON document is read as events and then token by token, never held
+// whole; it still reads as a document read whole would: a member named
+// twice counts as its last appearance (in its first place), and a fault
+// is named by its line and column anywhere in the file.
+TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string said;  // on stderr; for status 0 the records below are written
+    std::vector<std::vector<std::pair<std::string, std::string>>> records;
+  };
+  std::string many = "{\"records\": [\n";
+  for (int i = 0; i < 3000; ++i) many += "{\"编号\": " + std::to_string(i) + "},\n";
+  const std::vector<Case> cases = {
+      {"key named twice in a record",
+       R"({"records": [{"编号": "1", "名称": "甲", "编号": 2}]})",
+       0,
+       "",
+       {{{"编号", "2"}, {"名称", "甲"}}}},
+      {"records named twice",
+       R"({"records": [{"编号": "9"}], "table": "x", "records": [{"编号": 1}, {"名称": "乙"}]})",
+       0,
+       "",
+       {{{"编号", "1"}}, {{"名称", "乙"}}}},
+      {"fault after many records",
+       many + "{\"编号\": tru}]}",
+       1,
+       "不是有效的 JSON：第 3002 行第 11 列：",
+       {}},
+      {"number out of range",
+       "{\"records\": [\n {\"编号\": 1e999}]}",
+       1,
+       "第 2 行第 9 列：数值超出范围（",
+       {}},
+      {"last records member not a list", R"({"records": [], "records": {}})", 1, "的形式", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(table_, original_);
+    ToolResult r = Import(c.text, "in.json");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      BoxRows rows;
+      for (const auto& record : c.records) rows.push_back(Boxes(Hair(), record));
+      EXPECT_EQ(ReadFileBytes(table_), EditorWrittenFile(Hair(), rows));
+    } else {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFileBytes(table_), original_);
+    }
+  }
+}
+
+// Records are built into the new file as they are read: a problem in the
+// last of many records still leaves the old file whole and no new file.
+TEST_F(ImportTest, AProblemInTheLastRecordWritesNothing) {
+  std::string csv = "编号,名称\r\n";
+  for (int i = 0; i < 200000; ++i) csv += std::to_string(i) + ",名\r\n";
+  csv += "x,名\r\n";
+
+  ToolResult r = Import(csv);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "导入失败\n"
+            "第 200002 行，列“编号”：“x”不是 32 位整数\n"
+            "共 1 处错误，文件没有改动\n");
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "only the table and the input";
 }
 
 TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {

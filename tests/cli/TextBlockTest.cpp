@@ -118,6 +118,10 @@ TEST(TextBlockTest, RowCounterCountsAsToStringWrites) {
     if (counter.text() != std::to_string(n)) {
       FAIL() << counter.text() << " instead of " << n;
     }
+    char put[32];
+    if (std::string_view(put, static_cast<size_t>(counter.PutText(put) - put)) != counter.text()) {
+      FAIL() << "PutText differs from text() at " << n;
+    }
     counter.Next();
   }
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/support/TestFiles.h"
 #include "exchange/CsvFormat.h"
+#include "exchange/InputBytes.h"
+#include "tablefile/Env.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -69,6 +72,44 @@ TEST(CsvFormat, ReaderCases) {
     EXPECT_EQ(good, c.rows);
     EXPECT_EQ(bad, c.bad);
   }
+}
+
+// A file read through the bounded buffer gives the rows the same text gives
+// in memory, with cells, quoted line ends and CR LF pairs that straddle the
+// buffer's refills, and a cell far larger than the buffer.
+TEST(CsvFormat, FileReadInPiecesGivesTheSameRows) {
+  Rows rows;
+  for (int i = 0; i < 40000; ++i) {
+    rows.push_back({std::to_string(i), std::string(static_cast<size_t>(i % 97), 'x'),
+                    i % 7 == 0 ? "say \"hi\",\r\nagain" : "名称" + std::to_string(i), "\r"});
+  }
+  rows.push_back({std::string(size_t{3} << 20, 'y'), "end"});
+  std::string text;
+  for (const auto& row : rows) AppendCsvRow(row, &text);
+  test::TempDir dir;
+  const std::string path = dir.File("rows.csv");
+  test::WriteFileBytes(path, test::Bytes(text.begin(), text.end()));
+  std::unique_ptr<InputBytes> input;
+  ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), path, &input).ok());
+
+  CsvReader reader(input.get());
+  Rows read;
+  std::vector<std::string> cells;
+  Status problem;
+  while (reader.Next(&cells, &problem)) {
+    ASSERT_TRUE(problem.ok()) << Describe(problem) << " in row " << reader.row();
+    read.push_back(cells);
+  }
+  EXPECT_TRUE(input->status().ok());
+  EXPECT_EQ(read, rows);
+
+  // Read past without keeping the cells, the rows are counted alike.
+  input->Rewind();
+  CsvReader counter(input.get());
+  int64_t counted = 0;
+  bool blank = true;
+  while (counter.Next(nullptr, &problem, &blank)) counted += blank ? 0 : 1;
+  EXPECT_EQ(counted, static_cast<int64_t>(rows.size()));
 }
 
 }  // namespace

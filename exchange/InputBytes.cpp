@@ -1,0 +1,86 @@
+#include "exchange/InputBytes.h"
+
+#include <cstring>
+#include <utility>
+
+namespace tbl {
+namespace {
+
+// Large enough that the system calls cost nothing next to the parsing.
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+}  // namespace
+
+Status InputBytes::OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input) {
+  std::unique_ptr<RawFile> file;
+  if (Status opened = env->OpenFile(path, Access::ReadOnly, &file); !opened.ok()) return opened;
+  std::unique_ptr<InputBytes> bytes(new InputBytes());
+  bytes->file_ = std::move(file);
+  bytes->buffer_.resize(kBufferBytes);
+  bytes->data_ = bytes->buffer_.data();
+  *input = std::move(bytes);
+  return Status::Ok();
+}
+
+std::unique_ptr<InputBytes> InputBytes::OfText(std::string text) {
+  std::unique_ptr<InputBytes> bytes(new InputBytes());
+  bytes->buffer_ = std::move(text);
+  bytes->data_ = bytes->buffer_.data();
+  bytes->end_ = bytes->buffer_.size();
+  bytes->fileEnded_ = true;
+  return bytes;
+}
+
+bool InputBytes::Refill() {
+  if (fileEnded_) return pos_ < end_;
+  // Keep the bytes not read yet, at the front.
+  size_t kept = end_ - pos_;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, kept);
+    consumed_ += pos_;
+    pos_ = 0;
+    end_ = kept;
+  }
+  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+  data_ = buffer_.data();
+  size_t got = 0;
+  Status read = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size() - end_, &got);
+  if (!read.ok()) {
+    status_ = read;
+    fileEnded_ = true;
+    return pos_ < end_;
+  }
+  if (got == 0) fileEnded_ = true;
+  fileOffset_ += got;
+  end_ += got;
+  return pos_ < end_;
+}
+
+bool InputBytes::Ensure(size_t n) {
+  while (end_ - pos_ < n) {
+    size_t before = end_ - pos_;
+    if (fileEnded_) return false;
+    Refill();
+    if (end_ - pos_ == before && fileEnded_) return false;
+  }
+  return true;
+}
+
+void InputBytes::Rewind() {
+  if (!file_) {
+    pos_ = 0;
+    return;
+  }
+  pos_ = 0;
+  end_ = 0;
+  consumed_ = 0;
+  fileOffset_ = 0;
+  fileEnded_ = !status_.ok();
+  if (buffer_.size() > kBufferBytes) {
+    buffer_.resize(kBufferBytes);
+    buffer_.shrink_to_fit();
+  }
+  data_ = buffer_.data();
+}
+
+}  // namespace tbl

@@ -1,0 +1,66 @@
+// The bytes of an import file, read front to back through a bounded buffer
+// so that an input of any size needs only that buffer in memory. A file is
+// read through an Env; a text held in memory (the fuzzers, tests) reads the
+// same way. Rewind starts again from the first byte, for a second pass.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "tablefile/Env.h"
+#include "tablefile/RawFile.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+class InputBytes {
+ public:
+  // Opens the regular file at `path` for reading.
+  static Status OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input);
+  // The bytes of `text`.
+  static std::unique_ptr<InputBytes> OfText(std::string text);
+
+  // The byte at the read position; only when !AtEnd().
+  char Current() const { return data_[pos_]; }
+  // Moves past the current byte.
+  void Advance() { ++pos_; }
+  // True when every byte has been read (or reading failed: see status()).
+  bool AtEnd() { return pos_ == end_ && !Refill(); }
+
+  // The bytes from the read position that are in the buffer now (at least
+  // one unless AtEnd()), and moving past `n` of them.
+  const char* Run() const { return data_ + pos_; }
+  size_t RunLength() const { return end_ - pos_; }
+  void Skip(size_t n) { pos_ += n; }
+
+  // Makes at least `n` bytes from the read position lie in the buffer,
+  // keeping them; false when the input ends first.
+  bool Ensure(size_t n);
+
+  // How many bytes lie before the read position.
+  uint64_t Offset() const { return consumed_ + pos_; }
+
+  // Starts again from the first byte.
+  void Rewind();
+
+  // Success, or why reading the file failed (reading then stops as if at
+  // the end).
+  const Status& status() const { return status_; }
+
+ private:
+  InputBytes() = default;
+  bool Refill();
+
+  std::unique_ptr<RawFile> file_;  // null for a text in memory
+  std::string buffer_;             // a file's buffer, or the whole text
+  const char* data_ = nullptr;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  uint64_t consumed_ = 0;  // bytes of the input before data_[0]
+  uint64_t fileOffset_ = 0;
+  bool fileEnded_ = false;
+  Status status_;
+};
+
+}  // namespace tbl
