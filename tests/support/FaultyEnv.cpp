@@ -1,5 +1,6 @@
 #include "support/FaultyEnv.h"
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -10,7 +11,8 @@ struct FaultyEnv::State {
   std::vector<Fault> faults;
   std::array<int, kFileCallKinds> seen{};
   bool struck = false;
-  const Fault* last = nullptr;  // the fault that struck last
+  const Fault* last = nullptr;          // the fault that struck last
+  std::function<void()> beforeOpen[2];  // by Access
 
   // Counts a call of kind `call`; the failure to return if it is to fail.
   std::optional<Status> Strike(FileCall call) {
@@ -110,8 +112,13 @@ bool FaultyEnv::struck() const { return state_->struck; }
 
 int FaultyEnv::calls(FileCall call) const { return state_->seen[static_cast<int>(call)]; }
 
+void FaultyEnv::BeforeOpen(Access access, std::function<void()> hook) {
+  state_->beforeOpen[static_cast<int>(access)] = std::move(hook);
+}
+
 Status FaultyEnv::OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) {
   if (auto failure = state_->Strike(FileCall::Open)) return *failure;
+  if (auto hook = std::exchange(state_->beforeOpen[static_cast<int>(access)], nullptr)) hook();
   std::unique_ptr<RawFile> opened;
   if (Status s = inner_->OpenFile(path, access, &opened); !s.ok()) return s;
   *file = std::make_unique<FaultyFile>(std::move(opened), state_);

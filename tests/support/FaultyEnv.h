@@ -71,6 +71,9 @@ class FaultyEnv final : public Env {
   bool struck() const;
   // Calls of kind `call` since the env was made or last armed.
   int calls(FileCall call) const;
+  // Runs `hook` once, just before the next open with `access` goes through
+  // (it does not fail): how a test lets another program act at that moment.
+  void BeforeOpen(Access access, std::function<void()> hook);
 
   Status OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) override;
