@@ -379,9 +379,14 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
     } finally{done};
     std::unique_ptr<TableFile> table;
     ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
+    // A pause between changes, as between an editor's, lets waiting readers
+    // in: changes back to back may keep a reader out longer than it waits.
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
     for (int round = 0; round < 8; ++round) {
       ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
+      pause();
       ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
+      pause();
     }
   });
   int listings = 0;
