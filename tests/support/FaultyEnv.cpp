@@ -85,9 +85,9 @@ class FaultyFile final : public RawFile {
 
 const char* FileCallName(FileCall call) {
   static constexpr const char* kNames[] = {
-      "size",   "read",        "write",    "truncate",    "flush",      "close",
-      "lock",   "open",        "create",   "kindOf",      "fileSize",   "rename",
-      "remove", "resolveLink", "sameFile", "makeFolders", "flushFolder"};
+      "size",     "read",        "write",       "truncate",   "flush",     "close",  "lock",
+      "open",     "create",      "kindOf",      "fileSize",   "rename",    "remove", "resolveLink",
+      "sameFile", "makeFolders", "flushFolder", "openStream", "listFolder"};
   static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }
@@ -133,6 +133,14 @@ Status FaultyEnv::CreateNewFile(const std::string& path, std::unique_ptr<RawFile
   return Status::Ok();
 }
 
+Status FaultyEnv::OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) {
+  if (auto failure = state_->Strike(FileCall::OpenStream)) return *failure;
+  std::unique_ptr<RawFile> opened;
+  if (Status s = inner_->OpenStream(path, &opened); !s.ok()) return s;
+  *file = std::make_unique<FaultyFile>(std::move(opened), state_);
+  return Status::Ok();
+}
+
 Status FaultyEnv::KindOf(const std::string& path, PathKind* kind) {
   if (auto failure = state_->Strike(FileCall::KindOf)) return *failure;
   return inner_->KindOf(path, kind);
@@ -156,6 +164,11 @@ Status FaultyEnv::RenameOver(const std::string& from, const std::string& to,
 Status FaultyEnv::RemoveFile(const std::string& path) {
   if (auto failure = state_->Strike(FileCall::Remove)) return *failure;
   return inner_->RemoveFile(path);
+}
+
+Status FaultyEnv::ListFolder(const std::string& path, std::vector<std::string>* names) {
+  if (auto failure = state_->Strike(FileCall::ListFolder)) return *failure;
+  return inner_->ListFolder(path, names);
 }
 
 Status FaultyEnv::ResolveLink(const std::string& path, std::string* target) {
