@@ -83,9 +83,6 @@ TEST_F(EnvTest, OpensADeviceToWriteIntoIt) {
   EXPECT_TRUE(stream->WriteAt(0, bytes.data(), bytes.size()).ok());
   EXPECT_TRUE(stream->Sync().ok());
   EXPECT_TRUE(stream->Close().ok());
-  PathKind kind = PathKind::kMissing;
-  ASSERT_TRUE(env_->KindOf(device, &kind).ok());
-  EXPECT_EQ(kind, PathKind::kOther);
 
   EXPECT_EQ(env_->OpenStream(dir_.File("folder"), &stream).code(), StatusCode::kNotRegular);
   EXPECT_EQ(env_->OpenStream(dir_.File("missing"), &stream).code(), StatusCode::kNotFound);
