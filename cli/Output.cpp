@@ -1,7 +1,5 @@
 #include "cli/Output.h"
 
-#include <filesystem>
-
 #include "cli/ExitStatus.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
@@ -15,7 +13,6 @@ constexpr size_t kBlock = 1 << 20;
 }  // namespace
 
 Output::~Output() {
-  if (direct_) std::fclose(direct_);
   if (!finished_) Discard();
 }
 
@@ -35,12 +32,11 @@ Status Output::Open(const std::string& path) {
   if (Status checked = env_->KindOf(path, &kind); !checked.ok()) {
     return checked.In(StatusStep::kCreateFile, path);
   }
-  const bool folder = std::filesystem::is_directory(
-      std::filesystem::path(std::u8string(path.begin(), path.end())), ignored_);
-  if ((kind == PathKind::kOther && !folder) || path.rfind("/dev/", 0) == 0) {
-    direct_ = std::fopen(path.c_str(), "wb");
-    if (!direct_) return LastSystemError().In(StatusStep::kOpenFile, path);
-    return Status::Ok();
+  if (kind == PathKind::kOther || path.rfind("/dev/", 0) == 0) {
+    Status opened = env_->OpenStream(path, &direct_);
+    if (opened.ok()) return Status::Ok();
+    // A folder is refused below, as no place for a new file.
+    if (opened.code() != StatusCode::kNotRegular) return opened.In(StatusStep::kOpenFile, path);
   }
   Status created = env_->ResolveLink(path, &path_);
   if (created.ok()) RemoveStaleTemporaries(env_, path_);
@@ -72,8 +68,9 @@ void Output::WriteOut(std::string_view bytes) {
     Status written = file_->WriteAt(written_, bytes.data(), bytes.size());
     if (written.ok()) written_ += bytes.size();
     Fail(written);
-  } else if (std::fwrite(bytes.data(), 1, bytes.size(), direct_ ? direct_ : stdout) !=
-             bytes.size()) {
+  } else if (direct_) {
+    Fail(direct_->WriteAt(0, bytes.data(), bytes.size()));
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
     Fail(LastSystemError());
   }
 }
@@ -87,9 +84,9 @@ Status Output::Finish() {
   Flush();
   finished_ = true;
   if (direct_) {
-    if (std::fflush(direct_) != 0) Fail(LastSystemError());
-    if (std::fclose(direct_) != 0) Fail(LastSystemError());
-    direct_ = nullptr;
+    if (error_.ok()) Fail(direct_->Sync());
+    Fail(direct_->Close());
+    direct_.reset();
     if (!error_.ok()) return error_.In(StatusStep::kWriteFile, path_);
     return Status::Ok();
   }

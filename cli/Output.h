@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
@@ -47,10 +46,9 @@ class Output {
   void Discard();                         // closes and removes the temporary file
 
   Env* env_;
-  std::unique_ptr<RawFile> file_;  // the temporary file; null for stdout
-  std::FILE* direct_ = nullptr;    // a device or pipe written in place
-  std::error_code ignored_;
-  uint64_t written_ = 0;  // bytes written to it so far
+  std::unique_ptr<RawFile> file_;    // the temporary file; null for stdout
+  std::unique_ptr<RawFile> direct_;  // a device or pipe written in place
+  uint64_t written_ = 0;             // bytes written to it so far
   std::string path_;
   std::string tempPath_;
   std::string buffer_;

@@ -2,6 +2,7 @@
 // table file, all or nothing. Every removed and changed record must still
 // hold its old values; a conflict stops the patch unless --force. The new
 // file is written beside the old one and renamed over it, as import does.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,26 +185,47 @@ int RunPatch(Env* env, const PatchOptions& o) {
     return kExitFailed;
   }
 
-  std::unique_ptr<TableFile> table;
-  Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
-  std::vector<uint8_t> records;
-  int64_t count = 0;
-  if (opened.ok()) {
-    opened = table->ListRecords(
-        [&](int64_t, const uint8_t* record) {
-          records.insert(records.end(), record, record + schema->recordSize);
-        },
-        &count);
-  }
-  if (table) table->Close();
-  if (!opened.ok()) {
-    return Failed(kPatchFailed, Describe(opened.In(StatusStep::kReadFile, o.file.file)));
-  }
-
+  // The table is read, checked and replaced under one hold of the writer
+  // lock: a change another writer made before that is seen by the check,
+  // and none can come between the check and the replacement.
+  const uint32_t size = schema->recordSize;
   std::vector<PatchConflict> conflicts;
-  Status applied = ApplyChangeSet(*schema, changes, o.force, &records, &conflicts);
-  if (!applied.ok()) return Failed(kPatchFailed, Describe(applied));
-  if (!conflicts.empty() && !o.force) {
+  bool stopped = false;  // by conflicts, without --force
+  int64_t total = 0;
+  std::vector<uint8_t> records;
+  Status later;
+  Status written = RewriteTableFile(
+      env, o.file.file, size,
+      [&](TableFile& table, int64_t* count, RecordProducer* produce) -> Status {
+        int64_t listed = 0;
+        Status read = table.ListRecords(
+            [&](int64_t, const uint8_t* record) {
+              records.insert(records.end(), record, record + size);
+            },
+            &listed);
+        if (!read.ok()) return read.In(StatusStep::kReadFile, o.file.file);
+        if (Status applied = ApplyChangeSet(*schema, changes, o.force, &records, &conflicts);
+            !applied.ok()) {
+          return applied;
+        }
+        if (!conflicts.empty() && !o.force) {
+          stopped = true;
+          return Status::Invalid("有冲突");
+        }
+        total = static_cast<int64_t>(records.size() / size);
+        if (total > TableFile::kMaxRecords) {
+          return Status::Invalid("记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) +
+                                 " 条");
+        }
+        *count = total;
+        *produce = [&](int64_t index, uint8_t* record) {
+          std::copy_n(records.data() + static_cast<size_t>(index) * size, size, record);
+          return Status::Ok();
+        };
+        return Status::Ok();
+      },
+      &later);
+  if (stopped) {
     ErrorLine(kPatchFailed);
     for (const PatchConflict& c : conflicts) ErrorLine(ConflictLine(*schema, c));
     ErrorLine("共 " + std::to_string(conflicts.size()) +
@@ -211,19 +233,8 @@ int RunPatch(Env* env, const PatchOptions& o) {
     return kExitFailed;
   }
   for (const PatchConflict& c : conflicts) ErrorLine("警告：" + ConflictLine(*schema, c));
-
-  const int64_t total = static_cast<int64_t>(records.size() / schema->recordSize);
-  if (total > TableFile::kMaxRecords) {
-    return Failed(kPatchFailed,
-                  "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
-  }
-  Status written = ReplaceTableFile(
-      env, o.file.file, schema->recordSize, total, [&](int64_t index, uint8_t* record) {
-        const size_t size = schema->recordSize;
-        std::copy_n(records.data() + static_cast<size_t>(index) * size, size, record);
-        return Status::Ok();
-      });
   if (!written.ok()) return Failed(kPatchFailed, Describe(written));
+  if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("应用变更成功：删除 " + std::to_string(changes.removed.size()) + " 条，修改 " +
                    std::to_string(changes.changed.size()) + " 条，新增 " +
                    std::to_string(changes.added.size()) + " 条；现有 " + std::to_string(total) +

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
@@ -41,6 +42,15 @@ class Env {
   // if anything of that name exists already (a link is not followed).
   virtual Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) = 0;
 
+  // Opens what exists at `path` (a device, a named pipe, a terminal, or
+  // whatever a name such as /dev/stdout leads to) for writing a stream of
+  // bytes into it as it is: nothing is created, cut or replaced. WriteAt
+  // ignores its offset and writes after the bytes written before; Sync
+  // flushes where the file can be flushed; reads, Truncate and lock bytes
+  // are refused. Fails with kNotRegular for a folder, and as opening does
+  // for a missing file.
+  virtual Status OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) = 0;
+
   // What is at `path` (links followed). Fails only when that cannot be
   // found out (no access to the folder, ...).
   virtual Status KindOf(const std::string& path, PathKind* kind) = 0;
@@ -60,6 +70,10 @@ class Env {
 
   // Deletes the file at `path`.
   virtual Status RemoveFile(const std::string& path) = 0;
+
+  // The names in the folder at `path` (the current folder for ""), without
+  // "." and "..", in no particular order.
+  virtual Status ListFolder(const std::string& path, std::vector<std::string>* names) = 0;
 
   // The file a symbolic link at `path` leads to (through every link on the
   // way); `path` itself when it is no link or does not exist. Fails with

@@ -5,6 +5,7 @@
 #define _FILE_OFFSET_BITS 64
 #endif
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tablefile/Env.h"
 #include "tablefile/RawFileOpen.h"
@@ -36,6 +39,10 @@ class PosixEnv final : public Env {
 
   Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) override {
     return CreateNewRawFile(path, file);
+  }
+
+  Status OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) override {
+    return OpenRawStream(path, file);
   }
 
   Status KindOf(const std::string& path, PathKind* kind) override {
@@ -85,6 +92,27 @@ class PosixEnv final : public Env {
   Status RemoveFile(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return LastSystemError();
     return Status::Ok();
+  }
+
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override {
+    DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+    if (folder == nullptr) return LastSystemError();
+    std::vector<std::string> found;
+    Status result;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(folder);
+      if (entry == nullptr) {
+        if (errno != 0) result = LastSystemError();
+        break;
+      }
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        found.emplace_back(entry->d_name);
+      }
+    }
+    ::closedir(folder);
+    if (result.ok()) *names = std::move(found);
+    return result;
   }
 
   Status ResolveLink(const std::string& path, std::string* target) override {

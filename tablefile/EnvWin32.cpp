@@ -157,6 +157,10 @@ class Win32Env final : public Env {
     return CreateNewRawFile(path, file);
   }
 
+  Status OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) override {
+    return OpenRawStream(path, file);
+  }
+
   Status KindOf(const std::string& path, PathKind* kind) override {
     std::wstring wide;
     if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
@@ -235,6 +239,32 @@ class Win32Env final : public Env {
     if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
     if (!DeleteFileW(wide.c_str())) return LastSystemError();
     return Status::Ok();
+  }
+
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override {
+    std::wstring wide = L".";
+    if (!path.empty()) {
+      if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
+    }
+    if (wide.back() != L'\\' && wide.back() != L'/' && wide.back() != L':') wide += L'\\';
+    wide += L'*';
+    WIN32_FIND_DATAW entry;
+    HANDLE search =
+        FindFirstFileExW(wide.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return LastSystemError();
+    std::vector<std::string> found;
+    Status result;
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::string utf8;
+      // A name that is no valid UTF-16 cannot be one this program made.
+      if (Utf8Path(name, &utf8).ok()) found.push_back(std::move(utf8));
+    } while (FindNextFileW(search, &entry));
+    if (DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) result = SystemError(error);
+    FindClose(search);
+    if (result.ok()) *names = std::move(found);
+    return result;
   }
 
   Status ResolveLink(const std::string& path, std::string* target) override {

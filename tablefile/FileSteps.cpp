@@ -1,8 +1,6 @@
 #include "tablefile/FileSteps.h"
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 #include <vector>
 
 namespace tbl {
@@ -54,15 +52,10 @@ Status CreateFileBeside(Env* env, const std::string& path, std::string* temporar
 
 int RemoveStaleTemporaries(Env* env, const std::string& path) {
   const std::string prefix = TemporaryPrefix(path);
-  std::string folder = FolderOfPath(path);
-  if (folder.empty()) folder = ".";
-  std::error_code error;
+  std::vector<std::string> names;
+  if (!env->ListFolder(FolderOfPath(path), &names).ok()) return 0;
   std::vector<std::string> stale;
-  const std::filesystem::path native(std::u8string(folder.begin(), folder.end()));
-  for (std::filesystem::directory_iterator it(native, error), end; !error && it != end;
-       it.increment(error)) {
-    std::u8string wide = it->path().filename().u8string();
-    std::string name(wide.begin(), wide.end());
+  for (const std::string& name : names) {
     if (name.size() != prefix.size() + 16 || name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string candidate = InFolderOf(path, name);
     std::unique_ptr<RawFile> file;

@@ -17,4 +17,7 @@ Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFi
 // Creates the file at `path` (UTF-8) exclusively; see Env::CreateNewFile.
 Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file);
 
+// Opens what exists at `path` (UTF-8) for writing a stream; see Env::OpenStream.
+Status OpenRawStream(const std::string& path, std::unique_ptr<RawFile>* file);
+
 }  // namespace tbl

@@ -150,6 +150,79 @@ class PosixFile final : public RawFile {
   int fd_;
 };
 
+// What is no regular file, written as a stream of bytes (Env::OpenStream).
+class PosixStream final : public RawFile {
+ public:
+  explicit PosixStream(int fd) : fd_(fd) {}
+  ~PosixStream() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Size(uint64_t* size) override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastSystemError();
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status ReadAt(uint64_t, void*, size_t, size_t* got) override {
+    *got = 0;
+    return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
+  }
+
+  Status WriteAt(uint64_t, const void* buffer, size_t length) override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::write(fd_, bytes + done, std::min(length - done, kMaxTransfer));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastSystemError();
+      }
+      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
+      done += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(uint64_t) override {
+    return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
+  }
+
+  Status Sync() override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    while (::fsync(fd_) != 0) {
+      if (errno == EINTR) continue;
+      // Pipes, terminals and most devices keep nothing to flush.
+      if (errno == EINVAL || errno == EROFS || errno == ENOTSUP) break;
+      return LastSystemError();
+    }
+    return Status::Ok();
+  }
+
+  Status TryLockByte(uint64_t, bool, bool* taken) override {
+    *taken = false;
+    return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
+  }
+
+  Status UnlockByte(uint64_t) override {
+    return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return LastSystemError();
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
 // Closes `fd` after a failed step of opening it, keeping the step's error.
 Status Abandon(int fd, Status failure) {
   ::close(fd);
@@ -199,6 +272,21 @@ Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file)
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastSystemError();
   *file = std::make_unique<PosixFile>(fd);
+  return Status::Ok();
+}
+
+Status OpenRawStream(const std::string& path, std::unique_ptr<RawFile>* file) {
+  // Neither created nor cut: a named pipe waits here for its reader, as
+  // any program writing into it does.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EISDIR) return Status::Failure(StatusCode::kNotRegular);
+    return LastSystemError();
+  }
+  *file = std::make_unique<PosixStream>(fd);
   return Status::Ok();
 }
 

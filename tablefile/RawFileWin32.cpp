@@ -131,6 +131,76 @@ class Win32File final : public RawFile {
   HANDLE handle_;
 };
 
+// What is no regular file (or whatever a device name leads to), written as
+// a stream of bytes (Env::OpenStream): each write goes after the one before.
+class Win32Stream final : public RawFile {
+ public:
+  explicit Win32Stream(HANDLE handle) : handle_(handle) {}
+  ~Win32Stream() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  Status Size(uint64_t* size) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    LARGE_INTEGER length;
+    *size = GetFileSizeEx(handle_, &length) ? static_cast<uint64_t>(length.QuadPart) : 0;
+    return Status::Ok();
+  }
+
+  Status ReadAt(uint64_t, void*, size_t, size_t* got) override {
+    *got = 0;
+    return Refused();
+  }
+
+  Status WriteAt(uint64_t, const void* buffer, size_t length) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+      auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
+      DWORD n = 0;
+      if (!WriteFile(handle_, bytes + done, want, &n, nullptr)) return LastSystemError();
+      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
+      done += n;
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(uint64_t) override { return Refused(); }
+
+  Status Sync() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    // Only a file on a disk keeps bytes to flush; flushing a pipe would
+    // wait for its reader.
+    if (GetFileType(handle_) != FILE_TYPE_DISK) return Status::Ok();
+    if (!FlushFileBuffers(handle_)) return LastSystemError();
+    return Status::Ok();
+  }
+
+  Status TryLockByte(uint64_t, bool, bool* taken) override {
+    *taken = false;
+    return Refused();
+  }
+
+  Status UnlockByte(uint64_t) override { return Refused(); }
+
+  Status Close() override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) return LastSystemError();
+    return Status::Ok();
+  }
+
+ private:
+  Status Refused() const {
+    return Status::Failure(handle_ == INVALID_HANDLE_VALUE ? StatusCode::kClosed
+                                                           : StatusCode::kNotRegular);
+  }
+
+  HANDLE handle_;
+};
+
 Status OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                   std::unique_ptr<RawFile>* file) {
   std::wstring wide;
@@ -161,6 +231,20 @@ Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file)
   // Delete sharing lets a finished file be renamed while it is still open.
   return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     CREATE_NEW, file);
+}
+
+Status OpenRawStream(const std::string& path, std::unique_ptr<RawFile>* file) {
+  std::wstring wide;
+  if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Status::Failure(StatusCode::kNotRegular);
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
+  *file = std::make_unique<Win32Stream>(handle);
+  return Status::Ok();
 }
 
 }  // namespace tbl

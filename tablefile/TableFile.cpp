@@ -150,22 +150,29 @@ Status TableFile::TakeWarning() {
 
 Status TableFile::WaitForLock(bool exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
+  // Whether this open holds the pending byte. A change takes it once and
+  // keeps it while it waits for the readers already in to finish (asking
+  // for it again would fail where locks do not stack, as on Windows).
+  bool pending = false;
   for (;;) {
-    bool pending = false;
-    if (Status locked = file_->TryLockByte(kPendingByte, exclusive, &pending); !locked.ok()) {
-      return locked;
+    if (!pending) {
+      if (Status locked = file_->TryLockByte(kPendingByte, exclusive, &pending); !locked.ok()) {
+        return locked;
+      }
     }
     if (pending) {
       bool shared = false;
       Status locked = file_->TryLockByte(kSharedByte, exclusive, &shared);
-      // A reader needs the pending byte only on its way in; a change keeps it
-      // while it waits, so that no new reader slips in before it.
-      if (!exclusive || !locked.ok()) file_->UnlockByte(kPendingByte);
+      // A reader needs the pending byte only on its way in.
+      if (!exclusive || !locked.ok()) {
+        file_->UnlockByte(kPendingByte);
+        pending = false;
+      }
       if (!locked.ok()) return locked;
       if (shared) return Status::Ok();
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      if (exclusive && pending) file_->UnlockByte(kPendingByte);
+      if (pending) file_->UnlockByte(kPendingByte);
       return Status::Failure(exclusive ? StatusCode::kReadersBusy : StatusCode::kWriteInProgress);
     }
     std::this_thread::sleep_for(kLockPoll);

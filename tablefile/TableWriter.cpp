@@ -41,26 +41,29 @@ Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
   return Status::Ok();
 }
 
-}  // namespace
-
-Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
-                        const RecordProducer& produce, Status* warning) {
-  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
-  if (count < 0 || count > TableLayout::kMaxRecords) {
-    return Status::Failure(StatusCode::kTooManyRecords);
-  }
-  std::string target;
-  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+// Holds the table at `target` (when there is one) against other writers,
+// rolls back what a writer that died left unfinished and lets `rewrite`, if
+// given, work out the new content from the held file; then writes the new
+// file beside the old one and renames it over.
+Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mustExist,
+               const TableRewrite& rewrite, int64_t count, RecordProducer produce,
+               Status* warning) {
   PathKind kind = PathKind::kMissing;
   if (Status checked = env->KindOf(target, &kind); !checked.ok()) return checked;
   std::unique_ptr<RawFile> held;
-  if (kind != PathKind::kMissing) {
+  if (kind != PathKind::kMissing || mustExist) {
     // Opening for writing rolls back what a writer that died left unfinished:
     // its journal must not outlive the file it belongs to.
     std::unique_ptr<TableFile> table;
     if (Status opened = TableFile::Open(env, target, recordSize, Access::ReadWrite, &table);
         !opened.ok()) {
       return opened;
+    }
+    if (rewrite) {
+      if (Status made = rewrite(*table, &count, &produce); !made.ok()) return made;
+      if (count < 0 || count > TableLayout::kMaxRecords) {
+        return Status::Failure(StatusCode::kTooManyRecords);
+      }
     }
     held = table->TakeFile();
   }
@@ -78,6 +81,27 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
     return result;
   }
   return PutInPlace(env, std::move(file), temporary, target, std::move(held), warning);
+}
+
+}  // namespace
+
+Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
+                        const RecordProducer& produce, Status* warning) {
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  if (count < 0 || count > TableLayout::kMaxRecords) {
+    return Status::Failure(StatusCode::kTooManyRecords);
+  }
+  std::string target;
+  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+  return Replace(env, target, recordSize, false, nullptr, count, produce, warning);
+}
+
+Status RewriteTableFile(Env* env, const std::string& path, uint32_t recordSize,
+                        const TableRewrite& rewrite, Status* warning) {
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  std::string target;
+  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+  return Replace(env, target, recordSize, true, rewrite, 0, nullptr, warning);
 }
 
 }  // namespace tbl

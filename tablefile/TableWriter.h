@@ -1,6 +1,6 @@
-// Writing a whole table file at once, for the command-line import: the new
-// file is built beside the old one and then renamed over it, so the old file
-// stays whole until the new one is complete on disk.
+// Writing a whole table file at once, for the command-line import and patch:
+// the new file is built beside the old one and then renamed over it, so the
+// old file stays whole until the new one is complete on disk.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include "tablefile/Status.h"
 
 namespace tbl {
+
+class TableFile;
 
 // Fills `record` (recordSize bytes, zeroed beforehand) with record `index`.
 using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
@@ -29,5 +31,23 @@ using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
 // that which failed is put in *warning, if given.
 Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
                         const RecordProducer& produce, Status* warning = nullptr);
+
+// Works out a table's new records from its current ones: given the table as
+// it is, opened for writing, sets *count and *produce for the new content.
+// A failure it returns (a conflict with what it found, ...) stops the
+// replacement.
+using TableRewrite =
+    std::function<Status(TableFile& current, int64_t* count, RecordProducer* produce)>;
+
+// Replaces the existing table file at `path` as ReplaceTableFile does, with
+// what `rewrite` makes of its current content. The writer lock is taken
+// first and held until the new file has replaced the old one, and a change
+// a writer that died left unfinished is rolled back before `rewrite` is
+// called: so what `rewrite` reads is the file that gets replaced, and no
+// change another writer makes in between can be lost. A missing file fails
+// as opening it does; a file another program is writing is refused, and
+// `rewrite` is not called.
+Status RewriteTableFile(Env* env, const std::string& path, uint32_t recordSize,
+                        const TableRewrite& rewrite, Status* warning = nullptr);
 
 }  // namespace tbl

@@ -1,6 +1,7 @@
 // tbltool patch: the output of diff --json carried over to a table. Round
 // trips for every table, conflicts with and without --force, and a patch
-// that is stopped while writing leaves the table whole.
+// that is stopped while writing leaves the table whole, and a change
+// another writer makes while patch starts is never lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "cli/support/ToolRun.h"
 #include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
+#include "support/FaultyEnv.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::test {
 namespace {
@@ -177,6 +180,73 @@ TEST_F(PatchTest, MalformedChangeSetsWriteNothing) {
     EXPECT_NE(r.err.find(b.reason), std::string::npos) << r.err;
     EXPECT_EQ(ReadFileBytes(old_), before);
   }
+}
+
+// Another writer changes the table after patch has read its change set,
+// just before patch opens the table for writing. Patch checks the change
+// set against the table as it holds it, so the other writer's change is
+// either a conflict or kept, never overwritten by the old values.
+TEST_F(PatchTest, AChangeMadeBeforePatchHoldsTheTableIsNeverLost) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> otherWriter;
+    int status;
+    std::string err;
+    std::string shownIndex;  // a record to look at afterwards
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"the same record",
+       {"set", old_, "0", "名称=蓝色"},
+       1,
+       "应用变更失败\n"
+       "编号 1：字段“名称”应为“色1”，现为“蓝色”\n"
+       "共 1 处冲突，文件没有改动（--force 可不顾冲突应用新值）\n",
+       "0",
+       "编号\t1\n名称\t蓝色\n颜色\t0\n费用\t0\n"},
+      {"another record",
+       {"set", old_, "5", "名称=紫色"},
+       0,
+       "",
+       "4",  // record 1 went
+       "编号\t6\n名称\t紫色\n颜色\t0\n费用\t0\n"},
+  };
+  const Bytes original = ReadFileBytes(old_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(old_, original);
+    Bytes changedByOther;
+    FaultyEnv env;
+    env.BeforeOpen(Access::ReadWrite, [&] {
+      ToolResult other = RunTool(c.otherWriter);
+      EXPECT_EQ(other.status, 0) << other.err;
+      changedByOther = ReadFileBytes(old_);
+    });
+
+    InProcessRun patch = RunInProcess(&env, {"patch", old_, "--from", changes_});
+
+    EXPECT_EQ(patch.status, c.status);
+    EXPECT_EQ(patch.err, c.err);
+    if (c.status != 0) {
+      EXPECT_EQ(ReadFileBytes(old_), changedByOther);
+    }
+    ToolResult shown = RunTool({"show", old_, c.shownIndex});
+    EXPECT_EQ(shown.out, c.shown) << shown.err;
+  }
+}
+
+// A table another program is writing is refused, and left as it is.
+TEST_F(PatchTest, ATableHeldByAnotherWriterIsRefused) {
+  const Bytes before = ReadFileBytes(old_);
+  std::unique_ptr<RawFile> held;
+  ASSERT_TRUE(Env::Default()->OpenFile(old_, Access::ReadWrite, &held).ok());
+
+  ToolResult r = RunTool({"patch", old_, "--from", changes_});
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("应用变更失败"), std::string::npos) << r.err;
+  held->Close();
+  EXPECT_EQ(ReadFileBytes(old_), before);
 }
 
 TEST_F(PatchTest, APatchEndedWhileWritingLeavesTheTableWhole) {

@@ -17,6 +17,7 @@
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
+#include "support/FaultyEnv.h"
 #include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 
@@ -61,6 +62,23 @@ TEST_F(ReplaceSafetyTest, ExportIntoAPipeOrDeviceWritesIntoIt) {
   EXPECT_EQ(received, expected);
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Writing into a device goes through the door to the system like every
+// other file: a step of it that fails is a failed export, and the device
+// stays what it was.
+TEST_F(ReplaceSafetyTest, AFailingWriteIntoADeviceIsAFailedExport) {
+  for (FileCall call : {FileCall::OpenStream, FileCall::WriteAt, FileCall::Sync}) {
+    SCOPED_TRACE(FileCallName(call));
+    FaultyEnv env(Fault{call, 1});
+    InProcessRun run = RunInProcess(&env, {"export", table_, "-o", "/dev/null"});
+    EXPECT_TRUE(env.struck());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/dev/null"), std::string::npos) << run.err;
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
 }
 
 TEST_F(ReplaceSafetyTest, ReplacedFilesKeepOwnerGroupAndMode) {

@@ -26,25 +26,6 @@ const TableSchema& Hair() { return *FindTable("HairColour"); }
 
 Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-struct InProcessRun {
-  int status = -1;
-  std::string err;
-};
-
-InProcessRun RunInProcess(Env* env, std::vector<std::string> args) {
-  args.insert(args.begin(), "tbltool");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  InProcessRun run;
-  run.status = cli::RunTool(static_cast<int>(args.size()), argv.data(), env);
-  ::testing::internal::GetCapturedStdout();
-  run.err = ::testing::internal::GetCapturedStderr();
-  return run;
-}
-
 struct Command {
   const char* name;
   // The arguments after "tbltool", given the table file, the input file

@@ -1,13 +1,17 @@
 // What the platform's door to the system answers about paths: kinds, sizes,
-// links, sameness, folders, and renaming a new file over an old one.
+// links, sameness, folders and their names, writing into a device, and
+// renaming a new file over an old one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/support/TestFiles.h"
 #include "tablefile/Env.h"
+#include "tablefile/RawFile.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {
@@ -50,6 +54,38 @@ TEST_F(EnvTest, TellsWhatIsAtAPath) {
   ASSERT_TRUE(env_->FileSize(dir_.File("a.tbl"), &size).ok());
   EXPECT_EQ(size, 7u);
   EXPECT_EQ(env_->FileSize(dir_.File("missing.tbl"), &size).code(), StatusCode::kNotFound);
+}
+
+TEST_F(EnvTest, ListsTheNamesInAFolder) {
+  WriteFileBytes(dir_.File("物品.tbl"), Bytes(1, 0));
+  std::vector<std::string> names;
+  ASSERT_TRUE(env_->ListFolder(Utf8FromPath(dir_.path()), &names).ok());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.tbl", "b.tbl", "folder", "物品.tbl"}));
+
+  ASSERT_TRUE(env_->ListFolder(dir_.File("folder"), &names).ok());
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(env_->ListFolder(dir_.File("missing"), &names).code(), StatusCode::kNotFound);
+}
+
+// A device is written into as it is; a folder or a missing name is no
+// place to write a stream.
+TEST_F(EnvTest, OpensADeviceToWriteIntoIt) {
+#ifdef _WIN32
+  const std::string device = "NUL";
+#else
+  const std::string device = "/dev/null";
+#endif
+  std::unique_ptr<RawFile> stream;
+  ASSERT_TRUE(env_->OpenStream(device, &stream).ok());
+  const Bytes bytes(100000, 0x5A);
+  EXPECT_TRUE(stream->WriteAt(0, bytes.data(), bytes.size()).ok());
+  EXPECT_TRUE(stream->WriteAt(0, bytes.data(), bytes.size()).ok());
+  EXPECT_TRUE(stream->Sync().ok());
+  EXPECT_TRUE(stream->Close().ok());
+
+  EXPECT_EQ(env_->OpenStream(dir_.File("folder"), &stream).code(), StatusCode::kNotRegular);
+  EXPECT_EQ(env_->OpenStream(dir_.File("missing"), &stream).code(), StatusCode::kNotFound);
 }
 
 TEST_F(EnvTest, FollowsLinksToTheirFiles) {

@@ -1,6 +1,8 @@
-// The parts of a path's name, and reading a whole file through the door.
+// The parts of a path's name, reading a whole file through the door, and
+// clearing away the temporary files a writer that died left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/support/TestFiles.h"
@@ -49,6 +51,32 @@ TEST(FileStepsTest, ReadsAWholeFileOrFailsWithTheReason) {
   EXPECT_EQ(text, "unchanged");
   EXPECT_EQ(ReadWholeFile(Env::Default(), dir.File("missing.csv"), &text).code(),
             StatusCode::kNotFound);
+}
+
+// Only the temporary files of the named table that no writer holds go;
+// when the folder cannot be listed nothing goes, and nothing fails.
+TEST(FileStepsTest, RemovesTheStaleTemporaryFilesOfATable) {
+  TempDir dir;
+  const std::string table = dir.File("物品.tbl");
+  const std::string stale = dir.File(".物品.tbl.tbltmp-0123456789abcdef");
+  const std::string other = dir.File(".Other.tbl.tbltmp-0123456789abcdef");
+  const std::string odd = dir.File(".物品.tbl.tbltmp-01234");
+  for (const std::string& path : {table, stale, other, odd}) WriteFileBytes(path, Bytes(3, 1));
+  std::string live;
+  std::unique_ptr<RawFile> held;
+  ASSERT_TRUE(CreateFileBeside(Env::Default(), table, &live, &held).ok());
+
+  FaultyEnv env(Fault{FileCall::ListFolder, 1});
+  EXPECT_EQ(RemoveStaleTemporaries(&env, table), 0);
+  EXPECT_TRUE(env.struck());
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(stale)));
+
+  EXPECT_EQ(RemoveStaleTemporaries(Env::Default(), table), 1);
+  EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(stale)));
+  for (const std::string& path : {table, other, odd, live}) {
+    EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(path))) << path;
+  }
+  held->Close();
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/support/SkipOnWindows.h"
 #include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
 #include "tablefile/Journal.h"
@@ -317,12 +316,50 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
   EXPECT_EQ(ReadFileBytes(path_), half);
 }
 
+// A change waiting for a reader that is still reading keeps new readers
+// out, so the readers already in drain and the change gets its turn however
+// many readers keep coming.
+TEST_F(JournalTest, AWaitingChangeKeepsNewReadersOut) {
+  WriteFileBytes(path_, Table(3, {Rec(1), Rec(2), Rec(3)}));
+  std::unique_ptr<TableFile> first;
+  ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &first).ok());
+  ASSERT_TRUE(first->BeginRead().ok());
+
+  std::atomic<bool> deleted{false};
+  Status changed;
+  std::thread writer([&] {
+    std::unique_ptr<TableFile> table;
+    changed = TableFile::Open(System(), path_, kR, Access::ReadWrite, &table);
+    if (changed.ok()) changed = table->DeleteRecord(0, 3);
+    deleted = true;
+  });
+  // Readers that come while the change waits are turned away...
+  bool turnedAway = false;
+  for (int attempt = 0; attempt < 400 && !turnedAway; ++attempt) {
+    std::unique_ptr<TableFile> late;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &late).ok());
+    late->SetLockWait(std::chrono::milliseconds(0));
+    Status read = late->BeginRead();
+    if (read.ok()) {
+      late->EndRead();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } else {
+      EXPECT_EQ(read.code(), StatusCode::kWriteInProgress);
+      turnedAway = true;
+    }
+  }
+  EXPECT_TRUE(turnedAway);
+  EXPECT_FALSE(deleted);
+  // ... and once the reader already in finishes, the change is made.
+  first->EndRead();
+  writer.join();
+  EXPECT_TRUE(changed.ok()) << Describe(changed);
+  EXPECT_EQ(ReadFileBytes(path_), Table(2, {Rec(2), Rec(3)}));
+}
+
 // Readers listing while a writer deletes and inserts at the front of a table
 // of several megabytes see it before or after each change, never between.
 TEST_F(JournalTest, ReadersNeverSeeAMix) {
-  // Under wine a reader that lists in a tight loop keeps the writer from
-  // the lock bytes longer than the lock wait; not yet seen on Windows itself.
-  TBL_SKIP_ON_WINDOWS("readers in a tight loop starve the writer under wine");
   constexpr uint32_t kBigR = 1000;
   constexpr int kCount = 6000;
   auto record = [](int32_t id) {
@@ -342,9 +379,14 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
     } finally{done};
     std::unique_ptr<TableFile> table;
     ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
+    // A pause between changes, as between an editor's, lets waiting readers
+    // in: changes back to back may keep a reader out longer than it waits.
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
     for (int round = 0; round < 8; ++round) {
       ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
+      pause();
       ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
+      pause();
     }
   });
   int listings = 0;

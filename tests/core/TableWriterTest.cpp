@@ -203,7 +203,9 @@ TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
     const Bytes left = ReadFileBytes(path);
     if (written.ok()) {
       EXPECT_EQ(left, Expected(5, 3));
-      EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close);
+      // Clearing away stale temporary files is worth a try, not a failure.
+      EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close ||
+                  fault.call == FileCall::ListFolder);
       // Closing the old file after the rename changes nothing worth a word.
       if (fault.call == FileCall::SyncFolder) {
         EXPECT_EQ(later.code(), StatusCode::kNoSpace);

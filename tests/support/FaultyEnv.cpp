@@ -1,5 +1,6 @@
 #include "support/FaultyEnv.h"
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -10,7 +11,8 @@ struct FaultyEnv::State {
   std::vector<Fault> faults;
   std::array<int, kFileCallKinds> seen{};
   bool struck = false;
-  const Fault* last = nullptr;  // the fault that struck last
+  const Fault* last = nullptr;          // the fault that struck last
+  std::function<void()> beforeOpen[2];  // by Access
 
   // Counts a call of kind `call`; the failure to return if it is to fail.
   std::optional<Status> Strike(FileCall call) {
@@ -83,9 +85,9 @@ class FaultyFile final : public RawFile {
 
 const char* FileCallName(FileCall call) {
   static constexpr const char* kNames[] = {
-      "size",   "read",        "write",    "truncate",    "flush",      "close",
-      "lock",   "open",        "create",   "kindOf",      "fileSize",   "rename",
-      "remove", "resolveLink", "sameFile", "makeFolders", "flushFolder"};
+      "size",     "read",        "write",       "truncate",   "flush",     "close",  "lock",
+      "open",     "create",      "kindOf",      "fileSize",   "rename",    "remove", "resolveLink",
+      "sameFile", "makeFolders", "flushFolder", "openStream", "listFolder"};
   static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }
@@ -110,8 +112,13 @@ bool FaultyEnv::struck() const { return state_->struck; }
 
 int FaultyEnv::calls(FileCall call) const { return state_->seen[static_cast<int>(call)]; }
 
+void FaultyEnv::BeforeOpen(Access access, std::function<void()> hook) {
+  state_->beforeOpen[static_cast<int>(access)] = std::move(hook);
+}
+
 Status FaultyEnv::OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) {
   if (auto failure = state_->Strike(FileCall::Open)) return *failure;
+  if (auto hook = std::exchange(state_->beforeOpen[static_cast<int>(access)], nullptr)) hook();
   std::unique_ptr<RawFile> opened;
   if (Status s = inner_->OpenFile(path, access, &opened); !s.ok()) return s;
   *file = std::make_unique<FaultyFile>(std::move(opened), state_);
@@ -123,6 +130,14 @@ Status FaultyEnv::CreateNewFile(const std::string& path, std::unique_ptr<RawFile
   std::unique_ptr<RawFile> created;
   if (Status s = inner_->CreateNewFile(path, &created); !s.ok()) return s;
   *file = std::make_unique<FaultyFile>(std::move(created), state_);
+  return Status::Ok();
+}
+
+Status FaultyEnv::OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) {
+  if (auto failure = state_->Strike(FileCall::OpenStream)) return *failure;
+  std::unique_ptr<RawFile> opened;
+  if (Status s = inner_->OpenStream(path, &opened); !s.ok()) return s;
+  *file = std::make_unique<FaultyFile>(std::move(opened), state_);
   return Status::Ok();
 }
 
@@ -149,6 +164,11 @@ Status FaultyEnv::RenameOver(const std::string& from, const std::string& to,
 Status FaultyEnv::RemoveFile(const std::string& path) {
   if (auto failure = state_->Strike(FileCall::Remove)) return *failure;
   return inner_->RemoveFile(path);
+}
+
+Status FaultyEnv::ListFolder(const std::string& path, std::vector<std::string>* names) {
+  if (auto failure = state_->Strike(FileCall::ListFolder)) return *failure;
+  return inner_->ListFolder(path, names);
 }
 
 Status FaultyEnv::ResolveLink(const std::string& path, std::string* target) {

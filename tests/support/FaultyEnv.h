@@ -36,8 +36,10 @@ enum class FileCall {
   SameFile,
   MakeFolders,
   SyncFolder,
+  OpenStream,
+  ListFolder,
 };
-inline constexpr int kFileCallKinds = static_cast<int>(FileCall::SyncFolder) + 1;
+inline constexpr int kFileCallKinds = static_cast<int>(FileCall::ListFolder) + 1;
 
 // The name of a kind of call, for test messages.
 const char* FileCallName(FileCall call);
@@ -71,14 +73,19 @@ class FaultyEnv final : public Env {
   bool struck() const;
   // Calls of kind `call` since the env was made or last armed.
   int calls(FileCall call) const;
+  // Runs `hook` once, just before the next open with `access` goes through
+  // (it does not fail): how a test lets another program act at that moment.
+  void BeforeOpen(Access access, std::function<void()> hook);
 
   Status OpenFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) override;
   Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) override;
+  Status OpenStream(const std::string& path, std::unique_ptr<RawFile>* file) override;
   Status KindOf(const std::string& path, PathKind* kind) override;
   Status FileSize(const std::string& path, uint64_t* size) override;
   Status RenameOver(const std::string& from, const std::string& to,
                     std::unique_ptr<RawFile> heldTarget) override;
   Status RemoveFile(const std::string& path) override;
+  Status ListFolder(const std::string& path, std::vector<std::string>* names) override;
   Status ResolveLink(const std::string& path, std::string* target) override;
   Status SameFile(const std::string& a, const std::string& b, bool* same) override;
   Status MakeFolders(const std::string& path) override;

@@ -1,7 +1,10 @@
 #include "cli/support/ToolFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
+#include "cli/Tool.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "tablefile/Reasons.h"
@@ -99,6 +102,20 @@ std::vector<std::string> Boxes(const TableSchema& schema,
     if (!found) throw std::runtime_error("no field " + name);
   }
   return boxes;
+}
+
+InProcessRun RunInProcess(Env* env, std::vector<std::string> args) {
+  args.insert(args.begin(), "tbltool");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  InProcessRun run;
+  run.status = cli::RunTool(static_cast<int>(args.size()), argv.data(), env);
+  ::testing::internal::GetCapturedStdout();
+  run.err = ::testing::internal::GetCapturedStderr();
+  return run;
 }
 
 }  // namespace tbl::test

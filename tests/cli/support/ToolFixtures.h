@@ -9,6 +9,7 @@
 
 #include "core/support/TestFiles.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
 
 namespace tbl::test {
 
@@ -30,5 +31,15 @@ Bytes EditorWrittenFile(const TableSchema& schema, const BoxRows& rows);
 // `name` (others empty).
 std::vector<std::string> Boxes(const TableSchema& schema,
                                const std::vector<std::pair<std::string, std::string>>& named);
+
+// What a run of tbltool inside the test program did.
+struct InProcessRun {
+  int status = -1;
+  std::string err;
+};
+
+// Runs tbltool's commands in this process over `env`, with `args` (not
+// including the program name); its standard output is dropped.
+InProcessRun RunInProcess(Env* env, std::vector<std::string> args);
 
 }  // namespace tbl::test
