@@ -417,8 +417,8 @@ void RecordEditorWindow::BoxEdited(size_t field) {
   } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
     session_->SetBox(field, edit->text().toStdString());
   }
-  const FieldSpec& spec = session_->schema().fields[field];
-  ShowBoxCheck(box, spec, CheckBoxText(spec, session_->boxes()[field]));
+  const FieldSpec& fieldSpec = session_->schema().fields[field];
+  ShowBoxCheck(box, fieldSpec, CheckBoxText(fieldSpec, session_->boxes()[field]));
   UpdateCaption();
 }
 
