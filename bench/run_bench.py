@@ -23,24 +23,25 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MEASURE = None  # the launcher that reports the child's own figures (measure.c)
 
 
-def run_once(argv, stdout_path=None):
-    """Runs argv; returns (wall seconds, CPU seconds, peak KiB)."""
+def run_once(argv, stdout_path=None, codes=(0,)):
+    """Runs argv, which must end with one of `codes`; returns (wall seconds,
+    CPU seconds, peak KiB)."""
     out = subprocess.run([MEASURE, stdout_path or "-"] + argv, capture_output=True)
-    if out.returncode != 0:
+    if out.returncode not in codes:
         raise SystemExit("failed (%d): %s\n%s" %
                          (out.returncode, " ".join(argv), out.stderr.decode(errors="replace")))
     wall, cpu, kib = out.stdout.split()
     return float(wall), float(cpu), int(kib)
 
 
-def measure(argv, runs, before=None, stdout_path=None):
+def measure(argv, runs, before=None, stdout_path=None, codes=(0,)):
     """Median wall and CPU time and the largest peak memory of `runs` runs
     after one untimed run; `before` runs ahead of every run, untimed."""
     walls, cpus, peak = [], [], 0
     for i in range(runs + 1):
         if before:
             before()
-        wall, cpu, kib = run_once(argv, stdout_path)
+        wall, cpu, kib = run_once(argv, stdout_path, codes)
         if i == 0:
             continue
         walls.append(wall)
@@ -110,6 +111,30 @@ def main():
         wall, cpu, peak = measure(argv, runs)
         row(label, (cpu, wall), "dd bs=1M", (dd_cpu, dd_wall), "≤ %d× dd (CPU)" % goal, peak,
             ok=cpu <= goal * dd_cpu)
+
+    # Comparing two versions of the table that differ in 1% of their records,
+    # against reading both files; memory per record of the two.
+    other = os.path.join(work, "PetBase.tbl")
+    with open(pet, "rb") as f:
+        data = bytearray(f.read())
+    count = int.from_bytes(data[0:4], "little")
+    size = (len(data) - 4) // count
+    for i in range(0, count, 100):
+        at = 4 + i * size + 4
+        data[at:at + 4] = (int.from_bytes(data[at:at + 4], "little") ^ 0x5A5A).to_bytes(4, "little")
+    with open(other, "wb") as f:
+        f.write(data)
+    del data
+    dd2_wall, dd2_cpu, _ = measure(["sh", "-c", "dd if=\"$0\" of=/dev/null bs=1M status=none && "
+                                    "dd if=\"$1\" of=/dev/null bs=1M status=none", pet, other],
+                                   runs)
+    wall, cpu, peak = measure([tool, "diff", pet, other], runs, codes=(1,))
+    row("diff 1M PetBase, 1% changed", (cpu, wall), "dd of both files", (dd2_cpu, dd2_wall),
+        "≤ 3× (CPU)", peak, ok=cpu <= 3 * dd2_cpu)
+    per_record = peak * 1024.0 / count
+    row("diff memory per record", per_record, "peak / records", per_record, "≤ 32 bytes", None,
+        unit="B", ratio=1.0, ok=per_record <= 32)
+    os.remove(other)
 
     # Single-record commands: the last record of 1M records against 10 records, CPU time.
     def edits(table):
