@@ -3,16 +3,31 @@
 // Run it on a real (virtual) display with a CJK font, as
 // scripts/screenshots.sh does, so the pictures look as users see them.
 //
-// Each picture is one entry of Shots(): a name and a function that builds
-// the window to show. A new window gets its picture by adding an entry.
+// Each picture is one entry of Shots(): a name, a function that builds the
+// window to show and, when the picture shows the window in use, a function
+// that works it once it is on the screen (opens the find bar and types, types
+// into a box). A new window gets its picture by adding an entry. Xvfb draws
+// no title bars, so every picture gets a caption line with the window's
+// title painted above it; a tooltip, a window of its own, is painted in at
+// its place.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -38,11 +53,76 @@ struct Context {
 };
 
 using Builder = std::function<std::unique_ptr<QWidget>(Context&)>;
+// Works the shown window; false when it could not.
+using Stage = std::function<bool(QWidget&)>;
 
 struct Shot {
   const char* name;
   Builder build;
+  Stage stage = nullptr;
 };
+
+// Lets the window lay out, paint and run its timers for a while.
+void Settle(int rounds = 10) {
+  for (int i = 0; i < rounds; ++i) {
+    QApplication::processEvents();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QEventLoop wait;
+    QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
+    timer.start(30);
+    wait.exec();
+  }
+}
+
+size_t FieldIndex(const tbl::TableSchema& schema, const char* label) {
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    if (schema.fields[f].label == label) return f;
+  }
+  return 0;
+}
+
+// Every record of the table file at `path`, in order.
+bool ReadRecords(const tbl::TableSchema& schema, const QString& path,
+                 std::vector<std::vector<uint8_t>>* records) {
+  std::unique_ptr<tbl::TableFile> table;
+  int64_t count = 0;
+  return tbl::TableFile::Open(tbl::Env::Default(), path.toStdString(), schema.recordSize,
+                              tbl::Access::ReadOnly, &table)
+             .ok() &&
+         table
+             ->ListRecords(
+                 [&](int64_t, const uint8_t* r) {
+                   records->emplace_back(r, r + schema.recordSize);
+                 },
+                 &count)
+             .ok();
+}
+
+bool WriteRecords(const tbl::TableSchema& schema, const QString& path,
+                  const std::vector<std::vector<uint8_t>>& records) {
+  return tbl::ReplaceTableFile(tbl::Env::Default(), path.toStdString(), schema.recordSize,
+                               static_cast<int64_t>(records.size()),
+                               [&](int64_t i, uint8_t* r) {
+                                 std::copy(records[static_cast<size_t>(i)].begin(),
+                                           records[static_cast<size_t>(i)].end(), r);
+                                 return tbl::Status::Ok();
+                               })
+      .ok();
+}
+
+// Opens `path` in its table's editor with row `row` selected.
+std::unique_ptr<QWidget> EditorOn(const tbl::TableSchema& schema, const QString& path,
+                                  int64_t row) {
+  std::unique_ptr<tbl::EditSession> session;
+  if (!tbl::EditSession::Open(tbl::Env::Default(), schema, path.toStdString(),
+                              tbl::Access::ReadWrite, &session)
+           .ok()) {
+    return nullptr;
+  }
+  if (!session->Select(row).ok()) return nullptr;
+  return std::make_unique<tbl::gui::RecordEditorWindow>(std::move(session));
+}
 
 // A table's editor on a copy of its sample, with row `row` selected.
 std::unique_ptr<QWidget> EditorOnSample(Context& context, const char* table, int64_t row) {
@@ -52,14 +132,7 @@ std::unique_ptr<QWidget> EditorOnSample(Context& context, const char* table, int
   const QString copy = context.scratch.filePath(name);
   QFile::remove(copy);
   if (!QFile::copy(context.samples.filePath(name), copy)) return nullptr;
-  std::unique_ptr<tbl::EditSession> session;
-  if (!tbl::EditSession::Open(tbl::Env::Default(), *schema, copy.toStdString(),
-                              tbl::Access::ReadWrite, &session)
-           .ok()) {
-    return nullptr;
-  }
-  if (!session->Select(row).ok()) return nullptr;
-  return std::make_unique<tbl::gui::RecordEditorWindow>(std::move(session));
+  return EditorOn(*schema, copy, row);
 }
 
 // The comparison window: NpcBase's sample against a copy of it in which
@@ -77,27 +150,9 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
   QFile::remove(oldPath);
   if (!QFile::copy(context.samples.filePath(name), oldPath)) return nullptr;
 
-  std::unique_ptr<tbl::TableFile> table;
   std::vector<std::vector<uint8_t>> records;
-  int64_t count = 0;
-  if (!tbl::TableFile::Open(tbl::Env::Default(), oldPath.toStdString(), schema->recordSize,
-                            tbl::Access::ReadOnly, &table)
-           .ok() ||
-      !table
-           ->ListRecords(
-               [&](int64_t, const uint8_t* r) { records.emplace_back(r, r + schema->recordSize); },
-               &count)
-           .ok() ||
-      records.size() < 2) {
-    return nullptr;
-  }
-  table.reset();
-  auto field = [&](const char* label) {
-    for (size_t f = 0; f < schema->fields.size(); ++f) {
-      if (schema->fields[f].label == label) return f;
-    }
-    return size_t{0};
-  };
+  if (!ReadRecords(*schema, oldPath, &records) || records.size() < 2) return nullptr;
+  auto field = [&](const char* label) { return FieldIndex(*schema, label); };
   bool ok = tbl::StoreBoxText(*schema, field("名称"), "灰狼", records[1].data()).ok() &&
             tbl::StoreBoxText(*schema, field("等级"), "12", records[1].data()).ok();
   records.erase(records.begin());
@@ -107,14 +162,7 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
   boxes[field("等级")] = "10";
   records.emplace_back(schema->recordSize);
   ok = ok && tbl::BoxesToRecord(*schema, boxes, records.back().data()).ok() &&
-       tbl::ReplaceTableFile(tbl::Env::Default(), newPath.toStdString(), schema->recordSize,
-                             static_cast<int64_t>(records.size()),
-                             [&](int64_t i, uint8_t* r) {
-                               std::copy(records[static_cast<size_t>(i)].begin(),
-                                         records[static_cast<size_t>(i)].end(), r);
-                               return tbl::Status::Ok();
-                             })
-           .ok();
+       WriteRecords(*schema, newPath, records);
   if (!ok) return nullptr;
   // Relative names, as typed in the scratch folder: the picture shows no
   // path of the machine that drew it.
@@ -123,28 +171,170 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
                                                    QStringLiteral("new/") + name);
 }
 
+// NpcBase's sample grown to a few dozen NPCs, a handful of them wolves, in a
+// folder of its own: enough records for the find bar to narrow.
+std::unique_ptr<QWidget> EditorOnManyNpcs(Context& context) {
+  const tbl::TableSchema* schema = tbl::FindTable("NpcBase");
+  if (schema == nullptr) return nullptr;
+  const QString name = QString::fromStdString(schema->fileName);
+  QDir scratch(context.scratch.path());
+  if (!scratch.mkpath(QStringLiteral("many"))) return nullptr;
+  const QString path = scratch.filePath(QStringLiteral("many/") + name);
+  std::vector<std::vector<uint8_t>> records;
+  if (!ReadRecords(*schema, context.samples.filePath(name), &records)) return nullptr;
+  static const char* const kNames[] = {
+      "灰狼",   "山猪",   "黑熊", "毒蛇", "白狼", "狼王",     "山贼喽啰", "强盗", "蝙蝠", "树精",
+      "石像鬼", "骷髅兵", "僵尸", "雪狼", "火狐", "巨蟒",     "猛虎",     "猴王", "铁匠", "药师",
+      "商人",   "守卫",   "土狼", "狼妖", "狐妖", "狼人首领", "山贼军师", "水鬼", "蛇妖", "黑风怪",
+  };
+  std::vector<std::string> boxes(schema->fields.size());
+  int level = 3;
+  for (const char* npc : kNames) {
+    boxes[FieldIndex(*schema, "编号")] = std::to_string(records.size() + 1);
+    boxes[FieldIndex(*schema, "名称")] = npc;
+    boxes[FieldIndex(*schema, "类型")] = "1";
+    boxes[FieldIndex(*schema, "等级")] = std::to_string(level);
+    boxes[FieldIndex(*schema, "生命值")] = std::to_string(level * 40);
+    boxes[FieldIndex(*schema, "经验值")] = std::to_string(level * 6);
+    level += 2;
+    records.emplace_back(schema->recordSize);
+    if (!tbl::BoxesToRecord(*schema, boxes, records.back().data()).ok()) return nullptr;
+  }
+  if (!WriteRecords(*schema, path, records)) return nullptr;
+  return EditorOn(*schema, path, 0);
+}
+
+// Opens the find bar with Ctrl+F's action, types `text` and lets the search
+// select its first match.
+Stage Find(const char* text) {
+  return [text](QWidget& window) {
+    auto* action = window.findChild<QAction*>(QStringLiteral("FindAction"));
+    if (action == nullptr) return false;
+    action->trigger();
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("FindEdit"));
+    if (edit == nullptr) return false;
+    edit->setText(QString::fromUtf8(text));
+    Settle();
+    return true;
+  };
+}
+
+// Types into NpcBase's boxes what add and save would not take as typed: a
+// name past its bytes (red) and a life that is no number (yellow), and shows
+// the name box's tooltip.
+bool TypeBadValues(QWidget& window) {
+  const tbl::TableSchema* schema = tbl::FindTable("NpcBase");
+  if (schema == nullptr) return false;
+  auto box = [&](const char* label) {
+    return window.findChild<QLineEdit*>(
+        QString::fromStdString(schema->fields[FieldIndex(*schema, label)].control));
+  };
+  QLineEdit* name = box("名称");
+  QLineEdit* life = box("生命值");
+  if (name == nullptr || life == nullptr) return false;
+  life->setText(QStringLiteral("120点"));
+  name->setFocus();
+  name->setText(QStringLiteral("北山森林深处出没的狼群之王野狼首领"));
+  Settle();
+  QToolTip::showText(name->mapToGlobal(QPoint(0, name->height())), name->toolTip(), name);
+  Settle(5);
+  return true;
+}
+
 std::vector<Shot> Shots() {
   return {
       {"launcher", [](Context&) { return std::make_unique<tbl::gui::TMainForm>(); }},
       {"editor-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }},
       {"compare-npcbase", CompareOnSample},
+      {"find-npcbase", EditorOnManyNpcs, Find("狼")},
+      {"check-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }, TypeBadValues},
   };
 }
 
-// Shows the window, lets it lay out and paint, and saves it.
-bool Save(QWidget& window, const QString& path) {
+// The window's picture with a caption line above it, as a title bar would
+// show it, and a tooltip it shows painted in at its place.
+QPixmap Picture(QWidget& window) {
+  QPixmap body = window.grab();
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  QPainter onBody(&body);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->inherits("QTipLabel") && top->isVisible()) {
+      onBody.drawPixmap(top->pos() - origin, top->grab());
+    }
+  }
+  onBody.end();
+
+  const QPalette palette = window.palette();
+  QFont font = window.font();
+  font.setBold(true);
+  const int height = QFontMetrics(font).height() + 10;
+  QPixmap picture(body.width(), body.height() + height);
+  picture.fill(palette.color(QPalette::Window));
+  QPainter painter(&picture);
+  painter.fillRect(0, 0, body.width(), height, palette.color(QPalette::Highlight));
+  painter.setPen(palette.color(QPalette::HighlightedText));
+  painter.setFont(font);
+  painter.drawText(QRect(10, 0, body.width() - 20, height), Qt::AlignVCenter | Qt::AlignLeft,
+                   window.windowTitle());
+  painter.drawPixmap(0, height, body);
+  return picture;
+}
+
+// The picture at eight bits a pixel, which keeps the files small: a window
+// has few colours, so its 256 most frequent ones are kept exactly and every
+// other one (the edges of smoothed letters) becomes the nearest of them.
+QImage WithPalette(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  QHash<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) ++counts[line[x]];
+  }
+  std::vector<std::pair<int, QRgb>> byCount;
+  for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+    byCount.emplace_back(it.value(), it.key());
+  std::sort(byCount.begin(), byCount.end(), std::greater<>());
+  QList<QRgb> palette;
+  for (size_t i = 0; i < byCount.size() && i < 256; ++i) palette.append(byCount[i].second);
+  QHash<QRgb, uchar> index;
+  auto nearest = [&](QRgb colour) {
+    int best = 0;
+    int bestDistance = INT_MAX;
+    for (int i = 0; i < palette.size(); ++i) {
+      const int r = qRed(colour) - qRed(palette[i]);
+      const int g = qGreen(colour) - qGreen(palette[i]);
+      const int b = qBlue(colour) - qBlue(palette[i]);
+      const int distance = r * r + g * g + b * b;
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    return static_cast<uchar>(best);
+  };
+  QImage indexed(image.size(), QImage::Format_Indexed8);
+  indexed.setColorTable(palette);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* out = indexed.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      auto found = index.constFind(line[x]);
+      if (found == index.cend()) found = index.insert(line[x], nearest(line[x]));
+      out[x] = found.value();
+    }
+  }
+  return indexed;
+}
+
+// Shows the window, lets it lay out and paint, works it, and saves it.
+bool Save(QWidget& window, const Stage& stage, const QString& path) {
   window.show();
   window.raise();
-  for (int i = 0; i < 10; ++i) {
-    QApplication::processEvents();
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop wait;
-    QObject::connect(&timer, &QTimer::timeout, &wait, &QEventLoop::quit);
-    timer.start(30);
-    wait.exec();
-  }
-  const bool saved = window.grab().save(path, "PNG");
+  window.activateWindow();
+  Settle();
+  if (stage && !stage(window)) return false;
+  const bool saved = WithPalette(Picture(window).toImage()).save(path, "PNG", 0);
+  QToolTip::hideText();
   window.hide();
   return saved;
 }
@@ -171,7 +361,7 @@ int main(int argc, char* argv[]) {
   for (const Shot& shot : Shots()) {
     const QString path = out.filePath(QString::fromLatin1(shot.name) + QStringLiteral(".png"));
     std::unique_ptr<QWidget> window = shot.build(context);
-    if (window == nullptr || !Save(*window, path)) {
+    if (window == nullptr || !Save(*window, shot.stage, path)) {
       std::fprintf(stderr, "make_screenshots: could not make %s\n", shot.name);
       ++failed;
       continue;
