@@ -33,8 +33,18 @@ run_all() {
     id=$(printf '%03d' "$n")
     n=$((n + 1))
     echo "$id: tbltool $*" >>results/commands
-    local status=0
-    "${tool[@]}" "$@" >"results/$id.out" 2>"results/$id.err" </dev/null || status=$?
+    local status attempt
+    # tbltool never fails without a word and never exits 127; a failure that
+    # printed nothing, or 127, is wine failing to start it on a loaded
+    # machine, so it is run again.
+    for attempt in 1 2 3; do
+      status=0
+      "${tool[@]}" "$@" >"results/$id.out" 2>"results/$id.err" </dev/null || status=$?
+      if [ "$status" -ne 127 ]; then
+        [ "$status" -ne 0 ] && [ ! -s "results/$id.out" ] && [ ! -s "results/$id.err" ] || break
+      fi
+      sleep 1
+    done
     echo "$status" >"results/$id.status"
   }
   run tables

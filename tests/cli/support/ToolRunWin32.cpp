@@ -4,6 +4,8 @@
 // stderr go to files. There are no resource limits to run under.
 #include <windows.h>
 
+#include <string>
+
 #include <stdexcept>
 
 #include "cli/support/ToolRun.h"
@@ -88,9 +90,18 @@ ToolResult RunTool(const std::vector<std::string>& args, Stdout stdoutKind) {
     startup.hStdInput = in.get();
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &process)) {
-      throw std::runtime_error("cannot start tbltool.exe");
+    // A loaded machine (wine in particular) now and then fails to start a
+    // process at all; that says nothing about the tool, so it is tried again.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+      if (attempt > 0) Sleep(200 * attempt);
+      started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+      if (!started) error = GetLastError();
+    }
+    if (!started) {
+      throw std::runtime_error("cannot start tbltool.exe (error " + std::to_string(error) + ")");
     }
   }
   WaitForSingleObject(process.hProcess, INFINITE);
