@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "tablefile/RawFile.h"
 #include "tablefile/RawFileOpen.h"
@@ -29,6 +30,36 @@ constexpr size_t kMaxTransfer = size_t{1} << 30;
 bool FitsOffset(uint64_t offset, size_t length) {
   constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMax && length <= kMax - offset;
+}
+
+// Writes all `length` bytes to `fd`: at `offset` when there is one, else
+// after what was written before (a stream). Interrupted calls are retried;
+// a call that writes nothing fails rather than loop for ever.
+Status WriteAll(int fd, const void* buffer, size_t length, std::optional<uint64_t> offset) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    size_t want = std::min(length - done, kMaxTransfer);
+    ssize_t n = offset ? ::pwrite(fd, bytes + done, want, static_cast<off_t>(*offset + done))
+                       : ::write(fd, bytes + done, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastSystemError();
+    }
+    if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
+    done += static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+// Closes `*fd` once: a second Close() reports the file closed. The
+// descriptor is gone even when close() reports an error.
+Status CloseOnce(int* fd) {
+  if (*fd < 0) return Status::Failure(StatusCode::kClosed);
+  int closing = *fd;
+  *fd = -1;
+  if (::close(closing) != 0) return LastSystemError();
+  return Status::Ok();
 }
 
 class PosixFile final : public RawFile {
@@ -69,19 +100,7 @@ class PosixFile final : public RawFile {
   Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      size_t want = std::min(length - done, kMaxTransfer);
-      ssize_t n = ::pwrite(fd_, bytes + done, want, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return LastSystemError();
-      }
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += static_cast<size_t>(n);
-    }
-    return Status::Ok();
+    return WriteAll(fd_, buffer, length, offset);
   }
 
   Status Truncate(uint64_t length) override {
@@ -110,13 +129,7 @@ class PosixFile final : public RawFile {
     return SetByteLock(offset, F_UNLCK, &taken);
   }
 
-  Status Close() override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    int fd = fd_;
-    fd_ = -1;  // closed even if close() reports an error: the descriptor is gone either way
-    if (::close(fd) != 0) return LastSystemError();
-    return Status::Ok();
-  }
+  Status Close() override { return CloseOnce(&fd_); }
 
  private:
   // Open-file-description locks where the system has them (Linux): they
@@ -173,18 +186,7 @@ class PosixStream final : public RawFile {
 
   Status WriteAt(uint64_t, const void* buffer, size_t length) override {
     if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::write(fd_, bytes + done, std::min(length - done, kMaxTransfer));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return LastSystemError();
-      }
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += static_cast<size_t>(n);
-    }
-    return Status::Ok();
+    return WriteAll(fd_, buffer, length, std::nullopt);
   }
 
   Status Truncate(uint64_t) override {
@@ -211,13 +213,7 @@ class PosixStream final : public RawFile {
     return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
   }
 
-  Status Close() override {
-    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return LastSystemError();
-    return Status::Ok();
-  }
+  Status Close() override { return CloseOnce(&fd_); }
 
  private:
   int fd_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "tablefile/RawFile.h"
 #include "tablefile/RawFileOpen.h"
@@ -26,6 +27,35 @@ OVERLAPPED At(uint64_t offset) {
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return at;
+}
+
+// Writes all `length` bytes to `handle`: at `offset` when there is one,
+// else after what was written before (a stream). A call that writes
+// nothing fails rather than loop for ever.
+Status WriteAll(HANDLE handle, const void* buffer, size_t length, std::optional<uint64_t> offset) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
+    OVERLAPPED at = offset ? At(*offset + done) : OVERLAPPED{};
+    DWORD n = 0;
+    if (!WriteFile(handle, bytes + done, want, &n, offset ? &at : nullptr)) {
+      return LastSystemError();
+    }
+    if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
+    done += n;
+  }
+  return Status::Ok();
+}
+
+// Closes `*handle` once: a second Close() reports the file closed. The
+// handle is gone even when CloseHandle reports an error.
+Status CloseOnce(HANDLE* handle) {
+  if (*handle == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+  HANDLE closing = *handle;
+  *handle = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(closing)) return LastSystemError();
+  return Status::Ok();
 }
 
 class Win32File final : public RawFile {
@@ -68,17 +98,7 @@ class Win32File final : public RawFile {
   Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
     if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
-      OVERLAPPED at = At(offset + done);
-      DWORD n = 0;
-      if (!WriteFile(handle_, bytes + done, want, &n, &at)) return LastSystemError();
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += n;
-    }
-    return Status::Ok();
+    return WriteAll(handle_, buffer, length, offset);
   }
 
   Status Truncate(uint64_t length) override {
@@ -119,13 +139,7 @@ class Win32File final : public RawFile {
     return Status::Ok();
   }
 
-  Status Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) return LastSystemError();
-    return Status::Ok();
-  }
+  Status Close() override { return CloseOnce(&handle_); }
 
  private:
   HANDLE handle_;
@@ -154,16 +168,7 @@ class Win32Stream final : public RawFile {
 
   Status WriteAt(uint64_t, const void* buffer, size_t length) override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      auto want = static_cast<DWORD>(std::min(length - done, kMaxTransfer));
-      DWORD n = 0;
-      if (!WriteFile(handle_, bytes + done, want, &n, nullptr)) return LastSystemError();
-      if (n == 0) return Status::Failure(StatusCode::kWriteStalled);
-      done += n;
-    }
-    return Status::Ok();
+    return WriteAll(handle_, buffer, length, std::nullopt);
   }
 
   Status Truncate(uint64_t) override { return Refused(); }
@@ -184,13 +189,7 @@ class Win32Stream final : public RawFile {
 
   Status UnlockByte(uint64_t) override { return Refused(); }
 
-  Status Close() override {
-    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
-    HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(handle)) return LastSystemError();
-    return Status::Ok();
-  }
+  Status Close() override { return CloseOnce(&handle_); }
 
  private:
   Status Refused() const {

@@ -289,13 +289,15 @@ Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& r
   return result;
 }
 
-// Holds the exclusive lock of a change until the end of the scope.
-class TableFile::ChangeScope {
+template <Status (TableFile::*Begin)(), void (TableFile::*End)()>
+class TableFile::Hold {
  public:
-  explicit ChangeScope(TableFile& table) : table_(table), status_(table.BeginChange()) {}
-  ~ChangeScope() {
-    if (status_.ok()) table_.EndChange();
+  explicit Hold(TableFile& table) : table_(table), status_((table.*Begin)()) {}
+  ~Hold() {
+    if (status_.ok()) (table_.*End)();
   }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
   const Status& status() const { return status_; }
 
  private:
@@ -303,19 +305,18 @@ class TableFile::ChangeScope {
   Status status_;
 };
 
-// Holds a reader's shared lock until the end of the scope.
-class TableFile::ReadScope {
- public:
-  explicit ReadScope(TableFile& table) : table_(table), status_(table.BeginRead()) {}
-  ~ReadScope() {
-    if (status_.ok()) table_.EndRead();
-  }
-  const Status& status() const { return status_; }
+Status TableFile::BeginRecordRead() {
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  return BeginRead();
+}
 
- private:
-  TableFile& table_;
-  Status status_;
-};
+Status TableFile::HeldRecordCount(int64_t* count) {
+  uint64_t size = 0;
+  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
+  *count = WholeRecords(size, recordSize_);
+  return Status::Ok();
+}
 
 Status TableFile::ListRecords(
     const std::function<void(int64_t index, const uint8_t* record)>& visit, int64_t* count) {
@@ -332,13 +333,10 @@ Status TableFile::ListRecordPieces(
     const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit,
     int64_t* count) {
   *count = 0;
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
-  uint64_t size = 0;
-  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
-  const int64_t total = WholeRecords(size, recordSize_);
+  int64_t total = 0;
+  if (Status counted = HeldRecordCount(&total); !counted.ok()) return counted;
 
   // Whole records per read, so no record straddles two reads.
   const int64_t perChunk = std::max<int64_t>(1, kListChunkBytes / recordSize_);
@@ -357,24 +355,17 @@ Status TableFile::ListRecordPieces(
 
 Status TableFile::CountRecords(int64_t* count) {
   *count = 0;
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
-  uint64_t size = 0;
-  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
-  *count = WholeRecords(size, recordSize_);
-  return Status::Ok();
+  return HeldRecordCount(count);
 }
 
 Status TableFile::ReadRecords(int64_t first, int64_t count, uint8_t* buffer) {
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   // One hold over the count and the read, so both see the same table.
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
   int64_t whole = 0;
-  if (Status counted = CountRecords(&whole); !counted.ok()) return counted;
+  if (Status counted = HeldRecordCount(&whole); !counted.ok()) return counted;
   if (first < 0 || count < 0 || first > whole || count > whole - first) {
     return Status::Failure(StatusCode::kNoSuchRecord);
   }
@@ -383,13 +374,11 @@ Status TableFile::ReadRecords(int64_t first, int64_t count, uint8_t* buffer) {
 }
 
 Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
-  if (!file_) return Status::Failure(StatusCode::kClosed);
-  if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   ReadScope reading(*this);
   if (!reading.status().ok()) return reading.status();
-  uint64_t size = 0;
-  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
-  if (index < 0 || index >= WholeRecords(size, recordSize_)) {
+  int64_t whole = 0;
+  if (Status counted = HeldRecordCount(&whole); !counted.ok()) return counted;
+  if (index < 0 || index >= whole) {
     return Status::Failure(StatusCode::kNoSuchRecord);
   }
   // Read aside first so that a failed read leaves the caller's buffer as it was.

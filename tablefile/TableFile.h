@@ -139,11 +139,21 @@ class TableFile {
   std::unique_ptr<RawFile> TakeFile() { return std::move(file_); }
 
  private:
-  class ChangeScope;
-  class ReadScope;
   // Checks that a change may start and takes the exclusive lock for it.
   Status BeginChange();
   void EndChange();
+  // Holds a lock taken by `Begin` until the end of a scope, then lets it go
+  // with `End` (when it was taken): the exclusive lock of a change, or a
+  // reader's shared one.
+  template <Status (TableFile::*Begin)(), void (TableFile::*End)()>
+  class Hold;
+  using ChangeScope = Hold<&TableFile::BeginChange, &TableFile::EndChange>;
+  // BeginRead() for reading records: fails first when the table is closed
+  // or has no record size.
+  Status BeginRecordRead();
+  using ReadScope = Hold<&TableFile::BeginRecordRead, &TableFile::EndRead>;
+  // The number of whole records the file holds now; the caller holds a lock.
+  Status HeldRecordCount(int64_t* count);
   // Journals `regions` of a file `oldLength` bytes long, runs `change`,
   // flushes and commits, or rolls back.
   Status Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,

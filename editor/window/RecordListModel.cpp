@@ -64,14 +64,6 @@ std::optional<int> RecordListModel::RowOfRecord(int64_t record) const {
 
 void RecordListModel::OnFilteredRowEvent(RowEvent event, int64_t record) {
   switch (event) {
-    case RowEvent::BeginReset:
-      beginResetModel();
-      break;
-    case RowEvent::EndReset:
-      // The file was listed again: the search starts over (FilterReset).
-      endResetModel();
-      emit FilterReset();
-      break;
     case RowEvent::BeginAppend:
       break;
     case RowEvent::EndAppend: {
@@ -119,28 +111,37 @@ void RecordListModel::OnFilteredRowEvent(RowEvent event, int64_t record) {
       if (!read) emit FilterReset();  // cannot tell whether it matches: search again
       break;
     }
-    case RowEvent::Changed:
-      if (const std::optional<int64_t> k = filter_->IndexOf(record)) {
-        const int r = static_cast<int>(*k);
-        emit dataChanged(index(r, 0), index(r, 1), {Qt::DisplayRole});
-      }
+    default:  // resets and changes: OnRowEvent
       break;
   }
 }
 
 void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
+  // The same with a filter and without: the rows are shown afresh, or the
+  // record's row, if it is shown, is drawn again.
+  switch (event) {
+    case RowEvent::BeginReset:
+      beginResetModel();
+      return;
+    case RowEvent::EndReset:
+      endResetModel();
+      // The file was listed again: a search starts over (FilterReset).
+      if (filter_ != nullptr) emit FilterReset();
+      return;
+    case RowEvent::Changed:
+      if (const std::optional<int> r = RowOfRecord(row)) {
+        emit dataChanged(index(*r, 0), index(*r, 1), {Qt::DisplayRole});
+      }
+      return;
+    default:
+      break;
+  }
   if (filter_ != nullptr) {
     OnFilteredRowEvent(event, row);
     return;
   }
   const int r = static_cast<int>(row);
   switch (event) {
-    case RowEvent::BeginReset:
-      beginResetModel();
-      break;
-    case RowEvent::EndReset:
-      endResetModel();
-      break;
     case RowEvent::BeginAppend:
     case RowEvent::BeginInsert:
       beginInsertRows(QModelIndex(), r, r);
@@ -155,8 +156,7 @@ void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
     case RowEvent::EndRemove:
       endRemoveRows();
       break;
-    case RowEvent::Changed:
-      emit dataChanged(index(r, 0), index(r, 1), {Qt::DisplayRole});
+    default:  // resets and changes: above
       break;
   }
 }

@@ -17,6 +17,7 @@ namespace tbl {
 namespace {
 
 using test::Bytes;
+using test::TableFileBytes;
 
 // 36-byte records: an ID, a name, a number whose parse default is -1, a
 // fixed -1, a memo and a 64-bit value.
@@ -56,13 +57,6 @@ Bytes Record(int32_t id, const std::string& name, int32_t level, int32_t hidden,
   return r;
 }
 
-Bytes TableBytes(int32_t count, const std::vector<Bytes>& records) {
-  Bytes file(4, 0);
-  test::PutInt32(file, 0, count);
-  for (const Bytes& r : records) file.insert(file.end(), r.begin(), r.end());
-  return file;
-}
-
 class EditSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +64,7 @@ class EditSessionTest : public ::testing::Test {
     // "剑" and "盾" in code page 936.
     records_ = {Record(1, "\xBD\xA3", 5, 7, "ab\r\ncd", 100), Record(2, "\xB6\xDC", 6, 8, "", -1),
                 Record(3, "x", 7, 9, "z", 1)};
-    test::WriteFileBytes(path_, TableBytes(99, records_));
+    test::WriteFileBytes(path_, TableFileBytes(99, records_));
   }
 
   std::unique_ptr<EditSession> OpenSession(Access access = Access::ReadWrite) {
@@ -123,7 +117,7 @@ TEST_F(EditSessionTest, AddAppendsTheBoxesWithoutTouchingTheSelection) {
 
   std::vector<Bytes> expected = records_;
   expected.push_back(Record(16, "\xB9\xAD", -1, -1, "x\r\ny", 0));
-  EXPECT_EQ(FileBytes(), TableBytes(4, expected));
+  EXPECT_EQ(FileBytes(), TableFileBytes(4, expected));
   ASSERT_EQ(session->rowCount(), 4);
   EXPECT_EQ(session->rows().Text(3, 0), "16");
   EXPECT_EQ(session->rows().Text(3, 1), "弓");
@@ -143,7 +137,7 @@ TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
   // while the box keeps what was typed.
   std::vector<Bytes> expected = records_;
   expected[0] = Record(7, "\xBD\xA3", 5, -1, "ab\r\ncd", 100);
-  EXPECT_EQ(FileBytes(), TableBytes(99, expected));
+  EXPECT_EQ(FileBytes(), TableFileBytes(99, expected));
   EXPECT_EQ(session->rows().Text(0, 0), "7");
   EXPECT_EQ(session->boxes()[0], "007");
   EXPECT_EQ(session->selectedRow(), 0);
@@ -155,7 +149,7 @@ TEST_F(EditSessionTest, DeleteRemovesTheRowAndLeavesNoneSelected) {
   auto outcome = session->Delete();
   ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
   EXPECT_EQ(outcome->sentence, "删除成功");
-  EXPECT_EQ(FileBytes(), TableBytes(2, {records_[1], records_[2]}));
+  EXPECT_EQ(FileBytes(), TableFileBytes(2, {records_[1], records_[2]}));
   ASSERT_EQ(session->rowCount(), 2);
   EXPECT_EQ(session->rows().Text(0, 1), "盾");
   EXPECT_EQ(session->rows().Text(1, 1), "x");
@@ -294,7 +288,7 @@ TEST_F(EditSessionTest, RowsAreReadWhenShownAndFollowEveryChange) {
   constexpr int32_t kRecords = 5000;
   std::vector<Bytes> many;
   for (int32_t i = 0; i < kRecords; ++i) many.push_back(Record(i + 1, "n", 0, 0, "", 0));
-  test::WriteFileBytes(path_, TableBytes(kRecords, many));
+  test::WriteFileBytes(path_, TableFileBytes(kRecords, many));
   test::FaultyEnv env;
   std::unique_ptr<EditSession> session;
   ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
@@ -356,7 +350,7 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    test::WriteFileBytes(path_, TableBytes(3, records_));
+    test::WriteFileBytes(path_, TableFileBytes(3, records_));
     const Bytes original = FileBytes();
     auto session = OpenSession();
     ASSERT_TRUE(session->Select(c.select).ok());
@@ -389,7 +383,7 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
 }
 
 TEST_F(EditSessionTest, SeveralChangesUndoAndRedoInOrderAndANewChangeEndsRedo) {
-  test::WriteFileBytes(path_, TableBytes(3, records_));
+  test::WriteFileBytes(path_, TableFileBytes(3, records_));
   const Bytes original = FileBytes();
   auto session = OpenSession();
   std::vector<Bytes> states = {original};
@@ -443,7 +437,7 @@ TEST_F(EditSessionTest, FailedUndoAndRedoKeepFileAndRowsInStepAndCanBeRetried) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    test::WriteFileBytes(path_, TableBytes(3, records_));
+    test::WriteFileBytes(path_, TableFileBytes(3, records_));
     const Bytes original = FileBytes();
     test::FaultyEnv env;
     std::unique_ptr<EditSession> session;
@@ -506,9 +500,9 @@ TEST_F(EditSessionTest, ModifiedWhileTheBoxesDifferFromWhatWasLastShown) {
 // Some tables repeat IDs: add asks about a taken ID, and duplicate takes the
 // largest + 1; both follow every change, undo included.
 TEST_F(EditSessionTest, UsedIdsAndTheNextFreeIdFollowEveryChange) {
-  test::WriteFileBytes(path_,
-                       TableBytes(4, {Record(7, "a", 0, 0, "", 0), Record(2, "b", 0, 0, "", 0),
-                                      Record(2, "c", 0, 0, "", 0), Record(-3, "d", 0, 0, "", 0)}));
+  test::WriteFileBytes(
+      path_, TableFileBytes(4, {Record(7, "a", 0, 0, "", 0), Record(2, "b", 0, 0, "", 0),
+                                Record(2, "c", 0, 0, "", 0), Record(-3, "d", 0, 0, "", 0)}));
   auto session = OpenSession();
   auto used = [&](const std::string& id) {
     session->SetBox(0, id);

@@ -23,19 +23,8 @@ namespace {
 
 constexpr uint32_t kR = 6;
 
-Bytes Rec(uint8_t seed) {
-  Bytes record(kR);
-  for (uint32_t i = 0; i < kR; ++i) record[i] = static_cast<uint8_t>(seed * 16 + i);
-  return record;
-}
-
-Bytes Table(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail = {}) {
-  Bytes file(4);
-  PutInt32(file, 0, countField);
-  for (const auto& record : records) file.insert(file.end(), record.begin(), record.end());
-  file.insert(file.end(), tail.begin(), tail.end());
-  return file;
-}
+// Record `seed`: six bytes that differ from every other record's.
+Bytes Rec(uint8_t seed) { return SeedRecord(seed, kR); }
 
 const Bytes kTail = {0xEE, 0xEE, 0xEE};  // a partial record
 
@@ -48,25 +37,25 @@ struct Change {
 };
 
 std::vector<Change> Changes() {
-  const Bytes three = Table(9, {Rec(1), Rec(2), Rec(3)}, kTail);
+  const Bytes three = TableFileBytes(9, {Rec(1), Rec(2), Rec(3)}, kTail);
   const Bytes nine = Rec(9);
   return {
       {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
-       Table(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
+       TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
       {"append to a 2-byte file",
        {0xAB, 0xCD},
        [=](TableFile& t) { return t.AppendRecord(0, nine.data()); },
-       Table(1, {Rec(9)})},
+       TableFileBytes(1, {Rec(9)})},
       {"overwrite", three, [=](TableFile& t) { return t.OverwriteRecord(1, nine.data()); },
-       Table(9, {Rec(1), Rec(9), Rec(3)}, kTail)},
+       TableFileBytes(9, {Rec(1), Rec(9), Rec(3)}, kTail)},
       {"delete first", three, [](TableFile& t) { return t.DeleteRecord(0, 3); },
-       Table(2, {Rec(2), Rec(3)})},
+       TableFileBytes(2, {Rec(2), Rec(3)})},
       {"delete last", three, [](TableFile& t) { return t.DeleteRecord(2, 3); },
-       Table(2, {Rec(1), Rec(2)})},
+       TableFileBytes(2, {Rec(1), Rec(2)})},
       {"insert first", three, [=](TableFile& t) { return t.InsertRecord(0, 3, nine.data()); },
-       Table(4, {Rec(9), Rec(1), Rec(2), Rec(3)})},
+       TableFileBytes(4, {Rec(9), Rec(1), Rec(2), Rec(3)})},
       {"insert middle", three, [=](TableFile& t) { return t.InsertRecord(2, 3, nine.data()); },
-       Table(4, {Rec(1), Rec(2), Rec(9), Rec(3)})},
+       TableFileBytes(4, {Rec(1), Rec(2), Rec(9), Rec(3)})},
   };
 }
 
@@ -113,9 +102,10 @@ TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
     int64_t listed;
     Bytes after;
   } cases[] = {
-      {"into an empty file", {}, 0, 0, Table(1, {Rec(9)})},
-      {"at the end", Table(1, {Rec(1)}, kTail), 1, 1, Table(2, {Rec(1), Rec(9)})},
-      {"first, count wrong", Table(-3, {Rec(1), Rec(2)}), 0, 2, Table(3, {Rec(9), Rec(1), Rec(2)})},
+      {"into an empty file", {}, 0, 0, TableFileBytes(1, {Rec(9)})},
+      {"at the end", TableFileBytes(1, {Rec(1)}, kTail), 1, 1, TableFileBytes(2, {Rec(1), Rec(9)})},
+      {"first, count wrong", TableFileBytes(-3, {Rec(1), Rec(2)}), 0, 2,
+       TableFileBytes(3, {Rec(9), Rec(1), Rec(2)})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +216,7 @@ TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
 }
 
 TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
-  const Bytes before = Table(3, {Rec(1), Rec(2), Rec(3)});
+  const Bytes before = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
   // A complete journal of deleting record 0, to be torn in different ways.
   WriteFileBytes(path_, before);
   {
@@ -253,7 +243,8 @@ TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
        }()},
       {"zeros", Bytes(complete.size(), 0)},
   };
-  const Bytes changed = Table(2, {Rec(2), Rec(3)});  // would be wrong to undo: never journalled
+  const Bytes changed =
+      TableFileBytes(2, {Rec(2), Rec(3)});  // would be wrong to undo: never journalled
   for (const auto& t : torn) {
     SCOPED_TRACE(t.name);
     WriteFileBytes(path_, changed);
@@ -283,8 +274,8 @@ TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
 // it back itself when no writer holds the table, and otherwise refuses,
 // saying how to recover.
 TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
-  const Bytes before = Table(3, {Rec(1), Rec(2), Rec(3)});
-  const Bytes half = Table(3, {Rec(2), Rec(3), Rec(3)});  // a delete stopped half way
+  const Bytes before = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
+  const Bytes half = TableFileBytes(3, {Rec(2), Rec(3), Rec(3)});  // a delete stopped half way
   auto leaveJournal = [&] {
     WriteFileBytes(path_, before);
     std::unique_ptr<RawFile> raw;
@@ -320,7 +311,7 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
 // out, so the readers already in drain and the change gets its turn however
 // many readers keep coming.
 TEST_F(JournalTest, AWaitingChangeKeepsNewReadersOut) {
-  WriteFileBytes(path_, Table(3, {Rec(1), Rec(2), Rec(3)}));
+  WriteFileBytes(path_, TableFileBytes(3, {Rec(1), Rec(2), Rec(3)}));
   std::unique_ptr<TableFile> first;
   ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &first).ok());
   ASSERT_TRUE(first->BeginRead().ok());
@@ -354,7 +345,7 @@ TEST_F(JournalTest, AWaitingChangeKeepsNewReadersOut) {
   first->EndRead();
   writer.join();
   EXPECT_TRUE(changed.ok()) << Describe(changed);
-  EXPECT_EQ(ReadFileBytes(path_), Table(2, {Rec(2), Rec(3)}));
+  EXPECT_EQ(ReadFileBytes(path_), TableFileBytes(2, {Rec(2), Rec(3)}));
 }
 
 // Readers listing while a writer deletes and inserts at the front of a table
@@ -369,7 +360,7 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
   };
   std::vector<Bytes> records;
   for (int i = 0; i < kCount; ++i) records.push_back(record(i));
-  WriteFileBytes(path_, Table(kCount, records));
+  WriteFileBytes(path_, TableFileBytes(kCount, records));
 
   std::atomic<bool> done{false};
   std::thread writer([&] {

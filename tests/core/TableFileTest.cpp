@@ -19,20 +19,7 @@ namespace {
 constexpr uint32_t kR = 6;
 
 // Record `seed`: six bytes that differ from every other record's.
-Bytes Rec(uint8_t seed) {
-  Bytes record(kR);
-  for (uint32_t i = 0; i < kR; ++i) record[i] = static_cast<uint8_t>(seed * 16 + i);
-  return record;
-}
-
-// A table file: the count field, the records, then any stray bytes.
-Bytes Table(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail = {}) {
-  Bytes file(4);
-  PutInt32(file, 0, countField);
-  for (const auto& record : records) file.insert(file.end(), record.begin(), record.end());
-  file.insert(file.end(), tail.begin(), tail.end());
-  return file;
-}
+Bytes Rec(uint8_t seed) { return SeedRecord(seed, kR); }
 
 const Bytes kTail = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};  // a partial record (5 of 6 bytes)
 
@@ -99,10 +86,10 @@ TEST_F(TableFileTest, ListsWholeRecordsByLengthAndIgnoresCountField) {
       {"empty", {}, {}},
       {"one byte", {0x01}, {}},
       {"three bytes", {0x01, 0x02, 0x03}, {}},
-      {"count only", Table(5, {}), {}},
-      {"count too high", Table(99, {Rec(1), Rec(2), Rec(3)}), {Rec(1), Rec(2), Rec(3)}},
-      {"negative count", Table(-1, {Rec(1)}), {Rec(1)}},
-      {"partial tail", Table(2, {Rec(1), Rec(2)}, kTail), {Rec(1), Rec(2)}},
+      {"count only", TableFileBytes(5, {}), {}},
+      {"count too high", TableFileBytes(99, {Rec(1), Rec(2), Rec(3)}), {Rec(1), Rec(2), Rec(3)}},
+      {"negative count", TableFileBytes(-1, {Rec(1)}), {Rec(1)}},
+      {"partial tail", TableFileBytes(2, {Rec(1), Rec(2)}, kTail), {Rec(1), Rec(2)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +103,7 @@ TEST_F(TableFileTest, ListsWholeRecordsByLengthAndIgnoresCountField) {
 }
 
 TEST_F(TableFileTest, ReadRecordNeedsTheWholeRecord) {
-  auto table = OpenWith(Table(0, {Rec(1), Rec(2)}, kTail));
+  auto table = OpenWith(TableFileBytes(0, {Rec(1), Rec(2)}, kTail));
   Bytes buffer(kR, 0x55);
   ASSERT_TRUE(table->ReadRecord(1, buffer.data()).ok());
   EXPECT_EQ(buffer, Rec(2));
@@ -135,10 +122,12 @@ TEST_F(TableFileTest, AppendSetsLengthRecordAndCount) {
     int64_t listed;
     Bytes after;
   } cases[] = {
-      {"empty file", {}, 0, Table(1, {Rec(9)})},
-      {"two byte file", {0xAB, 0xCD}, 0, Table(1, {Rec(9)})},
-      {"count field wrong", Table(42, {Rec(1), Rec(2)}), 2, Table(3, {Rec(1), Rec(2), Rec(9)})},
-      {"partial tail cut", Table(2, {Rec(1)}, kTail), 1, Table(2, {Rec(1), Rec(9)})},
+      {"empty file", {}, 0, TableFileBytes(1, {Rec(9)})},
+      {"two byte file", {0xAB, 0xCD}, 0, TableFileBytes(1, {Rec(9)})},
+      {"count field wrong", TableFileBytes(42, {Rec(1), Rec(2)}), 2,
+       TableFileBytes(3, {Rec(1), Rec(2), Rec(9)})},
+      {"partial tail cut", TableFileBytes(2, {Rec(1)}, kTail), 1,
+       TableFileBytes(2, {Rec(1), Rec(9)})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,13 +139,13 @@ TEST_F(TableFileTest, AppendSetsLengthRecordAndCount) {
 }
 
 TEST_F(TableFileTest, OverwriteKeepsLengthCountAndTail) {
-  auto table = OpenWith(Table(7, {Rec(1), Rec(2), Rec(3)}, kTail));
+  auto table = OpenWith(TableFileBytes(7, {Rec(1), Rec(2), Rec(3)}, kTail));
   ASSERT_TRUE(table->OverwriteRecord(1, Rec(9).data()).ok());
-  EXPECT_EQ(Contents(*table), Table(7, {Rec(1), Rec(9), Rec(3)}, kTail));
+  EXPECT_EQ(Contents(*table), TableFileBytes(7, {Rec(1), Rec(9), Rec(3)}, kTail));
 }
 
 TEST_F(TableFileTest, OverwriteRefusesRecordsThatAreNotWhole) {
-  const Bytes before = Table(1, {Rec(1)}, kTail);
+  const Bytes before = TableFileBytes(1, {Rec(1)}, kTail);
   auto table = OpenWith(before);
   EXPECT_FALSE(table->OverwriteRecord(1, Rec(9).data()).ok());  // the partial tail
   EXPECT_FALSE(table->OverwriteRecord(-1, Rec(9).data()).ok());
@@ -164,7 +153,7 @@ TEST_F(TableFileTest, OverwriteRefusesRecordsThatAreNotWhole) {
 }
 
 TEST_F(TableFileTest, DeleteClosesTheGapAndRewritesCount) {
-  const auto three = Table(77, {Rec(1), Rec(2), Rec(3)});
+  const auto three = TableFileBytes(77, {Rec(1), Rec(2), Rec(3)});
   const struct {
     const char* name;
     Bytes before;
@@ -172,11 +161,12 @@ TEST_F(TableFileTest, DeleteClosesTheGapAndRewritesCount) {
     int64_t listed;
     Bytes after;
   } cases[] = {
-      {"first of three", three, 0, 3, Table(2, {Rec(2), Rec(3)})},
-      {"middle of three", three, 1, 3, Table(2, {Rec(1), Rec(3)})},
-      {"last of three", three, 2, 3, Table(2, {Rec(1), Rec(2)})},
-      {"only record", Table(1, {Rec(1)}), 0, 1, Table(0, {})},
-      {"partial tail cut", Table(2, {Rec(1), Rec(2)}, kTail), 0, 2, Table(1, {Rec(2)})},
+      {"first of three", three, 0, 3, TableFileBytes(2, {Rec(2), Rec(3)})},
+      {"middle of three", three, 1, 3, TableFileBytes(2, {Rec(1), Rec(3)})},
+      {"last of three", three, 2, 3, TableFileBytes(2, {Rec(1), Rec(2)})},
+      {"only record", TableFileBytes(1, {Rec(1)}), 0, 1, TableFileBytes(0, {})},
+      {"partial tail cut", TableFileBytes(2, {Rec(1), Rec(2)}, kTail), 0, 2,
+       TableFileBytes(1, {Rec(2)})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,18 +178,18 @@ TEST_F(TableFileTest, DeleteClosesTheGapAndRewritesCount) {
 }
 
 TEST_F(TableFileTest, AppendAfterDeleteFollowsTheRemainingRecords) {
-  auto table = OpenWith(Table(3, {Rec(1), Rec(2), Rec(3)}, kTail));
+  auto table = OpenWith(TableFileBytes(3, {Rec(1), Rec(2), Rec(3)}, kTail));
   ASSERT_TRUE(table->DeleteRecord(1, 3).ok());
   ASSERT_TRUE(table->AppendRecord(2, Rec(9).data()).ok());
   Listed listed = List(*table);
   EXPECT_EQ(listed.records, (std::vector<Bytes>{Rec(1), Rec(3), Rec(9)}));
-  EXPECT_EQ(Contents(*table), Table(3, {Rec(1), Rec(3), Rec(9)}));
+  EXPECT_EQ(Contents(*table), TableFileBytes(3, {Rec(1), Rec(3), Rec(9)}));
 }
 
 // A listed count that is not the file's own would make append cut records
 // off or invent zero records, and delete shorten the wrong end: refused.
 TEST_F(TableFileTest, ChangesRefuseAListedCountThatDisagreesWithTheFile) {
-  const Bytes before = Table(2, {Rec(1), Rec(2)});
+  const Bytes before = TableFileBytes(2, {Rec(1), Rec(2)});
   auto table = OpenWith(before);
   EXPECT_FALSE(table->AppendRecord(1, Rec(9).data()).ok());
   EXPECT_FALSE(table->AppendRecord(3, Rec(9).data()).ok());
@@ -210,7 +200,7 @@ TEST_F(TableFileTest, ChangesRefuseAListedCountThatDisagreesWithTheFile) {
 }
 
 TEST_F(TableFileTest, CloseTwiceIsFineAndLaterCallsFail) {
-  auto table = OpenWith(Table(1, {Rec(1)}));
+  auto table = OpenWith(TableFileBytes(1, {Rec(1)}));
   EXPECT_TRUE(table->Close().ok());
   EXPECT_TRUE(table->Close().ok());
   Bytes buffer(kR);
@@ -233,7 +223,7 @@ TEST_F(TableFileTest, OpeningAMissingFileFailsAndCreatesNothing) {
 }
 
 TEST_F(TableFileTest, OneWriterAtATimeButReadersAreWelcome) {
-  auto writer = OpenWith(Table(1, {Rec(1)}));
+  auto writer = OpenWith(TableFileBytes(1, {Rec(1)}));
   std::unique_ptr<TableFile> second;
   Status refused = TableFile::Open(tbl::Env::Default(), path_, kR, Access::ReadWrite, &second);
   EXPECT_FALSE(refused.ok());
@@ -262,8 +252,8 @@ TEST_F(TableFileTest, FailedAppendLeavesTheFileAsItWas) {
   } files[] = {
       {"empty", {}, 0},
       {"three bytes", {0x01, 0x02, 0x03}, 0},
-      {"records", Table(9, {Rec(1), Rec(2)}), 2},
-      {"partial tail", Table(9, {Rec(1)}, kTail), 1},
+      {"records", TableFileBytes(9, {Rec(1), Rec(2)}), 2},
+      {"partial tail", TableFileBytes(9, {Rec(1)}, kTail), 1},
   };
   const FailingStep steps[] = {
       {"size", {FileCall::Size, 1}},
@@ -289,7 +279,7 @@ TEST_F(TableFileTest, FailedAppendLeavesTheFileAsItWas) {
 }
 
 TEST_F(TableFileTest, FailedOverwriteLeavesTheFileAsItWas) {
-  const Bytes before = Table(5, {Rec(1), Rec(2), Rec(3)}, kTail);
+  const Bytes before = TableFileBytes(5, {Rec(1), Rec(2), Rec(3)}, kTail);
   const FailingStep steps[] = {
       {"reading the old record", {FileCall::ReadAt, 1}},
       {"record", {FileCall::WriteAt, 1}},
@@ -318,9 +308,11 @@ TEST_F(TableFileTest, FailedDeleteLeavesTheOldFileOrTheResult) {
     int64_t listed;
     Bytes after;
   } files[] = {
-      {"first", Table(9, {Rec(1), Rec(2), Rec(3)}, kTail), 0, 3, Table(2, {Rec(2), Rec(3)})},
-      {"last", Table(9, {Rec(1), Rec(2), Rec(3)}, kTail), 2, 3, Table(2, {Rec(1), Rec(2)})},
-      {"only", Table(1, {Rec(1)}), 0, 1, Table(0, {})},
+      {"first", TableFileBytes(9, {Rec(1), Rec(2), Rec(3)}, kTail), 0, 3,
+       TableFileBytes(2, {Rec(2), Rec(3)})},
+      {"last", TableFileBytes(9, {Rec(1), Rec(2), Rec(3)}, kTail), 2, 3,
+       TableFileBytes(2, {Rec(1), Rec(2)})},
+      {"only", TableFileBytes(1, {Rec(1)}), 0, 1, TableFileBytes(0, {})},
   };
   const FailingStep steps[] = {
       {"saving", {FileCall::ReadAt, 2}},        {"moving, reading", {FileCall::ReadAt, 4}},
@@ -364,7 +356,7 @@ class LargeTableTest : public TableFileTest {
     for (int64_t i = 0; i < kCount; ++i) {
       if (i != skip) records.push_back(LargeRec(i));
     }
-    return Table(static_cast<int32_t>(records.size()), records);
+    return TableFileBytes(static_cast<int32_t>(records.size()), records);
   }
   std::unique_ptr<TableFile> OpenLarge(const Fault& fault, FaultyEnv** faulty) {
     WriteFileBytes(path_, LargeTable(-1));

@@ -28,22 +28,6 @@ using namespace tbl::gui::test;
 
 namespace {
 
-// Once an editor window runs modally, hands it to `inspect` and closes it;
-// checks every few milliseconds for as long as `context` (the test's main
-// window) lives.
-void CloseEditorWhenOpen(QObject* context, std::function<void(QWidget*)> inspect) {
-  auto* poll = new QTimer(context);
-  QObject::connect(poll, &QTimer::timeout, context, [poll, inspect] {
-    QWidget* editor = QApplication::activeModalWidget();
-    if (qobject_cast<RecordEditorWindow*>(editor) == nullptr) return;
-    poll->deleteLater();
-    poll->stop();
-    inspect(editor);
-    ClickButton(editor, "spSkinXFormButton4");
-  });
-  poll->start(5);
-}
-
 int EditorWindowCount() {
   int count = 0;
   for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "app/CommandLine.h"
 #include "app/OpenFromCommandLine.h"
@@ -22,24 +20,6 @@
 using namespace tbl;
 using namespace tbl::gui;
 using namespace tbl::gui::test;
-
-namespace {
-
-// Once an editor window runs modally, hands it to `inspect` and closes it.
-void CloseEditorWhenOpen(QObject* context, std::function<void(QWidget*)> inspect) {
-  auto* poll = new QTimer(context);
-  QObject::connect(poll, &QTimer::timeout, context, [poll, inspect] {
-    QWidget* editor = QApplication::activeModalWidget();
-    if (qobject_cast<RecordEditorWindow*>(editor) == nullptr) return;
-    poll->stop();
-    poll->deleteLater();
-    inspect(editor);
-    ClickButton(editor, "spSkinXFormButton4");
-  });
-  poll->start(5);
-}
-
-}  // namespace
 
 class OpeningTest : public QObject {
   Q_OBJECT

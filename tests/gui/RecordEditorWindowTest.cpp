@@ -15,6 +15,7 @@
 #include "editor/Messages.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
@@ -29,29 +30,11 @@ namespace {
 
 constexpr size_t kRecordSize = 64;
 
-// The IDs of the records in the table file at `path`, after checking that
-// its count field agrees with its length.
-QList<int> FileIds(const std::string& path) {
-  const Bytes bytes = tbl::test::ReadFileBytes(path);
-  QList<int> ids;
-  for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-    ids << tbl::test::GetInt32(bytes, at);
-  }
-  if (tbl::test::GetInt32(bytes, 0) != ids.size()) ids << -999;  // count field disagrees
-  return ids;
-}
-
-QList<int> ListIds(tbl::gui::RecordListView* list) {
-  QList<int> ids;
-  for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
-  return ids;
-}
-
 QString Qs(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
 
 }  // namespace
 
-class RecordEditorWindowTest : public QObject {
+class RecordEditorWindowTest : public QObject, public EditorWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -74,43 +57,11 @@ class RecordEditorWindowTest : public QObject {
   void closingReleasesFile_data();
   void closingReleasesFile();
   void longListIsReachedByKeysAndMouse();
-
- private:
-  // Shows an editor window over the fixture table (through `env` if given).
-  void OpenWindow(Env* env = Env::Default());
-
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::string path_;
-  RecordingMessageSink messages_;
-  ScriptedQuestions questions_;
-  std::unique_ptr<RecordEditorWindow> window_;
-  tbl::gui::RecordListView* list_ = nullptr;
 };
 
-void RecordEditorWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  path_ = WriteTable(*dir_, "Fixture.tbl", FixtureRecords());
-  messages_.shown.clear();
-  questions_ = ScriptedQuestions();
-}
+void RecordEditorWindowTest::init() { WriteFixtureTable(FixtureRecords()); }
 
-void RecordEditorWindowTest::cleanup() {
-  window_.reset();
-  dir_.reset();
-}
-
-void RecordEditorWindowTest::OpenWindow(Env* env) {
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(env, FixtureSchema(), path_, Access::ReadWrite, &session);
-  QVERIFY2(opened.ok(), Describe(opened).c_str());
-  window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
-  window_->SetQuestions(&questions_);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  list_ = RecordList(window_.get());
-  QVERIFY(list_ != nullptr);
-}
+void RecordEditorWindowTest::cleanup() { CloseAll(); }
 
 void RecordEditorWindowTest::showsTheSchemaControls() {
   OpenWindow();

@@ -14,6 +14,7 @@
 #include "editor/window/BoxTips.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
@@ -28,29 +29,13 @@ namespace {
 
 constexpr size_t kRecordSize = 64;
 
-QList<int> FileIds(const std::string& path) {
-  const Bytes bytes = tbl::test::ReadFileBytes(path);
-  QList<int> ids;
-  for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-    ids << tbl::test::GetInt32(bytes, at);
-  }
-  if (tbl::test::GetInt32(bytes, 0) != ids.size()) ids << -999;  // count field disagrees
-  return ids;
-}
-
-QList<int> ListIds(QAbstractItemView* list) {
-  QList<int> ids;
-  for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
-  return ids;
-}
-
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(widget, key, modifiers);
 }
 
 }  // namespace
 
-class UndoGuardWindowTest : public QObject {
+class UndoGuardWindowTest : public QObject, public EditorWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -74,42 +59,13 @@ class UndoGuardWindowTest : public QObject {
   void addingAUsedIdAsksFirst();
 
  private:
-  void OpenWindow(Env* env = Env::Default());
   Bytes FileBytes() const { return tbl::test::ReadFileBytes(path_); }
   QWidget* Box(const char* name) const { return window_->findChild<QWidget*>(name); }
-
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::string path_;
-  RecordingMessageSink messages_;
-  ScriptedQuestions questions_;
-  std::unique_ptr<RecordEditorWindow> window_;
-  tbl::gui::RecordListView* list_ = nullptr;
 };
 
-void UndoGuardWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  path_ = WriteTable(*dir_, "Fixture.tbl", FixtureRecords());
-  messages_.shown.clear();
-  questions_ = ScriptedQuestions();
-}
+void UndoGuardWindowTest::init() { WriteFixtureTable(FixtureRecords()); }
 
-void UndoGuardWindowTest::cleanup() {
-  window_.reset();
-  dir_.reset();
-}
-
-void UndoGuardWindowTest::OpenWindow(Env* env) {
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(env, FixtureSchema(), path_, Access::ReadWrite, &session);
-  QVERIFY2(opened.ok(), Describe(opened).c_str());
-  window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
-  window_->SetQuestions(&questions_);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  list_ = RecordList(window_.get());
-  QVERIFY(list_ != nullptr);
-}
+void UndoGuardWindowTest::cleanup() { CloseAll(); }
 
 void UndoGuardWindowTest::boxesAreTintedAndExplainedAsTyped_data() {
   QTest::addColumn<QString>("box");

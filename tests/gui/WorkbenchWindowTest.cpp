@@ -21,6 +21,7 @@
 #include "editor/window/FindBar.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
+#include "support/EditorWindowFixture.h"
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
@@ -32,24 +33,6 @@ using namespace tbl::gui;
 using namespace tbl::gui::test;
 
 namespace {
-
-constexpr size_t kRecordSize = 64;
-
-QList<int> FileIds(const std::string& path) {
-  const Bytes bytes = tbl::test::ReadFileBytes(path);
-  QList<int> ids;
-  for (size_t at = 4; at + kRecordSize <= bytes.size(); at += kRecordSize) {
-    ids << tbl::test::GetInt32(bytes, at);
-  }
-  if (tbl::test::GetInt32(bytes, 0) != ids.size()) ids << -999;  // count field disagrees
-  return ids;
-}
-
-QList<int> ListIds(QAbstractItemView* list) {
-  QList<int> ids;
-  for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
-  return ids;
-}
 
 // ID, name, experience, note: five records whose names and IDs overlap.
 std::vector<Bytes> FindRecords() {
@@ -63,7 +46,7 @@ std::vector<Bytes> FindRecords() {
 
 }  // namespace
 
-class WorkbenchWindowTest : public QObject {
+class WorkbenchWindowTest : public QObject, public EditorWindowFixture {
   Q_OBJECT
 
  private slots:
@@ -86,40 +69,19 @@ class WorkbenchWindowTest : public QObject {
   void keyboard();
 
  private:
-  void OpenWindow(Access access = Access::ReadWrite, Env* env = Env::Default());
   QLineEdit* FindEdit() const { return window_->findChild<QLineEdit*>("FindEdit"); }
   FindBar* Bar() const { return window_->findChild<FindBar*>("FindBar"); }
   void Find(const QString& text);
   QString CountText() const { return window_->findChild<QLabel*>("FindCount")->text(); }
-
-  std::unique_ptr<QTemporaryDir> dir_;
-  std::string path_;
-  RecordingMessageSink messages_;
-  std::unique_ptr<RecordEditorWindow> window_;
-  RecordListView* list_ = nullptr;
 };
 
-void WorkbenchWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  path_ = WriteTable(*dir_, "Fixture.tbl", FindRecords());
-  messages_.shown.clear();
-}
+void WorkbenchWindowTest::init() { WriteFixtureTable(FindRecords()); }
 
 void WorkbenchWindowTest::cleanup() {
-  window_.reset();
-  dir_.reset();
-}
-
-void WorkbenchWindowTest::OpenWindow(Access access, Env* env) {
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(env, FixtureSchema(), path_, access, &session);
-  QVERIFY2(opened.ok(), Describe(opened).c_str());
-  window_ = std::make_unique<RecordEditorWindow>(std::move(session), &messages_);
-  window_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-  list_ = RecordList(window_.get());
-  QVERIFY(list_ != nullptr);
+  const bool askedNothing = questions_.asked.empty();
+  CloseAll();
+  // Nothing here calls for a question: finding, copying and the keys ask none.
+  QVERIFY(askedNothing);
 }
 
 // Opens the bar with Ctrl+F, types `text` and waits for the search to end.

@@ -79,4 +79,18 @@ void PutText(Bytes& bytes, size_t offset, const std::string& rawBytes) {
   std::memcpy(bytes.data() + offset, rawBytes.data(), rawBytes.size());
 }
 
+Bytes SeedRecord(uint8_t seed, uint32_t size) {
+  Bytes record(size);
+  for (uint32_t i = 0; i < size; ++i) record[i] = static_cast<uint8_t>(seed * 16 + i);
+  return record;
+}
+
+Bytes TableFileBytes(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail) {
+  Bytes file(4);
+  PutInt32(file, 0, countField);
+  for (const Bytes& record : records) file.insert(file.end(), record.begin(), record.end());
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
+
 }  // namespace tbl::test

@@ -40,4 +40,12 @@ void PutInt64(Bytes& bytes, size_t offset, int64_t value);
 int64_t GetInt64(const Bytes& bytes, size_t offset);
 void PutText(Bytes& bytes, size_t offset, const std::string& rawBytes);
 
+// Record `seed` of `size` bytes, unlike every other seed's: byte i is
+// seed * 16 + i.
+Bytes SeedRecord(uint8_t seed, uint32_t size);
+
+// The bytes of a table file: the count field (which need not agree), the
+// records, then any stray bytes.
+Bytes TableFileBytes(int32_t countField, const std::vector<Bytes>& records, const Bytes& tail = {});
+
 }  // namespace tbl::test

@@ -39,10 +39,7 @@ Bytes RecordFromBoxes(const TableSchema& schema, const std::vector<std::string>&
 }
 
 Bytes TableBytes(const std::vector<Bytes>& records) {
-  Bytes bytes(4);
-  tbl::test::PutInt32(bytes, 0, static_cast<int32_t>(records.size()));
-  for (const Bytes& record : records) bytes.insert(bytes.end(), record.begin(), record.end());
-  return bytes;
+  return tbl::test::TableFileBytes(static_cast<int32_t>(records.size()), records);
 }
 
 std::string WriteTable(const QTemporaryDir& dir, const std::string& fileName,
@@ -57,6 +54,17 @@ std::vector<Bytes> FixtureRecords() {
   return {RecordFromBoxes(schema, {"1", "甲", "100", "第一行\r\n第二行"}),
           RecordFromBoxes(schema, {"2", "乙", "200", ""}),
           RecordFromBoxes(schema, {"3", "丙", "300", "丙说明"})};
+}
+
+QList<int> FileIds(const std::string& path) {
+  const size_t recordSize = FixtureSchema().recordSize;
+  const Bytes bytes = tbl::test::ReadFileBytes(path);
+  QList<int> ids;
+  for (size_t at = 4; at + recordSize <= bytes.size(); at += recordSize) {
+    ids << tbl::test::GetInt32(bytes, at);
+  }
+  if (tbl::test::GetInt32(bytes, 0) != ids.size()) ids << -999;  // count field disagrees
+  return ids;
 }
 
 }  // namespace tbl::gui::test

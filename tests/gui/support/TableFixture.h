@@ -3,6 +3,7 @@
 // on one window; and table files written from box texts for any schema.
 #pragma once
 
+#include <QList>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <string>
@@ -31,5 +32,9 @@ std::string WriteTable(const QTemporaryDir& dir, const std::string& fileName,
 
 // The three records of the fixture table: IDs 1, 2 and 3.
 std::vector<Bytes> FixtureRecords();
+
+// The IDs of the records in the fixture-schema table file at `path`, with
+// -999 added when its count field disagrees with its length.
+QList<int> FileIds(const std::string& path);
 
 }  // namespace tbl::gui::test

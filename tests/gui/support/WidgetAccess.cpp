@@ -1,10 +1,13 @@
 #include "support/WidgetAccess.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
 
 namespace tbl::gui::test {
@@ -17,6 +20,12 @@ void ClickRow(QAbstractItemView* list, int row, Qt::KeyboardModifiers modifiers)
   const QModelIndex index = list->model()->index(row, 0);
   list->scrollTo(index);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(index).center());
+}
+
+QList<int> ListIds(QAbstractItemView* list) {
+  QList<int> ids;
+  for (int row = 0; row < list->model()->rowCount(); ++row) ids << Cell(list, row, 0).toInt();
+  return ids;
 }
 
 int SelectedRow(QAbstractItemView* list) {
@@ -51,6 +60,19 @@ bool ClickButton(QWidget* window, const QString& name) {
   if (button == nullptr) return false;
   button->click();
   return true;
+}
+
+void CloseEditorWhenOpen(QObject* context, std::function<void(QWidget*)> inspect) {
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [poll, inspect] {
+    QWidget* editor = QApplication::activeModalWidget();
+    if (qobject_cast<RecordEditorWindow*>(editor) == nullptr) return;
+    poll->stop();
+    poll->deleteLater();
+    inspect(editor);
+    ClickButton(editor, "spSkinXFormButton4");
+  });
+  poll->start(5);
 }
 
 }  // namespace tbl::gui::test
