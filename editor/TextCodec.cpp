@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,9 @@ struct Tables {
   bool available = false;
   // Index (lead - 0x81) * 256 + trail; 0 where the code is not kept.
   std::array<char16_t, (kLeadLast - kLeadFirst + 1) * 256> doubleByte{};
+  // The same characters as UTF-8, ready to copy: up to 3 bytes, then their
+  // number in the last; all 0 where the code is not kept.
+  std::array<std::array<char, 4>, (kLeadLast - kLeadFirst + 1) * 256> doubleUtf8{};
   // Index byte - 0x80; 0 where the byte is no character on its own.
   std::array<char16_t, 128> singleByte{};
   // Index BMP code point; the code (a byte 0x80..0xFF, or lead << 8 | trail), 0 if none.
@@ -75,6 +79,14 @@ std::unique_ptr<Tables> BuildTables() {
       tables->doubleByte[(lead - kLeadFirst) * 256 + trail] = AcceptCode(
           platform, std::string_view(bytes, 2), static_cast<uint16_t>(lead << 8 | trail), *tables);
     }
+  }
+  for (size_t i = 0; i < tables->doubleByte.size(); ++i) {
+    if (tables->doubleByte[i] == 0) continue;
+    std::string utf8;
+    AppendUtf8(tables->doubleByte[i], &utf8);
+    std::array<char, 4>& entry = tables->doubleUtf8[i];
+    std::memcpy(entry.data(), utf8.data(), utf8.size());
+    entry[3] = static_cast<char>(utf8.size());
   }
   return tables;
 }
@@ -145,8 +157,12 @@ char* DecodeGbkTo(std::string_view bytes, LineMode mode, char* out, const AsciiS
         ++i;
       }
     } else if (b >= kLeadFirst && b <= kLeadLast && IsTrail(next) &&
-               tables.doubleByte[(b - kLeadFirst) * 256 + next] != 0) {
-      out = PutUtf8(tables.doubleByte[(b - kLeadFirst) * 256 + next], out);
+               tables.doubleUtf8[(b - kLeadFirst) * 256 + next][3] != 0) {
+      // All 4 bytes at once: a pair of bytes takes at most 3 of the 6 the
+      // caller has room for, so the fourth lands in room still free.
+      const std::array<char, 4>& utf8 = tables.doubleUtf8[(b - kLeadFirst) * 256 + next];
+      std::memcpy(out, utf8.data(), 4);
+      out += utf8[3];
       i += 2;
     } else if (tables.singleByte[b - 0x80] != 0) {
       out = PutUtf8(tables.singleByte[b - 0x80], out);

@@ -1,9 +1,11 @@
 #include "exchange/ExportWriter.h"
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
+#include "editor/TextField.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/JsonStream.h"
 
@@ -17,6 +19,75 @@ ExportWriter::ExportWriter(const TableSchema& schema, Format format, Encoding en
   for (const FieldSpec& field : schema.fields) {
     columns_.push_back({{field.offset, field.width, field.kind}, BoxLineMode(field)});
   }
+  for (const Column& column : columns_) {
+    CsvCell cell = CsvCell::Other;
+    size_t bound = 0;  // a cell of kind Other asks the block for its own room
+    switch (column.place.kind) {
+      case FieldKind::Int32:
+        cell = CsvCell::Int32, bound = 11;
+        break;
+      case FieldKind::Int64:
+        cell = CsvCell::Int64, bound = 20;
+        break;
+      case FieldKind::Text:
+        // Decoded, each byte takes at most 3; quoted, each of those at most 2, and 2 quotes.
+        cell = encoding_ == Encoding::Gbk ? CsvCell::TextGbk : CsvCell::Text;
+        bound = (cell == CsvCell::Text ? 6 : 2) * size_t{column.place.width} + 2;
+        break;
+      default:
+        break;
+    }
+    csvColumns_.push_back({column.place, column.mode, cell});
+    csvBound_ += bound + 1;  // and its comma
+  }
+}
+
+void ExportWriter::CsvRecord(const uint8_t* record, TextBlock* out) const {
+  if (csvColumns_.empty()) return out->Append("\r\n");
+  // Cell by cell at a pointer into room for the whole row, each followed by
+  // a comma; the last comma becomes the line end.
+  char* at = out->Room(csvBound_);
+  for (const CsvColumn& column : csvColumns_) {
+    switch (column.cell) {
+      case CsvCell::Int32:
+      case CsvCell::Int64:
+        // A number never needs quotes.
+        at = TextBlock::PutNumber(at, column.place, record);
+        break;
+      case CsvCell::Text: {
+        std::string_view bytes = TextFieldBytes(record + column.place.offset, column.place.width);
+        char* const start = at;
+        bool quote = false;
+        at = DecodeGbkTo(bytes, column.mode, at, &TextBlock::CsvQuoted(), &quote);
+        if (quote) at = TextBlock::QuoteCsvInPlace(start, at);
+        break;
+      }
+      case CsvCell::TextGbk: {
+        // Decoding and encoding again gives back the field's bytes, and no
+        // byte inside a code page 936 character is a comma, quote, CR or LF.
+        std::string_view bytes = TextFieldBytes(record + column.place.offset, column.place.width);
+        std::memcpy(at, bytes.data(), bytes.size());
+        char* const start = at;
+        at += bytes.size();
+        for (char c : bytes) {
+          if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+            at = TextBlock::QuoteCsvInPlace(start, at);
+            break;
+          }
+        }
+        break;
+      }
+      case CsvCell::Other:
+        out->Commit(at);
+        out->AppendCsvField(column.place, record, column.mode);
+        at = out->Room(csvBound_);
+        break;
+    }
+    *at++ = ',';
+  }
+  at[-1] = '\r';
+  *at++ = '\n';
+  out->Commit(at);
 }
 
 void ExportWriter::Record(int64_t index, const uint8_t* record, TextBlock* out) const {
@@ -29,18 +100,7 @@ void ExportWriter::Record(int64_t index, const uint8_t* record, TextBlock* out) 
     out->Append(columns_.empty() ? "{}" : "}");
     return;
   }
-  for (size_t f = 0; f < columns_.size(); ++f) {
-    if (f > 0) out->Append(',');
-    if (TextBlock::PutsNumber(columns_[f].place.kind)) {
-      // A number never needs quotes.
-      out->Commit(TextBlock::PutNumber(out->Room(24), columns_[f].place, record));
-    } else if (encoding_ == Encoding::Gbk) {
-      out->AppendCsvFieldGbk(columns_[f].place, record);
-    } else {
-      out->AppendCsvField(columns_[f].place, record, columns_[f].mode);
-    }
-  }
-  out->Append("\r\n");
+  CsvRecord(record, out);
 }
 
 Status ExportWriter::Head(std::string* bytes) const {

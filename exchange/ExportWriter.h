@@ -40,7 +40,18 @@ class ExportWriter {
     LineMode mode;
   };
 
+  // How a CSV cell is written, decided once per column.
+  enum class CsvCell : uint8_t { Int32, Int64, Text, TextGbk, Other };
+  struct CsvColumn {
+    FieldPlace place;
+    LineMode mode;
+    CsvCell cell;
+  };
+  void CsvRecord(const uint8_t* record, TextBlock* out) const;
+
   const TableSchema& schema_;
+  std::vector<CsvColumn> csvColumns_;
+  size_t csvBound_ = 2;          // the most bytes a CSV row can take, but for cells of kind Other
   std::vector<Column> columns_;  // per field: where it is and how its box takes lines
   std::vector<std::string> names_;
   std::vector<std::string> keys_;  // per field: "{" or "," then its name as a JSON string and ":"

@@ -149,6 +149,24 @@ void TextBlock::AppendCsvFieldGbk(const FieldPlace& place, const uint8_t* record
   if (NeedsCsvQuotes(bytes)) QuoteCsvFrom(start);
 }
 
+const AsciiSet& TextBlock::CsvQuoted() { return kCsvQuoted; }
+
+char* TextBlock::QuoteCsvInPlace(char* start, char* end) {
+  size_t quotes = 0;
+  for (const char* p = start; p != end; ++p) quotes += *p == '"';
+  char* const newEnd = end + quotes + 2;
+  // Backwards, so no byte is overwritten before it is moved.
+  char* to = newEnd;
+  *--to = '"';
+  for (const char* from = end; from != start;) {
+    const char c = *--from;
+    *--to = c;
+    if (c == '"') *--to = '"';
+  }
+  *--to = '"';
+  return newEnd;
+}
+
 void TextBlock::QuoteCsvFrom(size_t start) {
   const std::string cell(data_.get() + start, size_ - start);
   size_ = start;

@@ -103,6 +103,13 @@ class TextBlock {
   // UTF-8 text as a JSON string.
   void AppendJsonString(std::string_view utf8);
 
+  // The ASCII bytes that put a CSV cell in quotes.
+  static const AsciiSet& CsvQuoted();
+  // The cell from `start` to `end` put in double quotes, quotes doubled,
+  // where it is: the caller leaves room for twice its length and two more.
+  // Returns the new end.
+  static char* QuoteCsvInPlace(char* start, char* end);
+
  private:
   char* Grow(size_t n);
   // A field of any kind but text: int32 and int64 written directly, the

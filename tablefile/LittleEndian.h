@@ -17,12 +17,17 @@ inline void StoreLittleEndian(uint64_t value, int size, uint8_t* at) {
   for (int k = 0; k < size; ++k) at[k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
-inline int32_t LoadInt32(const uint8_t* at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(LoadLittleEndian(at, 4)));
+// Spelled out byte by byte, which compilers turn into one load, where the
+// loop above stays a loop when its size is not known where it is inlined.
+inline uint32_t LoadUInt32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
+inline int32_t LoadInt32(const uint8_t* at) { return static_cast<int32_t>(LoadUInt32(at)); }
+
 inline int64_t LoadInt64(const uint8_t* at) {
-  return static_cast<int64_t>(LoadLittleEndian(at, 8));
+  return static_cast<int64_t>(uint64_t{LoadUInt32(at)} | uint64_t{LoadUInt32(at + 4)} << 32);
 }
 
 }  // namespace tbl

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
+#include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "exchange/CsvFormat.h"
+#include "exchange/ExportWriter.h"
 #include "exchange/TextBlock.h"
 
 namespace tbl {
@@ -67,6 +69,55 @@ TEST(TextBlockTest, FieldsComeOutAsThePlainConversionsWriteThem) {
       block.Clear();
       block.AppendJsonString(text);
       EXPECT_EQ(block.view(), nlohmann::json(text).dump(-1, ' ', false));
+    }
+  }
+}
+
+// A row written straight from the record must be the row made of the
+// record's box texts, for every kind of field side by side, in every format.
+TEST(TextBlockTest, ExportRowsComeOutAsTheRowsOfTheBoxTexts) {
+  TableSchema schema;
+  schema.name = "Mixed";
+  const auto add = [&](const char* control, uint32_t offset, uint32_t width, FieldKind kind,
+                       ControlKind box = ControlKind::Edit) {
+    FieldSpec field;
+    field.control = control;
+    field.offset = offset, field.width = width, field.kind = kind, field.controlKind = box;
+    schema.fields.push_back(field);
+  };
+  add("Edit1", 0, 4, FieldKind::Int32);
+  add("Edit2", 4, 16, FieldKind::Text);
+  add("Edit3", 20, 8, FieldKind::Int64);
+  add("Edit4", 28, 1, FieldKind::Int8);
+  add("Edit5", 29, 4, FieldKind::Float32);
+  add("Memo1", 33, 16, FieldKind::Text, ControlKind::Memo);
+  schema.recordSize = 49;
+
+  const std::vector<uint8_t> numbers = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0x7F, 0x9C, 0x00, 0x00, 0xC0, 0x3F};
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> record(schema.recordSize, 0);
+    const std::string text = c.bytes.substr(0, 15);  // room for the zero after it
+    std::copy(text.begin(), text.end(), record.begin() + 4);
+    std::copy(text.begin(), text.end(), record.begin() + 33);
+    std::copy(numbers.begin(), numbers.begin() + 4, record.begin());
+    std::copy(numbers.begin() + 4, numbers.end(), record.begin() + 20);
+    std::vector<std::string> boxes;
+    for (const FieldSpec& field : schema.fields) {
+      boxes.push_back(
+          DisplayField({field.offset, field.width, field.kind}, record.data(), BoxLineMode(field)));
+    }
+    for (Format format : {Format::Csv, Format::Json}) {
+      for (Encoding encoding : {Encoding::Utf8Bom, Encoding::Utf8, Encoding::Gbk}) {
+        if (format == Format::Json && encoding != Encoding::Utf8) continue;
+        const ExportWriter writer(schema, format, encoding);
+        std::string plain;
+        ASSERT_TRUE(writer.Record(7, boxes, &plain).ok());
+        TextBlock block;
+        writer.Record(7, record.data(), &block);
+        EXPECT_EQ(block.view(), plain);
+      }
     }
   }
 }
