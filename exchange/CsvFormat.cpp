@@ -35,6 +35,7 @@ CsvReader::CsvReader(std::string_view text)
 CsvReader::~CsvReader() = default;
 
 bool CsvReader::SkipPrefix(std::string_view prefix) {
+  if (prefix.empty()) return true;  // nothing to compare (and no bytes to compare with)
   if (!input_->Ensure(prefix.size())) return false;
   if (std::memcmp(input_->Run(), prefix.data(), prefix.size()) != 0) return false;
   input_->Skip(prefix.size());
