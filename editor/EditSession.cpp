@@ -232,34 +232,32 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   return Status::Ok();
 }
 
-std::optional<Outcome> EditSession::Undo() {
-  const EditStep* step = history_.ToUndo();
-  if (step == nullptr) return std::nullopt;
-  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kUndoFailed, refusal, false);
-  bool wrote = false;
-  if (Status undone = Apply(*step, false, &wrote); !undone.ok()) {
-    return Fail(kUndoFailed, undone, wrote);
-  }
-  const bool rowStays = step->kind != EditStep::Kind::Add;
-  const int64_t row = step->row;
-  history_.Undone();
-  ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
-  return Outcome{true, std::string(kUndoSucceeded), {}, {}, {}, TakeWarning()};
-}
+std::optional<Outcome> EditSession::Undo() { return Replay(false); }
 
-std::optional<Outcome> EditSession::Redo() {
-  const EditStep* step = history_.ToRedo();
+std::optional<Outcome> EditSession::Redo() { return Replay(true); }
+
+std::optional<Outcome> EditSession::Replay(bool forward) {
+  const EditStep* step = forward ? history_.ToRedo() : history_.ToUndo();
   if (step == nullptr) return std::nullopt;
-  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kRedoFailed, refusal, false);
+  const std::string_view failed = forward ? kRedoFailed : kUndoFailed;
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(failed, refusal, false);
   bool wrote = false;
-  if (Status redone = Apply(*step, true, &wrote); !redone.ok()) {
-    return Fail(kRedoFailed, redone, wrote);
+  if (Status applied = Apply(*step, forward, &wrote); !applied.ok()) {
+    return Fail(failed, applied, wrote);
   }
-  const bool rowStays = step->kind != EditStep::Kind::Delete;
+  // The row stays when the step left a record there: not after undoing an
+  // add or redoing a delete.
+  const EditStep::Kind gone = forward ? EditStep::Kind::Delete : EditStep::Kind::Add;
+  const bool rowStays = step->kind != gone;
   const int64_t row = step->row;
-  history_.Redone();
+  if (forward) {
+    history_.Redone();
+  } else {
+    history_.Undone();
+  }
   ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
-  return Outcome{true, std::string(kRedoSucceeded), {}, {}, {}, TakeWarning()};
+  return Outcome{true,         std::string(forward ? kRedoSucceeded : kUndoSucceeded), {}, {}, {},
+                 TakeWarning()};
 }
 
 void EditSession::ShowRow(std::optional<int64_t> row) {

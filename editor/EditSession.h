@@ -173,6 +173,8 @@ class EditSession {
   std::string TakeWarning();
   // Runs `step` forward (redo) or backward (undo) in the file and the rows.
   Status Apply(const EditStep& step, bool forward, bool* wroteToFile);
+  // Undo (forward false) or redo (forward true) of the next step.
+  std::optional<Outcome> Replay(bool forward);
   // Appends `record` as one add: file, rows, ID index and history.
   Status Append(std::vector<uint8_t> record);
   // Builds the ID index if it is not yet.
