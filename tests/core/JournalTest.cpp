@@ -86,14 +86,15 @@ class JournalTest : public ::testing::Test {
   // Whether anything but the table and its journal lies beside it (a
   // temporary file of a replacement).
   bool OthersLeft() const {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(path_).parent_path())) {
-      if (entry.path() != std::filesystem::path(path_) &&
-          entry.path() != std::filesystem::path(Journal()))
-        return true;
+    const std::filesystem::path table = PathFromUtf8(path_);
+    const std::filesystem::path journal = PathFromUtf8(Journal());
+    for (const auto& entry : std::filesystem::directory_iterator(table.parent_path())) {
+      const std::filesystem::path name = entry.path().filename();
+      if (name != table.filename() && name != journal.filename()) return true;
     }
     return false;
   }
+
 
   TempDir dir_;
   std::string path_ = dir_.File("ObjectBase.tbl");
