@@ -467,7 +467,11 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   if (replaceDeletesFrom_ && moved >= *replaceDeletesFrom_ && newLength < 2 * moved) {
     uint64_t links = 0;
     if (file_->Links(&links).ok() && links == 1) {
-      return DeleteByReplacing(base, newLength, listedCount - 1);
+      // Should the new file not take the old one's place (on Windows the
+      // name stays while a reader has the table open), the old one is
+      // whole, and the records move in place after all.
+      Status replaced = DeleteByReplacing(base, newLength, listedCount - 1);
+      if (replaced.ok() || !file_) return replaced;
     }
   }
   ChangeScope changing(*this);

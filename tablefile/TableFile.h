@@ -139,9 +139,11 @@ class TableFile {
   // bytes instead of two. This open then goes on with the new file, holding
   // it against other writers; a reader that had the old file open reads it
   // whole, as it was. A file with several names (hard links) is always
-  // changed in place.
-  // For a writer that closes soon after: should the rename fail, the old
-  // file is opened again, and if that fails too the table is closed.
+  // changed in place, and so is one the replacement fails for (where the
+  // rename is refused because a reader has the table open, on Windows).
+  // For a writer that closes soon after: the old file is let go for the
+  // rename and, should it fail, opened again; if that fails too, the
+  // delete fails and the table is closed.
   void ReplaceOnLargeDeletes(uint64_t movedBytes) { replaceDeletesFrom_ = movedBytes; }
 
   // Releases the file. Safe to call twice.

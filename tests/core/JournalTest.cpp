@@ -95,7 +95,6 @@ class JournalTest : public ::testing::Test {
     return false;
   }
 
-
   TempDir dir_;
   std::string path_ = dir_.File("ObjectBase.tbl");
 };
@@ -384,7 +383,8 @@ TEST_F(JournalTest, ALargeDeleteReplacesTheFileAndTheWriterGoesOn) {
   table->ReplaceOnLargeDeletes(2 * kR);
   ASSERT_TRUE(table->DeleteRecord(2, 4).ok());  // moves 1 record: in place
   EXPECT_EQ(env.calls(FileCall::Rename), 0);
-  ASSERT_TRUE(table->DeleteRecord(0, 3).ok());  // moves 2 records of 2: replaced
+  Status replaced = table->DeleteRecord(0, 3);  // moves 2 records of 2: replaced
+  ASSERT_TRUE(replaced.ok()) << Describe(replaced);
   EXPECT_EQ(env.calls(FileCall::Rename), 1);
   EXPECT_TRUE(table->TakeWarning().ok());
 
@@ -396,17 +396,22 @@ TEST_F(JournalTest, ALargeDeleteReplacesTheFileAndTheWriterGoesOn) {
   ASSERT_TRUE(table->ReadRecord(2, read.data()).ok());
   EXPECT_EQ(read, Rec(9));
   ASSERT_TRUE(table->Close().ok());
-  EXPECT_EQ(ReadFileBytes(path_), TableFileBytes(3, {Rec(2), Rec(4), Rec(9)}));
+  const Bytes newFile = TableFileBytes(3, {Rec(2), Rec(4), Rec(9)});
+  EXPECT_EQ(ReadFileBytes(path_), newFile);
   EXPECT_FALSE(OthersLeft());
 
   // The reader's file as the replacement found it.
+  int64_t count = 0;
+  ASSERT_TRUE(reader->CountRecords(&count).ok());
+  ASSERT_EQ(count, 3);
   Bytes old(3 * kR);
   ASSERT_TRUE(reader->ReadRecords(0, 3, old.data()).ok());
   const Bytes oldFile = TableFileBytes(3, {Rec(1), Rec(2), Rec(4)});
+#ifdef _WIN32
+  // Where a reader's open keeps the name, the records moved in place.
+  if (old == Bytes(newFile.begin() + 4, newFile.end())) return;
+#endif
   EXPECT_EQ(old, Bytes(oldFile.begin() + 4, oldFile.end()));
-  int64_t count = 0;
-  ASSERT_TRUE(reader->CountRecords(&count).ok());
-  EXPECT_EQ(count, 3);
 }
 
 // A table with a second name (a hard link) is never replaced: both names
