@@ -1,11 +1,12 @@
-// Deleting record 0 of a large table, with the rollback journal, against
-// the C yardstick in memmove_delete_first.c (one memmove in a mapping, cut, count,
-// flush) on a copy of the same bytes; then deleting the last record,
-// appending and overwriting, which must not grow with the table.
+// Deleting record 0 of a large table, with the rollback journal and by
+// replacing the file as tbltool does, against the C yardstick in
+// memmove_delete_first.c (one memmove in a mapping, cut, count, flush) on a
+// copy of the same bytes; then deleting the last record, appending and
+// overwriting, which must not grow with the table.
 //
 //   delete_first_bench [megabytes=200] [record-size=7404] [folder=system temp folder]
 //
-// Prints the times and the ratio journal / yardstick (the goal: at most 1.3).
+// Prints the times and the ratio replacement / yardstick (the goal: at most 1.3).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -87,10 +88,11 @@ int main(int argc, char** argv) {
   const int64_t count = megabytes * 1000000 / recordSize;
   const std::string anchor = (folder / "DeleteBenchAnchor.tbl").string();
   const std::string journalled = (folder / "DeleteBenchJournal.tbl").string();
+  const std::string replaced = (folder / "DeleteBenchReplaced.tbl").string();
   const std::string small = (folder / "DeleteBenchSmall.tbl").string();
-  RemoveOnExit cleanup{{anchor, journalled, small, journalled + "-journal"}};
+  RemoveOnExit cleanup{{anchor, journalled, replaced, small, journalled + "-journal"}};
   if (!WriteTable(anchor, recordSize, count) || !WriteTable(journalled, recordSize, count) ||
-      !WriteTable(small, recordSize, 100)) {
+      !WriteTable(replaced, recordSize, count) || !WriteTable(small, recordSize, 100)) {
     std::fprintf(stderr, "cannot write the tables in %s\n", folder.string().c_str());
     return 1;
   }
@@ -104,9 +106,15 @@ int main(int argc, char** argv) {
   auto table = Open(journalled, recordSize);
   const double ours = Seconds([&] { return table->DeleteRecord(0, count); }, "delete first");
   table->Close();
-  std::printf("  C memmove in a mapping: %.3f s\n  with the journal:       %.3f s\n", yardstick,
-              ours);
-  std::printf("  ratio: %.2f (goal: at most 1.30)\n", ours / yardstick);
+  // As tbltool deletes: the new table written beside and renamed over.
+  table = Open(replaced, recordSize);
+  table->ReplaceOnLargeDeletes(uint64_t{8} << 20);
+  const double replacing = Seconds([&] { return table->DeleteRecord(0, count); }, "replace");
+  table->Close();
+  std::printf("  C memmove in a mapping: %.3f s\n  with the journal:       %.3f s (%.2f)\n",
+              yardstick, ours, ours / yardstick);
+  std::printf("  replacing the file:     %.3f s\n", replacing);
+  std::printf("  ratio: %.2f (goal: at most 1.30)\n", replacing / yardstick);
   std::printf("small changes, which must not grow with the table:\n");
   SmallChanges(small, recordSize, 100);
   SmallChanges(journalled, recordSize, count - 1);

@@ -131,12 +131,18 @@ int RunSet(Env* env, const EditOptions& o) {
   return Finish(*session, *outcome, *p, o.file.file);
 }
 
+// Deletes that move less than this stay moves in place.
+constexpr uint64_t kReplaceDeletesFrom = uint64_t{8} << 20;
+
 int RunDelete(Env* env, const EditOptions& o) {
   std::optional<Prepared> p = Prepare(env, o, true);
   if (!p) return kExitUsage;
   int status = kExitDone;
   std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kDeleteFailed, &status);
   if (!session) return status;
+  // The command closes the table right after: a delete near the front of a
+  // large table writes the rest once, into a new file renamed over the old.
+  session->ReplaceOnLargeDeletes(kReplaceDeletesFrom);
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
   return Finish(*session, *outcome, *p, o.file.file);

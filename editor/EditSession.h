@@ -130,6 +130,9 @@ class EditSession {
   // Deletes the selected record. Without a selected row nothing happens and
   // nullopt is returned. Afterwards no row is selected; boxes stay.
   std::optional<Outcome> Delete();
+  // Large deletes from now on replace the file whole (see
+  // TableFile::ReplaceOnLargeDeletes); for a session that closes soon after.
+  void ReplaceOnLargeDeletes(uint64_t movedBytes) { file_->ReplaceOnLargeDeletes(movedBytes); }
 
   // Undo takes back the newest change not yet undone, redo makes again the
   // newest change undone, each with the exact bytes the change replaced or

@@ -39,7 +39,9 @@ class Env {
                           std::unique_ptr<RawFile>* file) = 0;
 
   // Creates the file at `path` and opens it for reading and writing; fails
-  // if anything of that name exists already (a link is not followed).
+  // if anything of that name exists already (a link is not followed). The
+  // open holds the writer lock as a ReadWrite open does, so a new file
+  // renamed over a table keeps other writers out until it is closed.
   virtual Status CreateNewFile(const std::string& path, std::unique_ptr<RawFile>* file) = 0;
 
   // Opens what exists at `path` (a device, a named pipe, a terminal, or

@@ -74,15 +74,24 @@ int RemoveStaleTemporaries(Env* env, const std::string& path) {
 }
 
 Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
-                  const std::string& target, std::unique_ptr<RawFile> heldTarget, Status* warning) {
+                  const std::string& target, std::unique_ptr<RawFile> heldTarget, Status* warning,
+                  std::unique_ptr<RawFile>* kept) {
   Status result = file->Sync();
   if (result.ok()) result = env->RenameOver(temporary, target, std::move(heldTarget));
-  // Closed only now: it stays marked in use until it has its final name.
-  Status closed = file->Close();
   if (!result.ok()) {
+    file->Close();
     if (heldTarget) heldTarget->Close();
     env->RemoveFile(temporary);  // best effort: the failure above is what counts
     return result;
+  }
+  // Closed (or unmarked) only now: it stays marked in use until it has its
+  // final name.
+  Status closed;
+  if (kept) {
+    closed = file->UnlockByte(kInUseByte);
+    *kept = std::move(file);
+  } else {
+    closed = file->Close();
   }
   // Replaced: what follows can only be warned about.
   Status later = env->SyncFolder(target);

@@ -31,9 +31,11 @@ int RemoveStaleTemporaries(Env* env, const std::string& path);
 // failure `temporary` is removed and `target` is as it was. Once the rename
 // has happened the call succeeds: a later step that fails (flushing the
 // folder, closing the new file) is put in *warning, if given.
+// With `kept` given, `file` is not closed but handed back there once it has
+// replaced `target`, still holding the writer lock: the new table's open.
 Status PutInPlace(Env* env, std::unique_ptr<RawFile> file, const std::string& temporary,
                   const std::string& target, std::unique_ptr<RawFile> heldTarget,
-                  Status* warning = nullptr);
+                  Status* warning = nullptr, std::unique_ptr<RawFile>* kept = nullptr);
 
 // Reads the whole regular file at `path` into *bytes.
 Status ReadWholeFile(Env* env, const std::string& path, std::string* bytes);

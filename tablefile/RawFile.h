@@ -24,6 +24,8 @@ class RawFile {
 
   // Current length of the file in bytes.
   virtual Status Size(uint64_t* size) = 0;
+  // How many names (hard links) the file has.
+  virtual Status Links(uint64_t* links) = 0;
   // Reads up to `length` bytes at `offset`; *got is less than `length` only
   // at the end of the file.
   virtual Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) = 0;
@@ -36,6 +38,13 @@ class RawFile {
   // Releases the file (and its lock). Further calls fail with kClosed.
   virtual Status Close() = 0;
 
+  // Copies the `length` bytes at `from` in this file to `to` in `target`
+  // (another open file of the same backend), ascending, or fails; a file
+  // that ends before `from + length` fails with kShortRead. Where the
+  // system copies between files itself, the bytes never pass through this
+  // program.
+  virtual Status CopyTo(uint64_t from, RawFile& target, uint64_t to, uint64_t length) = 0;
+
   // Byte-range locks on single bytes far beyond the end of any table (no
   // data is ever there): how readers and the writer of one table take turns.
   // A lock belongs to this open file, not to the process, so two opens of
@@ -47,5 +56,11 @@ class RawFile {
   // Releases the lock this open file holds on the byte at `offset`.
   virtual Status UnlockByte(uint64_t offset) = 0;
 };
+
+// CopyTo through a buffer of this program: reads and writes in pieces of a
+// few megabytes, ascending, so that within one file a copy to a lower
+// position never reads a byte it has already overwritten.
+Status CopyThroughBuffer(RawFile& source, uint64_t from, RawFile& target, uint64_t to,
+                         uint64_t length);
 
 }  // namespace tbl

@@ -27,6 +27,9 @@ static_assert(sizeof(off_t) >= 8, "table files of 2 GiB and more need a 64-bit o
 // about 2 GiB per call anyway).
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 
+// A copy between files goes in pieces of this size.
+constexpr size_t kCopyPiece = size_t{32} << 20;
+
 bool FitsOffset(uint64_t offset, size_t length) {
   constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   return offset <= kMax && length <= kMax - offset;
@@ -77,6 +80,14 @@ class PosixFile final : public RawFile {
     return Status::Ok();
   }
 
+  Status Links(uint64_t* links) override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastSystemError();
+    *links = static_cast<uint64_t>(st.st_nlink);
+    return Status::Ok();
+  }
+
   Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
     *got = 0;
     if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
@@ -118,6 +129,45 @@ class PosixFile final : public RawFile {
       if (errno != EINTR) return LastSystemError();
     }
     return Status::Ok();
+  }
+
+  Status CopyTo(uint64_t from, RawFile& target, uint64_t to, uint64_t length) override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (!FitsOffset(from, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
+#ifdef __linux__
+    // The kernel copies between two files of ours page by page, without a
+    // round trip through this program's memory.
+    auto* other = dynamic_cast<PosixFile*>(&target);
+    if (other != nullptr && other != this && other->fd_ >= 0 && FitsOffset(to, length)) {
+      auto in = static_cast<off_t>(from);
+      auto out = static_cast<off_t>(to);
+      uint64_t done = 0;
+      uint64_t handedOn = 0;  // bytes whose writing to the device has been started
+      while (done < length) {
+        // The device starts writing each piece while the next is copied, so
+        // that the flush afterwards has little left to wait for.
+        if (done - handedOn >= kCopyPiece) {
+          ::sync_file_range(other->fd_, static_cast<off_t>(to + handedOn),
+                            static_cast<off_t>(done - handedOn), SYNC_FILE_RANGE_WRITE);
+          handedOn = done;
+        }
+        size_t want = static_cast<size_t>(std::min<uint64_t>(length - done, kCopyPiece));
+        ssize_t n = ::copy_file_range(fd_, &in, other->fd_, &out, want, 0);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          // Not between these files (other file systems, old kernels): copy
+          // the rest through a buffer.
+          if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
+          return LastSystemError();
+        }
+        if (n == 0) return Status::Failure(StatusCode::kShortRead);
+        done += static_cast<uint64_t>(n);
+      }
+      if (done == length) return Status::Ok();
+      return CopyThroughBuffer(*this, from + done, target, to + done, length - done);
+    }
+#endif
+    return CopyThroughBuffer(*this, from, target, to, length);
   }
 
   Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
@@ -179,6 +229,14 @@ class PosixStream final : public RawFile {
     return Status::Ok();
   }
 
+  Status Links(uint64_t* links) override {
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastSystemError();
+    *links = static_cast<uint64_t>(st.st_nlink);
+    return Status::Ok();
+  }
+
   Status ReadAt(uint64_t, void*, size_t, size_t* got) override {
     *got = 0;
     return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
@@ -190,6 +248,10 @@ class PosixStream final : public RawFile {
   }
 
   Status Truncate(uint64_t) override {
+    return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
+  }
+
+  Status CopyTo(uint64_t, RawFile&, uint64_t, uint64_t) override {
     return Status::Failure(fd_ < 0 ? StatusCode::kClosed : StatusCode::kNotRegular);
   }
 
@@ -234,9 +296,23 @@ Status CheckRegular(int fd) {
   return Status::Ok();
 }
 
-}  // namespace
+// The writer lock, on the whole open file: it belongs to this open file
+// and goes with its close(). Never waits.
+Status TakeWriterLock(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) return LastSystemError();
+  return Status::Ok();
+}
 
-Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) {
+// How often opening for writing starts again when the file was replaced
+// under it, before it gives up as if another writer held it.
+constexpr int kReplacedAttempts = 8;
+
+Status OpenRawFileOnce(const std::string& path, Access access, std::unique_ptr<RawFile>* file,
+                       bool* replaced) {
   // O_NONBLOCK keeps open() from waiting on a named pipe; CheckRegular then refuses it.
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd;
@@ -250,15 +326,34 @@ Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFi
     return Abandon(fd, LastSystemError());
   }
   if (access == Access::ReadWrite) {
-    // The writer lock belongs to this open file and goes with its close().
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) return Abandon(fd, LastSystemError());
+    if (Status locked = TakeWriterLock(fd); !locked.ok()) return Abandon(fd, locked);
+    // A writer that replaced the file by renaming a new one over it between
+    // our open() and our lock let go of the old file, which no name leads
+    // to any more: writing there would be lost. Open the new one instead.
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) != 0) return Abandon(fd, LastSystemError());
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+      ::close(fd);
+      *replaced = true;
+      return Status::Ok();
+    }
   }
   *file = std::make_unique<PosixFile>(fd);
   return Status::Ok();
+}
+
+}  // namespace
+
+Status OpenRawFile(const std::string& path, Access access, std::unique_ptr<RawFile>* file) {
+  for (int attempt = 0;; ++attempt) {
+    bool replaced = false;
+    Status opened = OpenRawFileOnce(path, access, file, &replaced);
+    if (!replaced) return opened;
+    // Given up as if another writer held it.
+    if (attempt == kReplacedAttempts) return Status::Failure(StatusCode::kLocked);
+  }
 }
 
 Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file) {
@@ -267,6 +362,10 @@ Status CreateNewRawFile(const std::string& path, std::unique_ptr<RawFile>* file)
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastSystemError();
+  // Nobody else knows the file yet, so the writer lock is there at once: it
+  // keeps other writers out once the file is renamed into its place. A file
+  // system without such locks still gets its new file.
+  (void)TakeWriterLock(fd);
   *file = std::make_unique<PosixFile>(fd);
   return Status::Ok();
 }

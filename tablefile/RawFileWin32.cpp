@@ -73,6 +73,14 @@ class Win32File final : public RawFile {
     return Status::Ok();
   }
 
+  Status Links(uint64_t* links) override {
+    if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info)) return LastSystemError();
+    *links = info.nNumberOfLinks;
+    return Status::Ok();
+  }
+
   Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
     *got = 0;
     if (handle_ == INVALID_HANDLE_VALUE) return Status::Failure(StatusCode::kClosed);
@@ -141,6 +149,10 @@ class Win32File final : public RawFile {
 
   Status Close() override { return CloseOnce(&handle_); }
 
+  Status CopyTo(uint64_t from, RawFile& target, uint64_t to, uint64_t length) override {
+    return CopyThroughBuffer(*this, from, target, to, length);
+  }
+
  private:
   HANDLE handle_;
 };
@@ -160,6 +172,8 @@ class Win32Stream final : public RawFile {
     *size = GetFileSizeEx(handle_, &length) ? static_cast<uint64_t>(length.QuadPart) : 0;
     return Status::Ok();
   }
+
+  Status Links(uint64_t*) override { return Refused(); }
 
   Status ReadAt(uint64_t, void*, size_t, size_t* got) override {
     *got = 0;
@@ -190,6 +204,8 @@ class Win32Stream final : public RawFile {
   Status UnlockByte(uint64_t) override { return Refused(); }
 
   Status Close() override { return CloseOnce(&handle_); }
+
+  Status CopyTo(uint64_t, RawFile&, uint64_t, uint64_t) override { return Refused(); }
 
  private:
   Status Refused() const {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/Reasons.h"
 
@@ -61,22 +62,10 @@ Status WriteCount(RawFile& file, int64_t count) {
   return file.WriteAt(0, encoded.data(), encoded.size());
 }
 
-// Copies the `length` bytes at `base + recordSize` down to `base`, ascending,
-// in large pieces (each read lies above every byte written so far).
+// Copies the `length` bytes at `base + recordSize` down to `base` (each
+// read lies above every byte written so far).
 Status MoveDown(RawFile& file, uint64_t base, uint32_t recordSize, uint64_t length) {
-  Bytes buffer(static_cast<size_t>(std::min<uint64_t>(length, kMoveBytes)));
-  for (uint64_t done = 0; done < length;) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), length - done));
-    if (Status read = ReadExactly(file, base + recordSize + done, buffer.data(), chunk);
-        !read.ok()) {
-      return read;
-    }
-    if (Status written = file.WriteAt(base + done, buffer.data(), chunk); !written.ok()) {
-      return written;
-    }
-    done += chunk;
-  }
-  return Status::Ok();
+  return CopyThroughBuffer(file, base + recordSize, file, base, length);
 }
 
 // Copies the `length` bytes at `base` up to `base + recordSize`, descending
@@ -245,11 +234,15 @@ Status TableFile::RecoverLeftJournal() {
   return Status::Ok();
 }
 
-Status TableFile::BeginChange() {
+Status TableFile::MayChange() {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (recordSize_ == 0) return Status::Failure(StatusCode::kBadRecordSize);
   if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
-  if (Status ready = ReadyToRead(); !ready.ok()) return ready;
+  return ReadyToRead();
+}
+
+Status TableFile::BeginChange() {
+  if (Status allowed = MayChange(); !allowed.ok()) return allowed;
   return WaitForLock(true);
 }
 
@@ -454,8 +447,9 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
 }
 
 Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
-  ChangeScope changing(*this);
-  if (!changing.status().ok()) return changing.status();
+  // This open keeps every other writer out, so the length cannot change
+  // before the change's own lock is taken.
+  if (Status allowed = MayChange(); !allowed.ok()) return allowed;
   uint64_t oldLength = 0;
   if (Status sized = file_->Size(&oldLength); !sized.ok()) return sized;
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
@@ -466,6 +460,22 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
 
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t newLength = RecordOffset(listedCount - 1, recordSize_);
+  const uint64_t moved = newLength - base;
+  // A new file beside is written once; a move in place is journalled
+  // first. A file with more names than one is changed in place, so that
+  // every name keeps leading to the table (as when its links are unknown).
+  if (replaceDeletesFrom_ && moved >= *replaceDeletesFrom_ && newLength < 2 * moved) {
+    uint64_t links = 0;
+    if (file_->Links(&links).ok() && links == 1) {
+      // Should the new file not take the old one's place (on Windows the
+      // name stays while a reader has the table open), the old one is
+      // whole, and the records move in place after all.
+      Status replaced = DeleteByReplacing(base, newLength, listedCount - 1);
+      if (replaced.ok() || !file_) return replaced;
+    }
+  }
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
   // Everything from the deleted record to the end changes or is cut off.
   return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
     // The file is shortened only once every later record has moved down.
@@ -475,6 +485,39 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
     if (Status cut = file_->Truncate(newLength); !cut.ok()) return cut;
     return WriteCount(*file_, listedCount - 1);
   });
+}
+
+Status TableFile::DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount) {
+  std::string target;
+  if (Status resolved = env_->ResolveLink(path_, &target); !resolved.ok()) return resolved;
+  RemoveStaleTemporaries(env_, target);
+  std::string temporary;
+  std::unique_ptr<RawFile> fresh;
+  if (Status created = CreateFileBeside(env_, target, &temporary, &fresh); !created.ok()) {
+    return created;
+  }
+  // The count, the records before the deleted one, then those after it
+  // (a partial record at the end stays behind).
+  Status written = WriteCount(*fresh, newCount);
+  if (written.ok()) written = file_->CopyTo(kCountBytes, *fresh, kCountBytes, base - kCountBytes);
+  if (written.ok()) written = file_->CopyTo(base + recordSize_, *fresh, base, newLength - base);
+  if (!written.ok()) {
+    fresh->Close();
+    env_->RemoveFile(temporary);
+    return written;
+  }
+  std::unique_ptr<RawFile> kept;
+  Status later;
+  Status replaced =
+      PutInPlace(env_, std::move(fresh), temporary, target, std::move(file_), &later, &kept);
+  if (!replaced.ok()) {
+    // The old file, as it was, was let go for the rename: take it up again.
+    if (!env_->OpenFile(path_, Access::ReadWrite, &file_).ok()) file_.reset();
+    return replaced;
+  }
+  file_ = std::move(kept);
+  if (!later.ok()) warning_ = later;
+  return Status::Ok();
 }
 
 Status TableFile::Close() {

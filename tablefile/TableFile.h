@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,20 @@ class TableFile {
   // file becomes 4 + (n-1)*R bytes long with count n-1.
   Status DeleteRecord(int64_t index, int64_t listedCount);
 
+  // From now on a delete that moves at least `movedBytes` bytes, and more
+  // than half of what the table keeps, is made as a whole-file replacement
+  // (TableWriter.h) instead of a journalled move in place: the new table is
+  // written beside the file and renamed over it, one copy of the moved
+  // bytes instead of two. This open then goes on with the new file, holding
+  // it against other writers; a reader that had the old file open reads it
+  // whole, as it was. A file with several names (hard links) is always
+  // changed in place, and so is one the replacement fails for (where the
+  // rename is refused because a reader has the table open, on Windows).
+  // For a writer that closes soon after: the old file is let go for the
+  // rename and, should it fail, opened again; if that fails too, the
+  // delete fails and the table is closed.
+  void ReplaceOnLargeDeletes(uint64_t movedBytes) { replaceDeletesFrom_ = movedBytes; }
+
   // Releases the file. Safe to call twice.
   Status Close();
 
@@ -139,8 +154,13 @@ class TableFile {
   std::unique_ptr<RawFile> TakeFile() { return std::move(file_); }
 
  private:
+  // Checks that a change may start.
+  Status MayChange();
   // Checks that a change may start and takes the exclusive lock for it.
   Status BeginChange();
+  // Deletes by writing the `newLength` bytes without the record at `base`
+  // beside the file and renaming them over it.
+  Status DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount);
   void EndChange();
   // Holds a lock taken by `Begin` until the end of a scope, then lets it go
   // with `End` (when it was taken): the exclusive lock of a change, or a
@@ -172,6 +192,7 @@ class TableFile {
   std::chrono::milliseconds lockWait_ = kLockWait;
   int readHolds_ = 0;
   bool needsRecovery_ = false;
+  std::optional<uint64_t> replaceDeletesFrom_;
   Status warning_;
 };
 

@@ -34,6 +34,9 @@ struct Change {
   Bytes before;
   std::function<Status(TableFile&)> run;
   Bytes after;
+  // False for a change made by writing a new file and renaming it over the
+  // table, which needs no journal.
+  bool journalled = true;
 };
 
 std::vector<Change> Changes() {
@@ -56,6 +59,12 @@ std::vector<Change> Changes() {
        TableFileBytes(4, {Rec(9), Rec(1), Rec(2), Rec(3)})},
       {"insert middle", three, [=](TableFile& t) { return t.InsertRecord(2, 3, nine.data()); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(9), Rec(3)})},
+      {"delete first by replacing the file", three,
+       [](TableFile& t) {
+         t.ReplaceOnLargeDeletes(0);
+         return t.DeleteRecord(0, 3);
+       },
+       TableFileBytes(2, {Rec(2), Rec(3)}), false},
   };
 }
 
@@ -74,6 +83,17 @@ class JournalTest : public ::testing::Test {
 
   std::string Journal() const { return JournalPath(path_); }
   bool JournalLeft() const { return std::filesystem::exists(Journal()); }
+  // Whether anything but the table and its journal lies beside it (a
+  // temporary file of a replacement).
+  bool OthersLeft() const {
+    const std::filesystem::path table = PathFromUtf8(path_);
+    const std::filesystem::path journal = PathFromUtf8(Journal());
+    for (const auto& entry : std::filesystem::directory_iterator(table.parent_path())) {
+      const std::filesystem::path name = entry.path().filename();
+      if (name != table.filename() && name != journal.filename()) return true;
+    }
+    return false;
+  }
 
   TempDir dir_;
   std::string path_ = dir_.File("ObjectBase.tbl");
@@ -147,6 +167,7 @@ TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
             if (!env.struck()) break;  // past the last call of that kind
             ASSERT_LT(nth, 100) << "the calls of that kind never end";
             ++struckRuns;
+            EXPECT_FALSE(OthersLeft());
             if (changed.ok()) {
               EXPECT_FALSE(needsRecovery);
               EXPECT_EQ(ReadFileBytes(path_), c.after);
@@ -180,6 +201,7 @@ TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
 // opening it for writing puts back the old bytes.
 TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
   for (const Change& c : Changes()) {
+    if (!c.journalled) continue;
     // The journal as the writer left it, and the table at several points of
     // the change: untouched, half way (the new bytes half written), done.
     for (int stage = 0; stage < 3; ++stage) {
@@ -348,6 +370,69 @@ TEST_F(JournalTest, AWaitingChangeKeepsNewReadersOut) {
   EXPECT_EQ(ReadFileBytes(path_), TableFileBytes(2, {Rec(2), Rec(3)}));
 }
 
+// A delete made by replacing the file: a reader that had the old file open
+// reads it whole, the writer goes on with the new file and keeps other
+// writers out of it, and nothing is left beside the table.
+TEST_F(JournalTest, ALargeDeleteReplacesTheFileAndTheWriterGoesOn) {
+  WriteFileBytes(path_, TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(4)}, kTail));
+  std::unique_ptr<TableFile> reader;
+  ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
+  FaultyEnv env;
+  std::unique_ptr<TableFile> table;
+  ASSERT_TRUE(TableFile::Open(&env, path_, kR, Access::ReadWrite, &table).ok());
+  table->ReplaceOnLargeDeletes(2 * kR);
+  ASSERT_TRUE(table->DeleteRecord(2, 4).ok());  // moves 1 record: in place
+  EXPECT_EQ(env.calls(FileCall::Rename), 0);
+  Status replaced = table->DeleteRecord(0, 3);  // moves 2 records of 2: replaced
+  ASSERT_TRUE(replaced.ok()) << Describe(replaced);
+  EXPECT_EQ(env.calls(FileCall::Rename), 1);
+  EXPECT_TRUE(table->TakeWarning().ok());
+
+  std::unique_ptr<TableFile> other;
+  EXPECT_EQ(TableFile::Open(System(), path_, kR, Access::ReadWrite, &other).code(),
+            StatusCode::kLocked);
+  ASSERT_TRUE(table->AppendRecord(2, Rec(9).data()).ok());
+  Bytes read(kR);
+  ASSERT_TRUE(table->ReadRecord(2, read.data()).ok());
+  EXPECT_EQ(read, Rec(9));
+  ASSERT_TRUE(table->Close().ok());
+  const Bytes newFile = TableFileBytes(3, {Rec(2), Rec(4), Rec(9)});
+  EXPECT_EQ(ReadFileBytes(path_), newFile);
+  EXPECT_FALSE(OthersLeft());
+
+  // The reader's file as the replacement found it.
+  int64_t count = 0;
+  ASSERT_TRUE(reader->CountRecords(&count).ok());
+  ASSERT_EQ(count, 3);
+  Bytes old(3 * kR);
+  ASSERT_TRUE(reader->ReadRecords(0, 3, old.data()).ok());
+  const Bytes oldFile = TableFileBytes(3, {Rec(1), Rec(2), Rec(4)});
+#ifdef _WIN32
+  // Where a reader's open keeps the name, the records moved in place.
+  if (old == Bytes(newFile.begin() + 4, newFile.end())) return;
+#endif
+  EXPECT_EQ(old, Bytes(oldFile.begin() + 4, oldFile.end()));
+}
+
+// A table with a second name (a hard link) is never replaced: both names
+// keep leading to the one table.
+TEST_F(JournalTest, ADeleteKeepsATableWithTwoNamesInPlace) {
+  WriteFileBytes(path_, TableFileBytes(2, {Rec(1), Rec(2)}));
+  const std::string second = dir_.File("Second.tbl");
+  std::error_code failed;
+  std::filesystem::create_hard_link(PathFromUtf8(path_), PathFromUtf8(second), failed);
+  if (failed) GTEST_SKIP() << "no hard links here: " << failed.message();
+  FaultyEnv env;
+  std::unique_ptr<TableFile> table;
+  ASSERT_TRUE(TableFile::Open(&env, path_, kR, Access::ReadWrite, &table).ok());
+  table->ReplaceOnLargeDeletes(0);
+  ASSERT_TRUE(table->DeleteRecord(0, 2).ok());
+  ASSERT_TRUE(table->Close().ok());
+  EXPECT_EQ(env.calls(FileCall::Rename), 0);
+  EXPECT_EQ(ReadFileBytes(path_), TableFileBytes(1, {Rec(2)}));
+  EXPECT_EQ(ReadFileBytes(second), TableFileBytes(1, {Rec(2)}));
+}
+
 // Readers listing while a writer deletes and inserts at the front of a table
 // of several megabytes see it before or after each change, never between.
 TEST_F(JournalTest, ReadersNeverSeeAMix) {
@@ -362,46 +447,50 @@ TEST_F(JournalTest, ReadersNeverSeeAMix) {
   for (int i = 0; i < kCount; ++i) records.push_back(record(i));
   WriteFileBytes(path_, TableFileBytes(kCount, records));
 
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    struct Done {
-      std::atomic<bool>& flag;
-      ~Done() { flag = true; }
-    } finally{done};
-    std::unique_ptr<TableFile> table;
-    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
-    // A pause between changes, as between an editor's, lets waiting readers
-    // in: changes back to back may keep a reader out longer than it waits.
-    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
-    for (int round = 0; round < 8; ++round) {
-      ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
-      pause();
-      ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
-      pause();
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "deletes replace the file" : "deletes move in place");
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      struct Done {
+        std::atomic<bool>& flag;
+        ~Done() { flag = true; }
+      } finally{done};
+      std::unique_ptr<TableFile> table;
+      ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadWrite, &table).ok());
+      if (replacing) table->ReplaceOnLargeDeletes(0);
+      // A pause between changes, as between an editor's, lets waiting readers
+      // in: changes back to back may keep a reader out longer than it waits.
+      auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+      for (int round = 0; round < 8; ++round) {
+        ASSERT_TRUE(table->DeleteRecord(0, kCount).ok());
+        pause();
+        ASSERT_TRUE(table->InsertRecord(0, kCount - 1, record(0).data()).ok());
+        pause();
+      }
+    });
+    int listings = 0;
+    while (!done) {
+      std::unique_ptr<TableFile> reader;
+      ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadOnly, &reader).ok());
+      int64_t count = 0;
+      int32_t expected = -1;
+      int64_t wrong = 0;
+      Status listed = reader->ListRecords(
+          [&](int64_t, const uint8_t* r) {
+            const int32_t id = LoadInt32(r);
+            if (expected < 0) expected = id;  // 0 before a delete, 1 after it
+            if (id != expected || r[kBigR - 1] != static_cast<uint8_t>(id)) ++wrong;
+            ++expected;
+          },
+          &count);
+      ASSERT_TRUE(listed.ok()) << Describe(listed);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(expected, kCount);
+      ++listings;
     }
-  });
-  int listings = 0;
-  while (!done) {
-    std::unique_ptr<TableFile> reader;
-    ASSERT_TRUE(TableFile::Open(System(), path_, kBigR, Access::ReadOnly, &reader).ok());
-    int64_t count = 0;
-    int32_t expected = -1;
-    int64_t wrong = 0;
-    Status listed = reader->ListRecords(
-        [&](int64_t, const uint8_t* r) {
-          const int32_t id = LoadInt32(r);
-          if (expected < 0) expected = id;  // 0 before a delete, 1 after it
-          if (id != expected || r[kBigR - 1] != static_cast<uint8_t>(id)) ++wrong;
-          ++expected;
-        },
-        &count);
-    ASSERT_TRUE(listed.ok()) << Describe(listed);
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(expected, kCount);
-    ++listings;
+    writer.join();
+    EXPECT_GT(listings, 0);
   }
-  writer.join();
-  EXPECT_GT(listings, 0);
 }
 
 }  // namespace

@@ -55,6 +55,13 @@ class PretendFile final : public RawFile {
     return Status::Ok();
   }
   Status Close() override { return Status::Ok(); }
+  Status Links(uint64_t* links) override {
+    *links = 1;
+    return Status::Ok();
+  }
+  Status CopyTo(uint64_t from, RawFile& target, uint64_t to, uint64_t length) override {
+    return CopyThroughBuffer(*this, from, target, to, length);
+  }
   Status TryLockByte(uint64_t, bool, bool* taken) override {
     *taken = true;
     return Status::Ok();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kills tbltool with SIGKILL at random moments while it deletes record 0 of
-# a table of some tens of megabytes, and while it imports a table, many
-# times over; after each kill it recovers the table (tbltool recover) and
+# a table of some tens of megabytes (which replaces the file with a new one
+# when it moves 8 MiB or more) and a record near the end (a journalled move
+# in place), and while it imports a table, many times over; after each kill it recovers the table (tbltool recover) and
 # checks that the table is byte for byte the old one or the new one, and
 # that no journal and no temporary file is left beside it. Given INSERTER
 # (the insert_first program built in tests/kill), it kills that too while
@@ -98,6 +99,9 @@ records=$((megabytes * 1000000 / 7404))
 make_table old.tbl "$records" random
 campaign "delete 0 of $records records ($megabytes MB)" "$delete_kills" \
   "$tool" delete T/NpcBase.tbl 0
+late=$((records * 3 / 4))
+campaign "delete $late of $records records" "$delete_kills" \
+  "$tool" delete T/NpcBase.tbl "$late"
 
 if [ -n "$inserter" ]; then
   campaign "insert before record 0 of $records records" "$insert_kills" \

@@ -69,12 +69,21 @@ class FaultyFile final : public RawFile {
     }
     return inner_->Close();
   }
+  // Through this file's reads and the target's writes, so that their
+  // faults strike a copy too.
+  Status CopyTo(uint64_t from, RawFile& target, uint64_t to, uint64_t length) override {
+    return CopyThroughBuffer(*this, from, target, to, length);
+  }
   Status TryLockByte(uint64_t offset, bool exclusive, bool* taken) override {
     *taken = false;
     if (auto failure = state_->Strike(FileCall::Lock)) return *failure;
     return inner_->TryLockByte(offset, exclusive, taken);
   }
   Status UnlockByte(uint64_t offset) override { return inner_->UnlockByte(offset); }
+  Status Links(uint64_t* links) override {
+    if (auto failure = state_->Strike(FileCall::Links)) return *failure;
+    return inner_->Links(links);
+  }
 
  private:
   std::unique_ptr<RawFile> inner_;
@@ -85,9 +94,9 @@ class FaultyFile final : public RawFile {
 
 const char* FileCallName(FileCall call) {
   static constexpr const char* kNames[] = {
-      "size",     "read",        "write",       "truncate",   "flush",     "close",  "lock",
-      "open",     "create",      "kindOf",      "fileSize",   "rename",    "remove", "resolveLink",
-      "sameFile", "makeFolders", "flushFolder", "openStream", "listFolder"};
+      "size",        "read",     "write",       "truncate",    "flush",      "close",     "lock",
+      "links",       "open",     "create",      "kindOf",      "fileSize",   "rename",    "remove",
+      "resolveLink", "sameFile", "makeFolders", "flushFolder", "openStream", "listFolder"};
   static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }

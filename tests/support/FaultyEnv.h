@@ -24,7 +24,8 @@ enum class FileCall {
   Truncate,
   Sync,
   Close,
-  Lock,  // taking a lock byte
+  Lock,   // taking a lock byte
+  Links,  // how many names the file has
   // Calls of the Env.
   Open,
   Create,
