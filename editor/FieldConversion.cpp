@@ -35,12 +35,12 @@ bool StoreText(std::string_view text, uint32_t offset, uint32_t width, const Nam
   // Plain ASCII without a zero byte is its own encoding.
   size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii] - 1) < 0x7F) ++ascii;
-  std::string encoded;
+  // Reused from text to text, so that encoding does not allocate each time.
+  thread_local std::string encoded;
   std::string_view bytes = text;
   if (ascii < text.size()) {
-    Status status = EncodeGbk(text, &encoded);
-    if (!status.ok()) {
-      *failure = Status::Invalid(name() + "：" + Describe(status));
+    if (!EncodeGbkTo(text, &encoded, failure)) {
+      *failure = Status::Invalid(name() + "：" + Describe(*failure));
       return false;
     }
     // A zero byte inside would end the text there and silently lose the rest.

@@ -62,29 +62,50 @@ size_t PlainBytes(const char* at, size_t n) {
 
 }  // namespace
 
-bool CsvReader::NextPlainRow(std::vector<std::string>* cells) {
+bool CsvReader::NextRowInBuffer(std::vector<std::string>* cells) {
   InputBytes& in = *input_;
-  const char* run = in.Run();
-  const size_t n = in.RunLength();
-  const char* lf = static_cast<const char*>(std::memchr(run, '\n', n));
-  if (!lf) return false;
-  const size_t line = static_cast<size_t>(lf - run);
-  if (std::memchr(run, '"', line)) return false;
-  // Without quotes, the cells are the bytes between commas, up to the line
-  // end; a CR before the LF belongs to the line end, any other CR to its cell.
-  const char* end = line > 0 && lf[-1] == '\r' ? lf - 1 : lf;
+  const char* const start = in.Run();
+  const char* const limit = start + in.RunLength();
+  const char* at = start;
   size_t count = 0;
-  for (const char* at = run;; ++count) {
-    const char* stop = at;
-    while (stop != end && *stop != ',') ++stop;
+  for (;;) {
     if (count == cells->size()) cells->emplace_back();
-    (*cells)[count].assign(at, static_cast<size_t>(stop - at));
-    if (stop == end) break;
-    at = stop + 1;
+    std::string& cell = (*cells)[count++];
+    const char* stop;  // the comma or line end after the cell
+    if (at != limit && *at == '"') {
+      cell.clear();
+      ++at;
+      for (;;) {
+        const char* quote = static_cast<const char*>(std::memchr(at, '"', limit - at));
+        if (!quote || quote + 1 == limit) return false;  // the cell may go on past the buffer
+        cell.append(at, static_cast<size_t>(quote - at));
+        at = quote + 1;
+        if (*at != '"') break;
+        cell.push_back('"');  // a doubled quote
+        ++at;
+      }
+      stop = at;
+    } else {
+      stop = at + PlainBytes(at, static_cast<size_t>(limit - at));
+      if (stop == limit || *stop == '"') return false;
+      if (*stop == '\r' && (stop + 1 == limit || stop[1] != '\n')) return false;  // a lone CR
+      cell.assign(at, static_cast<size_t>(stop - at));
+    }
+    if (*stop == ',') {
+      at = stop + 1;
+      continue;
+    }
+    if (*stop == '\n') {
+      at = stop + 1;
+    } else if (*stop == '\r' && stop + 1 != limit && stop[1] == '\n') {
+      at = stop + 2;
+    } else {
+      return false;  // text after a closing quote
+    }
+    cells->resize(count);
+    in.Skip(static_cast<size_t>(at - start));
+    return true;
   }
-  cells->resize(count + 1);
-  in.Skip(line + 1);
-  return true;
 }
 
 bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
@@ -92,8 +113,8 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
   InputBytes& in = *input_;
   if (in.AtEnd()) return false;
   ++row_;
-  // Most rows hold no quote and lie whole in the buffer.
-  if (NextPlainRow(cells)) return true;
+  // Most rows lie whole in the buffer and are well formed.
+  if (NextRowInBuffer(cells)) return true;
   size_t count = 0;  // cells read so far
   auto crLfAhead = [&] { return in.Ensure(2) && in.Run()[0] == '\r' && in.Run()[1] == '\n'; };
   auto finish = [&] {

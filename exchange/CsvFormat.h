@@ -54,9 +54,10 @@ class CsvReader {
  private:
   void SkipToLineEnd();
   // Reads the row at the read position into *cells and returns true when it
-  // holds no quote and its line end is in the buffer; false, reading
-  // nothing, otherwise.
-  bool NextPlainRow(std::vector<std::string>* cells);
+  // lies whole in the buffer, line end included, and is well formed with no
+  // lone CR; otherwise returns false, having moved past nothing (*cells may
+  // have changed).
+  bool NextRowInBuffer(std::vector<std::string>* cells);
 
   std::unique_ptr<InputBytes> owned_;  // the bytes of a text given whole
   InputBytes* input_ = nullptr;

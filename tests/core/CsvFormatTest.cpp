@@ -58,6 +58,10 @@ TEST(CsvFormat, ReaderCases) {
        ",a,,\r\r\n\r,\rb\r\n,\n",
        {{"", "a", "", "\r"}, {"\r", "\rb"}, {"", ""}},
        {}},
+      {"doubled quotes and line ends in quoted cells",
+       "\"a\"\"b\",\"\"\r\n\"c\r\nd\",\"\"\"\"\n\"e\"",
+       {{"a\"b", ""}, {"c\r\nd", "\""}, {"e"}},
+       {}},
       {"unquoted rows around quoted ones",
        "1,2\r\n\"3\",4\r\n5,6\r\n7\"\r\n8,9",
        {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"8", "9"}},
@@ -113,10 +117,9 @@ TEST(CsvFormat, FileReadInPiecesGivesTheSameRows) {
   EXPECT_EQ(read, rows);
 }
 
-// Rows without quotes, which the reader splits at commas while the row lies
-// whole in the buffer: through the bounded buffer they read as written,
-// with rows, CR LF pairs and lone CRs at the buffer's refills; a quote-free
-// row is read alike whatever rows precede it.
+// Unquoted rows through the bounded buffer read as written, with rows, CR LF
+// pairs and lone CRs at the buffer's refills, whether a row lies whole in
+// the buffer or not.
 TEST(CsvFormat, UnquotedRowsReadInPiecesGiveTheSameRows) {
   std::string text;
   Rows rows;
