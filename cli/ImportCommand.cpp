@@ -97,8 +97,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   // Every record is read once and built straight into the new file; the
   // first problem stops the writing (the new file is then removed), and the
   // rest of the input is only read for its problems.
-  const int64_t count = source->records();
-  int64_t seen = 0;
+  int64_t count = 0;
   int64_t more = 0;
   KeepListed(&problems, &more);
   std::vector<std::string> boxes;
@@ -107,7 +106,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   Status layoutFault;
   auto convert = [&](uint8_t* record) {
     if (!source->Next(&boxes, &problems)) return false;
-    ++seen;
+    ++count;
     fieldProblems.clear();
     Status built = ImportRecord(*schema, boxes, record, &fieldProblems);
     if (!built.ok() && layoutFault.ok()) layoutFault = built;
@@ -126,21 +125,20 @@ int RunImport(Env* env, const ImportOptions& o) {
   const Status kStopped = Status::Invalid("导入已停止");
 
   bool outOfMemory = false;
-  bool tried = false;
   Status written = kStopped;
   Status later;
-  if (problems.empty() && count > 0 && count <= TableFile::kMaxRecords) {
-    tried = true;
-    written = ReplaceTableFile(
-        env, o.file.file, schema->recordSize, count,
-        [&](int64_t index, uint8_t* record) {
+  if (problems.empty()) {
+    written = ReplaceTableFileStreamed(
+        env, o.file.file, schema->recordSize,
+        [&](uint8_t* record, bool* ended) {
           try {
-            if (!convert(record) || refused()) return kStopped;
-            // No record may follow the last one counted.
-            if (index + 1 == count && (check() || !source->status().ok())) {
-              return kStopped;
+            if (!convert(record)) {
+              // The end of the input, or a failure to read it.
+              if (!source->status().ok()) return kStopped;
+              *ended = true;
+              return Status::Ok();
             }
-            return Status::Ok();
+            return refused() ? kStopped : Status::Ok();
           } catch (const std::bad_alloc&) {
             outOfMemory = true;  // thrown again once the new file is removed
             return kStopped;
@@ -167,20 +165,11 @@ int RunImport(Env* env, const ImportOptions& o) {
               " 处错误，文件没有改动");
     return kExitFailed;
   }
-  if (count > TableFile::kMaxRecords) {
+  if (written.code() == StatusCode::kTooManyRecords) {
     return Failed(kImportFailed,
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
   if (!layoutFault.ok()) return Failed(kImportFailed, Describe(layoutFault));
-  if (seen != count) {
-    return Failed(kImportFailed, "“" + o.from + "”在导入时被改动了，文件没有改动");
-  }
-  if (!tried) {
-    // An input without records: the producer is never asked.
-    written = ReplaceTableFile(
-        env, o.file.file, schema->recordSize, 0, [](int64_t, uint8_t*) { return Status::Ok(); },
-        &later);
-  }
   if (!written.ok()) return Failed(kImportFailed, Describe(written));
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");

@@ -26,34 +26,39 @@ std::string FieldName(std::string_view label, uint32_t offset) {
 }
 
 // Encodes `text` and writes it with its terminating zero at `offset`, or
-// fails without writing when it cannot be encoded or does not fit in
-// `width` bytes including the zero. `name()` names the field in a reason;
-// it is called only on failure.
+// fails without writing (false, with the reason in *failure) when it cannot
+// be encoded or does not fit in `width` bytes including the zero. `name()`
+// names the field in a reason; it is called only on failure.
 template <typename Name>
-Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
-                 uint8_t* record) {
+bool StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
+               uint8_t* record, Status* failure) {
   // Plain ASCII without a zero byte is its own encoding.
   size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii] - 1) < 0x7F) ++ascii;
-  std::string encoded;
+  // Reused from text to text, so that encoding does not allocate each time.
+  thread_local std::string encoded;
   std::string_view bytes = text;
   if (ascii < text.size()) {
-    Status status = EncodeGbk(text, &encoded);
-    if (!status.ok()) return Status::Invalid(name() + "：" + Describe(status));
+    if (!EncodeGbkTo(text, &encoded, failure)) {
+      *failure = Status::Invalid(name() + "：" + Describe(*failure));
+      return false;
+    }
     // A zero byte inside would end the text there and silently lose the rest.
     if (encoded.find('\0') != std::string::npos) {
-      return Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
+      *failure = Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
+      return false;
     }
     bytes = encoded;
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                           std::to_string(limit) + " 字节");
+    *failure = Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+                               std::to_string(limit) + " 字节");
+    return false;
   }
   std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
-  return Status::Ok();
+  return true;
 }
 
 int HexValue(char c) {
@@ -238,11 +243,20 @@ bool AcceptsText(const FieldPlace& place, std::string_view text) {
 Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseDefault,
                   std::string_view label, uint8_t* record, bool* defaulted,
                   double parseDefaultReal) {
+  Status failure;
+  TryStoreField(place, text, parseDefault, label, record, defaulted, parseDefaultReal, &failure);
+  return failure;
+}
+
+bool TryStoreField(const FieldPlace& place, std::string_view text, int64_t parseDefault,
+                   std::string_view label, uint8_t* record, bool* defaulted,
+                   double parseDefaultReal, Status* failure) {
   if (defaulted) *defaulted = false;
   uint8_t* at = record + place.offset;
   if (place.kind == FieldKind::Text) {
     return StoreText(
-        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record);
+        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record,
+        failure);
   }
   if (place.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(text, place.width);
@@ -252,10 +266,13 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
       if (defaulted) *defaulted = true;
       std::memset(at, 0, place.width);
     }
-    return Status::Ok();
+    return true;
   }
   const int bits = Bits(place.kind);
-  if (bits == 0) return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
+  if (bits == 0) {
+    *failure = Status::Invalid(FieldName(label, place.offset) + "的类型未知");
+    return false;
+  }
   std::optional<uint64_t> pattern = IsFloatKind(place.kind)
                                         ? ParseFloatBits(text, bits)
                                         : ParseIntegerBits(text, bits, IsSignedKind(place.kind));
@@ -265,7 +282,7 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
                                       : static_cast<uint64_t>(parseDefault);
   }
   StoreLittleEndian(*pattern, bits / 8, at);
-  return Status::Ok();
+  return true;
 }
 
 std::string ParseDefaultText(const FieldSpec& field) {
@@ -279,28 +296,31 @@ std::string ParseDefaultText(const FieldSpec& field) {
 }
 
 Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
-  const std::string name = "偏移 " + std::to_string(fixed.offset) + " 处的固定字段";
+  // Made only for a reason.
+  const auto name = [&] { return "偏移 " + std::to_string(fixed.offset) + " 处的固定字段"; };
   uint8_t* at = record + fixed.offset;
-  if (fixed.kind == FieldKind::Text)
-    return StoreText(
-        fixed.text, fixed.offset, fixed.width, [&] { return name; }, record);
+  if (fixed.kind == FieldKind::Text) {
+    Status failure;
+    StoreText(fixed.text, fixed.offset, fixed.width, name, record, &failure);
+    return failure;
+  }
   if (fixed.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(fixed.text, fixed.width);
     if (!bytes) {
-      return Status::Invalid(name + "的常量“" + fixed.text + "”不是 " +
+      return Status::Invalid(name() + "的常量“" + fixed.text + "”不是 " +
                              std::to_string(fixed.width) + " 字节的十六进制数据");
     }
     std::memcpy(at, bytes->data(), bytes->size());
     return Status::Ok();
   }
   const int bits = Bits(fixed.kind);
-  if (bits == 0) return Status::Invalid(name + "的类型未知");
+  if (bits == 0) return Status::Invalid(name() + "的类型未知");
   if (IsFloatKind(fixed.kind)) {
     StoreLittleEndian(RealBits(fixed.real, bits), bits / 8, at);
     return Status::Ok();
   }
   if (!IntegerFits(fixed.kind, fixed.number)) {
-    return Status::Invalid(name + "的常量 " + std::to_string(fixed.number) + " 超出 " +
+    return Status::Invalid(name() + "的常量 " + std::to_string(fixed.number) + " 超出 " +
                            KindDescription(fixed.kind) + "范围");
   }
   StoreLittleEndian(static_cast<uint64_t>(fixed.number), bits / 8, at);

@@ -15,9 +15,39 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+// The largest magnitude a decimal text of `bits` bits may have: signed
+// 2^(bits-1) - 1, or 2^(bits-1) when negative; unsigned 2^bits - 1, or 0
+// when negative.
+uint64_t DecimalLimit(int bits, bool isSigned, bool negative) {
+  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  return isSigned ? (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1) : (negative ? 0 : mask);
+}
+
+// Decimal digits that no 64-bit magnitude can overflow.
+constexpr size_t kSafeDigits = 18;
+
 }  // namespace
 
 std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool isSigned) {
+  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+
+  // The usual text, "-?[0-9]+" with few enough digits that the magnitude
+  // cannot overflow, read in one go; anything else is read below.
+  const bool minus = !text.empty() && text[0] == '-';
+  if (text.size() > (minus ? 1 : 0) && text.size() <= kSafeDigits + (minus ? 1 : 0)) {
+    uint64_t magnitude = 0;
+    size_t k = minus ? 1 : 0;
+    for (; k < text.size(); ++k) {
+      const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+      if (digit > 9) break;
+      magnitude = magnitude * 10 + digit;
+    }
+    if (k == text.size()) {
+      if (magnitude > DecimalLimit(bits, isSigned, minus)) return std::nullopt;
+      return (minus ? 0 - magnitude : magnitude) & mask;
+    }
+  }
+
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
 
@@ -34,8 +64,6 @@ std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool i
   } else if (rest.starts_with("0x") || rest.starts_with("0X")) {
     prefix = 2;
   }
-
-  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
 
   if (prefix > 0) {
     std::string_view digits = rest.substr(prefix);
@@ -54,10 +82,7 @@ std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool i
   }
 
   if (rest.empty()) return std::nullopt;
-  // Largest magnitude the sign allows: signed 2^(bits-1) - 1, or 2^(bits-1)
-  // when negative; unsigned 2^bits - 1, or 0 when negative.
-  const uint64_t limit =
-      isSigned ? (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1) : (negative ? 0 : mask);
+  const uint64_t limit = DecimalLimit(bits, isSigned, negative);
   uint64_t magnitude = 0;
   for (char c : rest) {
     if (!IsDecimalDigit(c)) return std::nullopt;

@@ -206,32 +206,45 @@ int FirstUndecodableGbkByte(std::string_view bytes) {
   return -1;
 }
 
-Status EncodeGbk(std::string_view utf8, std::string* bytes) {
+bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
   const Tables& tables = GetTables();
-  std::string out;
-  out.reserve(utf8.size());
+  // No character takes more bytes in code page 936 than in UTF-8.
+  bytes->resize(utf8.size());
+  char* out = bytes->data();
   size_t pos = 0;
   while (pos < utf8.size()) {
     char32_t c;
     const size_t start = pos;
-    if (!NextUtf8Character(utf8, &pos, &c)) return Malformed(utf8, start);
+    if (!NextUtf8Character(utf8, &pos, &c)) {
+      *failure = Malformed(utf8, start);
+      return false;
+    }
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      *out++ = static_cast<char>(c);
     } else if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) ||
                c == kPlaceholderBase + '\r' || c == kPlaceholderBase + '\n') {
-      out.push_back(static_cast<char>(c - kPlaceholderBase));
+      *out++ = static_cast<char>(c - kPlaceholderBase);
     } else if (c <= 0xFFFF && tables.encode[c] != 0) {
       const uint16_t code = tables.encode[c];
-      if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
-      out.push_back(static_cast<char>(code & 0xFF));
+      if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
+      *out++ = static_cast<char>(code & 0xFF);
     } else if (!tables.available) {
-      return Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
+      *failure = Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
+      return false;
     } else {
-      return Unencodable(c);
+      *failure = Unencodable(c);
+      return false;
     }
   }
-  *bytes = std::move(out);
-  return Status::Ok();
+  bytes->resize(static_cast<size_t>(out - bytes->data()));
+  return true;
+}
+
+Status EncodeGbk(std::string_view utf8, std::string* bytes) {
+  std::string out;
+  Status failure;
+  if (EncodeGbkTo(utf8, &out, &failure)) *bytes = std::move(out);
+  return failure;
 }
 
 }  // namespace tbl

@@ -47,4 +47,9 @@ int FirstUndecodableGbkByte(std::string_view bytes);
 // page 936 cannot encode or on malformed UTF-8; nothing is replaced by "?".
 Status EncodeGbk(std::string_view utf8, std::string* bytes);
 
+// As EncodeGbk, for a caller that encodes many texts: *bytes is emptied and
+// its room reused; true, or false with the reason in *failure and part of
+// the text in *bytes.
+bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure);
+
 }  // namespace tbl

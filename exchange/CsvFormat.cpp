@@ -1,5 +1,6 @@
 #include "exchange/CsvFormat.h"
 
+#include <array>
 #include <cstring>
 
 namespace tbl {
@@ -42,31 +43,88 @@ bool CsvReader::SkipPrefix(std::string_view prefix) {
   return true;
 }
 
-bool CsvReader::Next(std::vector<std::string>* cells, Status* problem, bool* blank) {
+namespace {
+
+// Whether each byte ends an unquoted cell's run of plain bytes: a comma, a
+// quote, CR or LF.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> special{};
+  for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+  return special;
+}();
+
+// The number of bytes before the first comma, quote, CR or LF of [at, at + n).
+size_t PlainBytes(const char* at, size_t n) {
+  size_t k = 0;
+  while (k < n && !kSpecial[static_cast<unsigned char>(at[k])]) ++k;
+  return k;
+}
+
+}  // namespace
+
+bool CsvReader::NextRowInBuffer(std::vector<std::string>* cells) {
+  InputBytes& in = *input_;
+  const char* const start = in.Run();
+  const char* const limit = start + in.RunLength();
+  const char* at = start;
+  size_t count = 0;
+  for (;;) {
+    if (count == cells->size()) cells->emplace_back();
+    std::string& cell = (*cells)[count++];
+    const char* stop;  // the comma or line end after the cell
+    if (at != limit && *at == '"') {
+      cell.clear();
+      ++at;
+      for (;;) {
+        const char* quote = static_cast<const char*>(std::memchr(at, '"', limit - at));
+        if (!quote || quote + 1 == limit) return false;  // the cell may go on past the buffer
+        cell.append(at, static_cast<size_t>(quote - at));
+        at = quote + 1;
+        if (*at != '"') break;
+        cell.push_back('"');  // a doubled quote
+        ++at;
+      }
+      stop = at;
+    } else {
+      stop = at + PlainBytes(at, static_cast<size_t>(limit - at));
+      if (stop == limit || *stop == '"') return false;
+      if (*stop == '\r' && (stop + 1 == limit || stop[1] != '\n')) return false;  // a lone CR
+      cell.assign(at, static_cast<size_t>(stop - at));
+    }
+    if (*stop == ',') {
+      at = stop + 1;
+      continue;
+    }
+    if (*stop == '\n') {
+      at = stop + 1;
+    } else if (*stop == '\r' && stop + 1 != limit && stop[1] == '\n') {
+      at = stop + 2;
+    } else {
+      return false;  // text after a closing quote
+    }
+    cells->resize(count);
+    in.Skip(static_cast<size_t>(at - start));
+    return true;
+  }
+}
+
+bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
   *problem = Status::Ok();
   InputBytes& in = *input_;
   if (in.AtEnd()) return false;
   ++row_;
-  size_t count = 0;         // cells read so far
-  bool anyContent = false;  // whether any cell holds a byte
-  std::string* cell = nullptr;
-  auto append = [&](const char* bytes, size_t n) {
-    if (n == 0) return;
-    anyContent = true;
-    if (cell) cell->append(bytes, n);
-  };
+  // Most rows lie whole in the buffer and are well formed.
+  if (NextRowInBuffer(cells)) return true;
+  size_t count = 0;  // cells read so far
   auto crLfAhead = [&] { return in.Ensure(2) && in.Run()[0] == '\r' && in.Run()[1] == '\n'; };
   auto finish = [&] {
-    if (cells) cells->resize(count);
-    if (blank) *blank = count == 1 && !anyContent;
+    cells->resize(count);
     return true;
   };
   while (true) {
-    if (cells) {
-      if (count == cells->size()) cells->emplace_back();
-      cell = &(*cells)[count];
-      cell->clear();
-    }
+    if (count == cells->size()) cells->emplace_back();
+    std::string& cell = (*cells)[count];
+    cell.clear();
     // At the start of a cell.
     if (!in.AtEnd() && in.Current() == '"') {
       in.Advance();
@@ -76,15 +134,15 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem, bool* bla
         const size_t n = in.RunLength();
         const void* quote = std::memchr(run, '"', n);
         if (!quote) {
-          append(run, n);
+          cell.append(run, n);
           in.Skip(n);
           continue;
         }
         const size_t k = static_cast<size_t>(static_cast<const char*>(quote) - run);
-        append(run, k);
+        cell.append(run, k);
         in.Skip(k + 1);
         if (!in.AtEnd() && in.Current() == '"') {
-          append("\"", 1);
+          cell.push_back('"');
           in.Advance();
         } else {
           closed = true;
@@ -105,19 +163,14 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem, bool* bla
       while (!in.AtEnd()) {
         const char* run = in.Run();
         const size_t n = in.RunLength();
-        size_t k = 0;
-        while (k < n) {
-          const char c = run[k];
-          if (c == ',' || c == '\n' || c == '\r' || c == '"') break;
-          ++k;
-        }
-        append(run, k);
+        const size_t k = PlainBytes(run, n);
+        cell.append(run, k);
         in.Skip(k);
         if (k == n) continue;
         const char c = run[k];
         if (c == '\r') {
           if (crLfAhead()) break;
-          append("\r", 1);
+          cell.push_back('\r');
           in.Advance();
           continue;
         }

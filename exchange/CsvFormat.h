@@ -42,9 +42,7 @@ class CsvReader {
   // anything but a comma or the line end after a closing quote, a quoted
   // cell that is never closed) sets *problem to a failure naming the fault
   // and is skipped up to its line end; otherwise *problem is success.
-  // With `cells` null the row is only read past; *blank then says whether
-  // it was a blank line (see IsBlankCsvRow).
-  bool Next(std::vector<std::string>* cells, Status* problem, bool* blank = nullptr);
+  bool Next(std::vector<std::string>* cells, Status* problem);
 
   // Moves past `prefix` if the text continues with it; true if it did.
   bool SkipPrefix(std::string_view prefix);
@@ -55,6 +53,11 @@ class CsvReader {
 
  private:
   void SkipToLineEnd();
+  // Reads the row at the read position into *cells and returns true when it
+  // lies whole in the buffer, line end included, and is well formed with no
+  // lone CR; otherwise returns false, having moved past nothing (*cells may
+  // have changed).
+  bool NextRowInBuffer(std::vector<std::string>* cells);
 
   std::unique_ptr<InputBytes> owned_;  // the bytes of a text given whole
   InputBytes* input_ = nullptr;

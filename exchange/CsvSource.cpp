@@ -29,26 +29,13 @@ class CsvSource : public ImportSource {
         gbk_(gbk),
         reader_(std::make_unique<CsvReader>(input_.get())) {}
 
-  // Reads the header row and counts the records after it, then stands
-  // before the first record; false if there is no header row.
+  // Reads the header row and stands before the first record; false if
+  // there is no header row.
   bool Open(std::vector<ImportProblem>* problems) {
-    bom_ = reader_->SkipPrefix(kUtf8Bom);
-    if (bom_) gbk_ = false;
-    if (!ReadHeader(problems)) return false;
-    std::vector<std::string>* skipped = nullptr;
-    Status malformed;
-    bool blank = false;
-    while (reader_->Next(skipped, &malformed, &blank)) {
-      if (!malformed.ok() || !blank) ++records_;
-    }
-    input_->Rewind();
-    reader_ = std::make_unique<CsvReader>(input_.get());
-    reader_->SkipPrefix(bom_ ? std::string_view(kUtf8Bom) : std::string_view());
-    reader_->Next(nullptr, &malformed);
-    return true;
+    if (reader_->SkipPrefix(kUtf8Bom)) gbk_ = false;
+    return ReadHeader(problems);
   }
 
-  int64_t records() const override { return records_; }
   const Status& status() const override { return input_->status(); }
 
   bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
@@ -128,9 +115,7 @@ class CsvSource : public ImportSource {
   const TableSchema& schema_;
   std::unique_ptr<InputBytes> input_;
   bool gbk_;
-  bool bom_ = false;
   std::unique_ptr<CsvReader> reader_;
-  int64_t records_ = 0;
   std::vector<std::string> cells_;          // the cells of the row last read
   std::vector<size_t> fieldOfColumn_;       // per header cell: the field, or kNoField
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty

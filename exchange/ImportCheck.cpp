@@ -40,6 +40,7 @@ Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& b
   size_t f = 0;
   size_t x = 0;
   static const std::string kEmpty;
+  Status failure;  // of the field last stored, when it failed
   while (f < schema.fields.size() || x < schema.fixed.size()) {
     bool takeFixed = f == schema.fields.size() ||
                      (x < schema.fixed.size() && schema.fixed[x].offset < schema.fields[f].offset);
@@ -51,13 +52,12 @@ Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& b
     const std::string& text = f < boxes.size() ? boxes[f] : kEmpty;
     const FieldPlace place{field.offset, field.width, field.kind};
     bool defaulted = false;
-    Status stored = StoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
-                               field.parseDefaultReal);
-    if (field.kind == FieldKind::Text) {
-      if (!stored.ok()) problems->push_back({f, Describe(stored)});
-    } else if (!stored.ok()) {
-      return stored;
-    } else if (defaulted && !text.empty()) {
+    if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
+                       field.parseDefaultReal, &failure)) {
+      if (field.kind != FieldKind::Text) return failure;
+      problems->push_back({f, Describe(failure)});
+      failure = Status::Ok();
+    } else if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
       problems->push_back({f, RefusedText(field, text)});
     }
     ++f;

@@ -25,10 +25,6 @@ class ImportSource {
  public:
   virtual ~ImportSource() = default;
 
-  // How many records the file holds: counted when the source was opened, by
-  // a first pass over the file that keeps nothing.
-  virtual int64_t records() const = 0;
-
   // Reads the next record into *boxes (a field without a column gets an
   // empty text; a LF alone in a UTF-8 memo text is a CR LF line break, see
   // editor/MemoText.h) and returns true; false after the last record. Problems of

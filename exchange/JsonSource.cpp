@@ -1,6 +1,7 @@
 // The JSON side of ImportSource. The file is read twice through the input's
 // bounded buffer, and no document is held: first a quick pass over its
-// brackets and quotes finds the "records" list and counts its items; then
+// brackets and quotes finds the "records" list (the last "records" member
+// of the root counts, as in a document read whole); then
 // the JSON library's own scanner reads it token by token, one record at a
 // time, checking the whole document as the library's parser would. When
 // either pass meets something it does not expect, the library's parser
@@ -63,13 +64,12 @@ using Lexer = nlohmann::detail::lexer<Json, Adapter>;
 using Token = nlohmann::detail::lexer_base<Json>::token_type;
 
 // The first pass: follows the document's events to learn whether it is an
-// object with a "records" array (its last "records" member counts) and how
-// many items that array holds, and keeps the first syntax error.
+// object with a "records" array (its last "records" member counts), and
+// keeps the first syntax error.
 struct Survey {
   bool rootIsObject = false;
   int recordsMembers = 0;  // "records" members of the root object
   bool lastIsArray = false;
-  int64_t items = 0;  // in the last "records" member
   bool failed = false;
   bool syntax = false;  // a syntax error (with errorByte), not a value out of range
   int errorId = 0;
@@ -78,18 +78,13 @@ struct Survey {
 
   int depth = 0;
   bool nextIsRecords = false;
-  bool inRecords = false;
 
   void Value(bool array = false, bool container = false) {
     if (depth == 0 && container && !array) rootIsObject = true;
     if (depth == 1 && nextIsRecords) {
       ++recordsMembers;
       lastIsArray = array;
-      items = 0;
-      inRecords = array;
       nextIsRecords = false;
-    } else if (depth == 2 && inRecords) {
-      ++items;
     }
   }
   bool null() { return Value(), true; }
@@ -112,7 +107,7 @@ struct Survey {
   bool end_object() { return End(); }
   bool end_array() { return End(); }
   bool End() {
-    if (--depth == 1) inRecords = false;
+    --depth;
     return true;
   }
   bool key(Json::string_t& name) {
@@ -138,7 +133,6 @@ struct Survey {
 struct Outline {
   bool sure = false;
   int recordsMembers = 0;
-  int64_t items = 0;
 };
 
 Outline OutlineOf(InputBytes& input) {
@@ -148,8 +142,6 @@ Outline OutlineOf(InputBytes& input) {
   bool started = false;      // the first byte of the document was seen
   bool keyNext = false;      // at depth 1, the next string is a member name
   bool recordsNext = false;  // at depth 1, the next value is a "records" member
-  bool inRecords = false;    // the depth-2 list open now is the records list
-  bool itemNext = false;     // in the records list, the next value starts an item
   std::string key;
   bool keyUnsure = false;
   // A leading byte order mark, which the JSON library skips too.
@@ -158,13 +150,7 @@ Outline OutlineOf(InputBytes& input) {
     if (depth == 1 && recordsNext) {
       ++outline.recordsMembers;
       lastIsArray = list;
-      outline.items = 0;
-      inRecords = list;
-      itemNext = list;
       recordsNext = false;
-    } else if (depth == 2 && inRecords && itemNext) {
-      ++outline.items;
-      itemNext = false;
     }
   };
   while (!input.AtEnd()) {
@@ -221,11 +207,10 @@ Outline OutlineOf(InputBytes& input) {
           break;
         case '}':
         case ']':
-          if (--depth == 1) inRecords = false;
+          --depth;
           break;
         case ',':
           if (depth == 1) keyNext = true;
-          if (depth == 2 && inRecords) itemNext = true;
           break;
         case ':':
           break;
@@ -302,17 +287,12 @@ Status FaultOf(InputBytes& input, Survey* survey) {
 
 class JsonSource : public ImportSource {
  public:
-  JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, int recordsMember,
-             int64_t records)
-      : schema_(schema),
-        input_(std::move(input)),
-        records_(records),
-        recordsMember_(recordsMember) {
+  JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, int recordsMember)
+      : schema_(schema), input_(std::move(input)), recordsMember_(recordsMember) {
     input_->Rewind();
     lexer_ = std::make_unique<Lexer>(Adapter(ByteIterator(input_.get()), ByteIterator()));
   }
 
-  int64_t records() const override { return records_; }
   const Status& status() const override {
     return input_->status().ok() ? fault_ : input_->status();
   }
@@ -576,7 +556,6 @@ class JsonSource : public ImportSource {
   const TableSchema& schema_;
   std::unique_ptr<InputBytes> input_;
   std::unique_ptr<Lexer> lexer_;
-  int64_t records_;
   int recordsMember_;  // which "records" member of the root holds the records (1 = the first)
   Status fault_;
   Place place_ = Place::kBefore;
@@ -603,10 +582,8 @@ Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> inp
           "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
     }
     outline.recordsMembers = survey.recordsMembers;
-    outline.items = survey.items;
   }
-  *source =
-      std::make_unique<JsonSource>(schema, std::move(input), outline.recordsMembers, outline.items);
+  *source = std::make_unique<JsonSource>(schema, std::move(input), outline.recordsMembers);
   return Status::Ok();
 }
 

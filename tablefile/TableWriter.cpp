@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "tablefile/FileSteps.h"
 #include "tablefile/RawFile.h"
@@ -15,30 +14,37 @@ namespace {
 
 constexpr size_t kBatchBytes = size_t{4} << 20;
 
-// Writes the count field and every record into `file`.
-Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
-                  const RecordProducer& produce) {
+// Writes the records `next` makes, batch by batch, and then their number in
+// the count field. At most `expected` records (at least 1) are likely, which
+// bounds the batch; more than TableLayout::kMaxRecords are refused.
+Status WriteTable(RawFile& file, uint32_t recordSize, int64_t expected, const RecordStream& next) {
   const TableLayout layout(recordSize);
-  const TableLayout::CountField header = TableLayout::EncodeCount(count);
-  if (Status written = file.WriteAt(0, header.data(), header.size()); !written.ok()) {
-    return written;
-  }
-  const int64_t perBatch = std::max<int64_t>(1, kBatchBytes / recordSize);
-  std::vector<uint8_t> batch(static_cast<size_t>(std::min(count, perBatch)) * recordSize);
+  const size_t perBatch = static_cast<size_t>(std::clamp<int64_t>(
+      expected, 1, static_cast<int64_t>(std::max<size_t>(1, kBatchBytes / recordSize))));
+  // Not filled beforehand: each record is zeroed as it is made, so the pages
+  // of a batch that a short input never reaches are never touched.
+  std::unique_ptr<uint8_t[]> batch(new uint8_t[perBatch * recordSize]);
   uint64_t offset = layout.RecordOffset(0);
-  for (int64_t first = 0; first < count;) {
-    int64_t records = std::min(perBatch, count - first);
-    size_t bytes = static_cast<size_t>(records) * recordSize;
-    std::memset(batch.data(), 0, bytes);
-    for (int64_t i = 0; i < records; ++i) {
-      Status made = produce(first + i, batch.data() + static_cast<size_t>(i) * recordSize);
-      if (!made.ok()) return made;
+  int64_t count = 0;
+  bool ended = false;
+  while (!ended) {
+    size_t records = 0;
+    while (!ended && records < perBatch) {
+      uint8_t* record = batch.get() + records * recordSize;
+      std::memset(record, 0, recordSize);
+      if (Status made = next(record, &ended); !made.ok()) return made;
+      if (ended) break;
+      if (count == TableLayout::kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
+      ++count;
+      ++records;
     }
-    if (Status written = file.WriteAt(offset, batch.data(), bytes); !written.ok()) return written;
+    if (records == 0) break;
+    const size_t bytes = records * recordSize;
+    if (Status written = file.WriteAt(offset, batch.get(), bytes); !written.ok()) return written;
     offset += bytes;
-    first += records;
   }
-  return Status::Ok();
+  const TableLayout::CountField header = TableLayout::EncodeCount(count);
+  return file.WriteAt(0, header.data(), header.size());
 }
 
 // Holds the table at `target` (when there is one) against other writers,
@@ -47,7 +53,7 @@ Status WriteTable(RawFile& file, uint32_t recordSize, int64_t count,
 // file beside the old one and renames it over.
 Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mustExist,
                const TableRewrite& rewrite, int64_t count, RecordProducer produce,
-               Status* warning) {
+               const RecordStream& stream, Status* warning) {
   PathKind kind = PathKind::kMissing;
   if (Status checked = env->KindOf(target, &kind); !checked.ok()) return checked;
   std::unique_ptr<RawFile> held;
@@ -74,7 +80,19 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
   if (Status created = CreateFileBeside(env, target, &temporary, &file); !created.ok()) {
     return created;
   }
-  Status result = WriteTable(*file, recordSize, count, produce);
+  Status result;
+  if (stream) {
+    result = WriteTable(*file, recordSize, TableLayout::kMaxRecords, stream);
+  } else {
+    int64_t index = 0;
+    result = WriteTable(*file, recordSize, count, [&](uint8_t* record, bool* ended) {
+      if (index == count) {
+        *ended = true;
+        return Status::Ok();
+      }
+      return produce(index++, record);
+    });
+  }
   if (!result.ok()) {
     file->Close();
     env->RemoveFile(temporary);
@@ -93,7 +111,15 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
   }
   std::string target;
   if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
-  return Replace(env, target, recordSize, false, nullptr, count, produce, warning);
+  return Replace(env, target, recordSize, false, nullptr, count, produce, nullptr, warning);
+}
+
+Status ReplaceTableFileStreamed(Env* env, const std::string& path, uint32_t recordSize,
+                                const RecordStream& next, Status* warning) {
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
+  std::string target;
+  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+  return Replace(env, target, recordSize, false, nullptr, 0, nullptr, next, warning);
 }
 
 Status RewriteTableFile(Env* env, const std::string& path, uint32_t recordSize,
@@ -101,7 +127,7 @@ Status RewriteTableFile(Env* env, const std::string& path, uint32_t recordSize,
   if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   std::string target;
   if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
-  return Replace(env, target, recordSize, true, rewrite, 0, nullptr, warning);
+  return Replace(env, target, recordSize, true, rewrite, 0, nullptr, nullptr, warning);
 }
 
 }  // namespace tbl

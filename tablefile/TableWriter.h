@@ -17,6 +17,10 @@ class TableFile;
 // Fills `record` (recordSize bytes, zeroed beforehand) with record `index`.
 using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
 
+// Fills `record` (recordSize bytes, zeroed beforehand) with the next record,
+// or sets *ended when the records have ended (`record` is then not used).
+using RecordStream = std::function<Status(uint8_t* record, bool* ended)>;
+
 // Replaces the table file at `path` (UTF-8; created if missing), through `env`, with `count`
 // records of `recordSize` bytes made by `produce`, in index order, and the
 // count field `count`. An existing file is held against other writers from
@@ -31,6 +35,15 @@ using RecordProducer = std::function<Status(int64_t index, uint8_t* record)>;
 // that which failed is put in *warning, if given.
 Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, int64_t count,
                         const RecordProducer& produce, Status* warning = nullptr);
+
+// Replaces the table file at `path` as ReplaceTableFile does, with the
+// records `next` makes, in order, until it says they have ended: each is
+// written as it comes, and their number goes into the count field once they
+// have ended, before the new file replaces the old one. A record beyond
+// TableLayout::kMaxRecords fails with kTooManyRecords (the record is made,
+// then refused).
+Status ReplaceTableFileStreamed(Env* env, const std::string& path, uint32_t recordSize,
+                                const RecordStream& next, Status* warning = nullptr);
 
 // Works out a table's new records from its current ones: given the table as
 // it is, opened for writing, sets *count and *produce for the new content.

@@ -240,6 +240,36 @@ TEST_F(ImportTest, AProblemInTheLastRecordWritesNothing) {
   EXPECT_EQ(files, 2u) << "only the table and the input";
 }
 
+// Problems that begin after records were written to the new file: the
+// rest of the input is still read for its problems, the first 100 are
+// listed and the others counted, and the new file is gone.
+TEST_F(ImportTest, ProblemsAfterWritingBeganAreAllCounted) {
+  std::string csv = "编号,名称\r\n";
+  for (int i = 0; i < 5000; ++i) csv += std::to_string(i) + ",名\r\n";
+  std::string expected = "导入失败\n";
+  for (int i = 0; i < 130; ++i) {
+    csv += "a" + std::to_string(i) + ",名\r\n";
+    if (i < 100) {
+      expected += "第 " + std::to_string(5002 + i) + " 行，列“编号”：“a" + std::to_string(i) +
+                  "”不是 32 位整数\n";
+    }
+  }
+  expected += "还有 30 个问题\n共 130 处错误，文件没有改动\n";
+
+  ToolResult r = Import(csv);
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, expected);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "only the table and the input";
+}
+
 TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
   TBL_SKIP_ON_WINDOWS("the tool is ended mid-write by a POSIX shell's ulimit -f");
   std::string csv = "编号,名称\r\n";

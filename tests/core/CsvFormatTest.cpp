@@ -2,6 +2,7 @@
 // of quotes, line ends and malformed rows on the way in.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ TEST(CsvFormat, ReaderCases) {
       {"quote in an unquoted cell", "a\"b,c\r\nd\r\n", {{"d"}}, {1}},
       {"text after a closing quote", "\"a\"b,c\r\nd\r\n", {{"d"}}, {1}},
       {"quoted cell never closed", "x\r\n\"a,b\r\nc\r\n", {{"x"}}, {2}},
+      {"empty cells and CRs before CR LF",
+       ",a,,\r\r\n\r,\rb\r\n,\n",
+       {{"", "a", "", "\r"}, {"\r", "\rb"}, {"", ""}},
+       {}},
+      {"doubled quotes and line ends in quoted cells",
+       "\"a\"\"b\",\"\"\r\n\"c\r\nd\",\"\"\"\"\n\"e\"",
+       {{"a\"b", ""}, {"c\r\nd", "\""}, {"e"}},
+       {}},
+      {"unquoted rows around quoted ones",
+       "1,2\r\n\"3\",4\r\n5,6\r\n7\"\r\n8,9",
+       {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"8", "9"}},
+       {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,14 +115,39 @@ TEST(CsvFormat, FileReadInPiecesGivesTheSameRows) {
   }
   EXPECT_TRUE(input->status().ok());
   EXPECT_EQ(read, rows);
+}
 
-  // Read past without keeping the cells, the rows are counted alike.
-  input->Rewind();
-  CsvReader counter(input.get());
-  int64_t counted = 0;
-  bool blank = true;
-  while (counter.Next(nullptr, &problem, &blank)) counted += blank ? 0 : 1;
-  EXPECT_EQ(counted, static_cast<int64_t>(rows.size()));
+// Unquoted rows through the bounded buffer read as written, with rows, CR LF
+// pairs and lone CRs at the buffer's refills, whether a row lies whole in
+// the buffer or not.
+TEST(CsvFormat, UnquotedRowsReadInPiecesGiveTheSameRows) {
+  std::string text;
+  Rows rows;
+  for (int i = 0; i < 60000; ++i) {
+    // Lone CRs are cell bytes, one of them right before a comma.
+    const std::vector<std::string> row = {std::to_string(i),
+                                          std::string(static_cast<size_t>(i % 31), 'x'),
+                                          i % 5 == 0 ? "a\rb\r" : "", "名称"};
+    for (size_t c = 0; c < row.size(); ++c) text += (c > 0 ? "," : "") + row[c];
+    text += i % 3 == 0 ? "\n" : "\r\n";
+    rows.push_back(row);
+  }
+  test::TempDir dir;
+  const std::string path = dir.File("rows.csv");
+  test::WriteFileBytes(path, test::Bytes(text.begin(), text.end()));
+  std::unique_ptr<InputBytes> input;
+  ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), path, &input).ok());
+  CsvReader reader(input.get());
+  Rows read;
+  std::vector<std::string> cells;
+  Status problem;
+  while (reader.Next(&cells, &problem)) {
+    ASSERT_TRUE(problem.ok()) << Describe(problem) << " in row " << reader.row();
+    read.push_back(cells);
+  }
+  EXPECT_TRUE(input->status().ok());
+  EXPECT_EQ(read, rows);
+  EXPECT_EQ(reader.row(), 60000);
 }
 
 }  // namespace

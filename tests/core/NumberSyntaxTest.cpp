@@ -148,5 +148,54 @@ TEST(NumberSyntaxTest, Int64CaseTable) {
   }
 }
 
+// Plain decimal texts at the edges of each width, signed or not, including
+// digit counts on both sides of the longest text read without overflow
+// checks (18 digits); the results are bit patterns in the low bits.
+TEST(NumberSyntaxTest, DecimalEdgesAtEveryWidth) {
+  const struct {
+    int bits;
+    bool isSigned;
+    std::string_view text;
+    std::optional<uint64_t> expected;
+  } cases[] = {
+      {8, true, "127", 0x7F},
+      {8, true, "128", std::nullopt},
+      {8, true, "-128", 0x80},
+      {8, true, "-129", std::nullopt},
+      {8, false, "255", 0xFF},
+      {8, false, "256", std::nullopt},
+      {8, false, "-0", 0},
+      {8, false, "-1", std::nullopt},
+      {16, true, "-32768", 0x8000},
+      {16, true, "32768", std::nullopt},
+      {16, false, "65535", 0xFFFF},
+      {16, false, "0065535", 0xFFFF},
+      {16, false, "65536", std::nullopt},
+      {32, false, "4294967295", 0xFFFFFFFF},
+      {32, false, "4294967296", std::nullopt},
+      {32, true, "000000000000000007", 7},
+      {32, true, "0000000000000000007", 7},
+      {32, true, "-000000000000000007", 0xFFFFFFF9},
+      {32, true, "-0000000000000000007", 0xFFFFFFF9},
+      {64, true, "999999999999999999", 999999999999999999},
+      {64, true, "-999999999999999999", 0 - uint64_t{999999999999999999}},
+      {64, true, "1000000000000000000", 1000000000000000000},
+      {64, true, "-1000000000000000000", 0 - uint64_t{1000000000000000000}},
+      {64, false, "18446744073709551615", ~uint64_t{0}},
+      {64, false, "18446744073709551616", std::nullopt},
+      {64, false, "-999999999999999999", std::nullopt},
+      {64, false, "-000000000000000000", 0},
+      {32, true, "-", std::nullopt},
+      {32, true, "-+1", std::nullopt},
+      {32, true, "1-", std::nullopt},
+      {32, true, "12345678901234567a", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseIntegerBits(c.text, c.bits, c.isSigned), c.expected)
+        << c.bits << (c.isSigned ? " bits signed, " : " bits unsigned, ") << "text \"" << c.text
+        << "\"";
+  }
+}
+
 }  // namespace
 }  // namespace tbl

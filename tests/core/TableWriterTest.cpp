@@ -6,6 +6,7 @@
 #endif
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,27 @@ RecordProducer Producer(uint32_t size) {
   };
 }
 
+// The records Producer makes, `count` of them, one at a time.
+RecordStream Stream(uint32_t size, int64_t count) {
+  auto index = std::make_shared<int64_t>(0);
+  return [=](uint8_t* record, bool* ended) {
+    if (*index == count) {
+      *ended = true;
+      return Status::Ok();
+    }
+    MakeRecord((*index)++, record, size);
+    return Status::Ok();
+  };
+}
+
+// Writes `count` records of Producer with the count known up front, or
+// streamed with the count learnt at the end.
+Status Replace(const std::string& path, uint32_t size, int64_t count, bool streamed) {
+  if (streamed)
+    return ReplaceTableFileStreamed(tbl::Env::Default(), path, size, Stream(size, count));
+  return ReplaceTableFile(tbl::Env::Default(), path, size, count, Producer(size));
+}
+
 std::vector<std::string> Names(const TempDir& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -62,15 +84,16 @@ TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
       {"several batches", true, {1, 2, 3}, 7404, 1500},  // about 11 MB
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    const std::string path = dir.File("SkillBase.tbl");
-    if (c.existing) WriteFileBytes(path, c.old);
-    Status written =
-        ReplaceTableFile(tbl::Env::Default(), path, c.recordSize, c.count, Producer(c.recordSize));
-    ASSERT_TRUE(written.ok()) << Describe(written);
-    EXPECT_EQ(ReadFileBytes(path), Expected(c.recordSize, c.count));
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+    for (bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (streamed ? ", streamed" : ""));
+      TempDir dir;
+      const std::string path = dir.File("SkillBase.tbl");
+      if (c.existing) WriteFileBytes(path, c.old);
+      Status written = Replace(path, c.recordSize, c.count, streamed);
+      ASSERT_TRUE(written.ok()) << Describe(written);
+      EXPECT_EQ(ReadFileBytes(path), Expected(c.recordSize, c.count));
+      EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
+    }
   }
 }
 
@@ -158,8 +181,17 @@ TEST(TableWriterTest, FailureLeavesTheOldFileAndNoTemporaryFile) {
                                         MakeRecord(index, record, 7404);
                                         return Status::Ok();
                                       });
-    EXPECT_FALSE(written.ok());
-    EXPECT_EQ(Describe(written), "第 4 行：数值无效");
+    int64_t made = 0;
+    Status streamed =
+        ReplaceTableFileStreamed(tbl::Env::Default(), path, 7404, [&](uint8_t* record, bool*) {
+          if (made == c.failingRecord) return Status::Invalid("第 4 行：数值无效");
+          MakeRecord(made++, record, 7404);
+          return Status::Ok();
+        });
+    for (const Status& s : {written, streamed}) {
+      EXPECT_FALSE(s.ok());
+      EXPECT_EQ(Describe(s), "第 4 行：数值无效");
+    }
     if (c.existing) {
       EXPECT_EQ(ReadFileBytes(path), old);
       EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
