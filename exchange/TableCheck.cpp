@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "editor/TextCodec.h"
@@ -56,85 +59,97 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
 // The sentence names this many rows of an ID; the problem's `rows` has them all.
 constexpr size_t kRowsInMessage = 20;
 
-// The rows of every ID, kept as the records go by: a hash of IDs to the
-// first row holding each, and the whole list of rows only for IDs seen twice.
-class IdRows {
+// A set of IDs by open addressing: no allocation per ID.
+class IdSet {
  public:
-  explicit IdRows(int64_t expected) {
-    size_t capacity = 64;
-    while (capacity < static_cast<size_t>(expected) * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
-
-  void Add(int32_t id, int64_t row) {
-    if (used_ * 2 >= slots_.size()) Grow();
+  // Whether `id` was new.
+  bool Insert(int32_t id) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
     Slot& slot = Find(id);
-    if (slot.first < 0) {
-      slot = Slot{id, static_cast<int32_t>(row), -1};
-      ++used_;
-    } else if (slot.repeated < 0) {
-      slot.repeated = static_cast<int32_t>(repeated_.size());
-      repeated_.push_back({id, {slot.first, row}});
-    } else {
-      repeated_[static_cast<size_t>(slot.repeated)].rows.push_back(row);
-    }
+    if (slot.used) return false;
+    slot = Slot{id, true};
+    ++used_;
+    return true;
   }
-
-  struct Repeated {
-    int32_t id;
-    std::vector<int64_t> rows;  // ascending
-  };
-  std::vector<Repeated>& repeated() { return repeated_; }
 
  private:
-  // Rows fit 32 bits: a table holds at most 2^31 - 1 records.
   struct Slot {
     int32_t id = 0;
-    int32_t first = -1;     // -1: empty slot
-    int32_t repeated = -1;  // index into repeated_, or -1
+    bool used = false;
   };
-
   // IDs mostly count up, so neighbouring IDs land in neighbouring slots;
   // the high bits are folded in so that IDs far apart spread too.
   Slot& Find(int32_t id) {
     const auto u = static_cast<uint32_t>(id);
-    size_t at = (u ^ (u >> 13) ^ (u >> 23)) & mask_;
-    while (slots_[at].first >= 0 && slots_[at].id != id) at = (at + 1) & mask_;
+    size_t at = (u ^ (u >> 13) ^ (u >> 23)) & (slots_.size() - 1);
+    while (slots_[at].used && slots_[at].id != id) at = (at + 1) & (slots_.size() - 1);
     return slots_[at];
   }
-
   void Grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{});
-    mask_ = slots_.size() - 1;
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
-      if (slot.first >= 0) Find(slot.id) = slot;
+      if (slot.used) Find(slot.id) = slot;
     }
   }
 
   std::vector<Slot> slots_;
-  size_t mask_ = 0;
   size_t used_ = 0;
-  std::vector<Repeated> repeated_;
 };
 
-void ReportDuplicates(IdRows& ids, const std::function<void(const TableProblem&)>& emit) {
+// Which IDs have been seen, kept as the records go by. IDs above every
+// earlier one mostly come as runs of consecutive numbers, kept as ranges in
+// ascending order and so costing next to nothing for a table in ID order;
+// the rest go into a hash set. IDs met a second time are noted apart.
+class IdSeen {
+ public:
+  void Add(int32_t id) {
+    if (ranges_.empty() || id > ranges_.back().last) {
+      if (!ranges_.empty() && id == ranges_.back().last + 1) {
+        ranges_.back().last = id;
+      } else {
+        ranges_.push_back({id, id});
+      }
+    } else if (InRanges(id) || !others_.Insert(id)) {
+      repeated_.insert(id);
+    }
+  }
+  // Every ID seen more than once.
+  const std::unordered_set<int32_t>& repeated() const { return repeated_; }
+
+ private:
+  struct Range {
+    int32_t first;
+    int32_t last;
+  };
+  bool InRanges(int32_t id) const {
+    auto after = std::upper_bound(ranges_.begin(), ranges_.end(), id,
+                                  [](int32_t v, const Range& r) { return v < r.first; });
+    return after != ranges_.begin() && id <= std::prev(after)->last;
+  }
+
+  std::vector<Range> ranges_;
+  IdSet others_;
+  std::unordered_set<int32_t> repeated_;
+};
+
+void ReportDuplicates(std::unordered_map<int32_t, std::vector<int64_t>>& rowsOf,
+                      const std::function<void(const TableProblem&)>& emit) {
   std::vector<TableProblem> found;
-  for (IdRows::Repeated& r : ids.repeated()) {
+  for (auto& [id, rows] : rowsOf) {
     TableProblem p;
     p.kind = ProblemKind::DuplicateId;
-    p.id = r.id;
-    p.rows = std::move(r.rows);
+    p.id = id;
+    p.rows = std::move(rows);
     const size_t n = p.rows.size();
     std::string rowList;
     for (size_t k = 0; k < n && k < kRowsInMessage; ++k) {
       rowList += (k > 0 ? "、" : "") + std::to_string(p.rows[k]);
     }
-    std::string id = "编号 " + std::to_string(p.id);
-    p.message = n > kRowsInMessage
-                    ? id + " 重复出现在 " + std::to_string(n) + " 条记录中：记录 " + rowList + " 等"
-                    : id + " 重复出现在记录 " + rowList + " 中";
+    std::string idText = "编号 " + std::to_string(p.id);
+    p.message = n > kRowsInMessage ? idText + " 重复出现在 " + std::to_string(n) +
+                                         " 条记录中：记录 " + rowList + " 等"
+                                   : idText + " 重复出现在记录 " + rowList + " 中";
     found.push_back(std::move(p));
   }
   std::sort(found.begin(), found.end(),
@@ -226,7 +241,7 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
   // first column is of another kind has none to compare.
   const ListColumn& idColumn = schema.columns[0];
   const bool hasIds = idColumn.kind == FieldKind::Int32 && idColumn.offset + 4 <= recordSize;
-  IdRows ids(hasIds ? expected : 0);
+  IdSeen ids;
   const bool hasText = std::any_of(schema.fields.begin(), schema.fields.end(),
                                    [](const FieldSpec& f) { return f.kind == FieldKind::Text; });
   int64_t listed = 0;
@@ -234,16 +249,32 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
       [&](int64_t first, int64_t records, const uint8_t* bytes) {
         for (int64_t i = 0; i < records; ++i) {
           const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
-          if (hasIds) ids.Add(LoadInt32(record + idColumn.offset), first + i);
+          if (hasIds) ids.Add(LoadInt32(record + idColumn.offset));
           if (hasText) CheckTexts(schema, first + i, record, emit);
         }
       },
       &listed);
+  // The rows of the IDs used twice, in a second pass that only a table with
+  // such IDs needs; the reader's hold keeps the table as it was.
+  std::unordered_map<int32_t, std::vector<int64_t>> rowsOf;
+  if (listedOk.ok() && !ids.repeated().empty()) {
+    const std::unordered_set<int32_t>& repeated = ids.repeated();
+    int64_t again = 0;
+    listedOk = table.ListRecordPieces(
+        [&](int64_t first, int64_t records, const uint8_t* bytes) {
+          for (int64_t i = 0; i < records; ++i) {
+            const int32_t id =
+                LoadInt32(bytes + static_cast<size_t>(i) * recordSize + idColumn.offset);
+            if (repeated.count(id) != 0) rowsOf[id].push_back(first + i);
+          }
+        },
+        &again);
+  }
   Status closed = table.Close();
   if (!listedOk.ok()) return listedOk;
   if (!closed.ok()) return closed;
   summary->listed = listed;
-  ReportDuplicates(ids, emit);
+  ReportDuplicates(rowsOf, emit);
   return Status::Ok();
 }
 

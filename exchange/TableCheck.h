@@ -46,14 +46,14 @@ struct TableCheckSummary {
   int64_t problems = 0;  // number of problems reported
 };
 
-// Reads the file at `path` once, front to back, as a reader (it may be held
-// by an editor meanwhile; a change in progress is waited for), and hands
-// every problem to `report`: first those of the length and the count, then
-// those of the records in file order, then duplicate IDs (the int32 numbers
-// of the list's first column) by first row. Text checks cover the fields the
-// boxes show. A journal left beside the table is reported first; when it
-// says the table is part way through a change, nothing else is read. Fails
-// only when the file cannot be opened or read.
+// Reads the file at `path` front to back (a second time only when some ID
+// is used twice) as a reader (it may be held by an editor meanwhile; a
+// change in progress is waited for), and hands every problem to `report`:
+// first those of the length and the count, then those of the records in
+// file order, then duplicate IDs (the int32 numbers of the list's first
+// column) by first row. Text checks cover the fields the boxes show. A journal left beside the
+// table is reported first; when it says the table is part way through a change, nothing else is
+// read. Fails only when the file cannot be opened or read.
 Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);

@@ -2,6 +2,9 @@
 // 1 when it finds something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -76,6 +79,49 @@ TEST(Check, LengthsWithoutWholeRecords) {
     } else {
       EXPECT_TRUE(report["problems"].empty());
     }
+  }
+}
+
+// IDs in order, out of order and at the ends of the int32 range: every ID
+// used twice is found with all its rows, ordered by its first row.
+TEST(Check, FindsRepeatedIdsInAnyOrder) {
+  std::vector<int32_t> scattered;
+  for (int32_t i = 0; i < 3000; ++i) scattered.push_back(i * 7919 % 2000 - 1000);
+  const std::vector<std::vector<int32_t>> cases = {
+      {5, 6, 7, 10, 11, 6},
+      {3, 2, 1, 2, 3},
+      {INT32_MAX, INT32_MIN, INT32_MAX, -1, -1, INT32_MIN + 1, INT32_MIN},
+      {1, 2, 3, 4},
+      scattered,
+  };
+  const TableSchema& hair = *FindTable("HairColour");
+  for (const std::vector<int32_t>& ids : cases) {
+    Bytes bytes(4 + ids.size() * hair.recordSize, 0);
+    PutInt32(bytes, 0, static_cast<int32_t>(ids.size()));
+    std::map<int32_t, std::vector<int64_t>> rowsOf;
+    for (size_t row = 0; row < ids.size(); ++row) {
+      PutInt32(bytes, 4 + row * hair.recordSize, ids[row]);
+      rowsOf[ids[row]].push_back(static_cast<int64_t>(row));
+    }
+    std::vector<nlohmann::json> expected;
+    for (const auto& [id, rows] : rowsOf) {
+      if (rows.size() > 1)
+        expected.push_back({{"kind", "duplicateId"}, {"id", id}, {"rows", rows}});
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const nlohmann::json& a, const nlohmann::json& b) {
+                return a["rows"][0] < b["rows"][0];
+              });
+    TempDir dir;
+    std::string file = dir.File("HairColour.tbl");
+    WriteFileBytes(file, bytes);
+
+    ToolResult r = RunTool({"check", file, "--json"});
+
+    EXPECT_EQ(r.status, expected.empty() ? 0 : 1) << r.err;
+    nlohmann::json problems = nlohmann::json::parse(r.out)["problems"];
+    for (nlohmann::json& problem : problems) problem.erase("message");
+    EXPECT_EQ(problems, nlohmann::json(expected)) << ids.size() << " records from " << ids[0];
   }
 }
 
