@@ -1,22 +1,18 @@
 #include "exchange/InputBytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 namespace tbl {
-namespace {
 
-// Large enough that the system calls cost nothing next to the parsing.
-constexpr size_t kBufferBytes = size_t{1} << 20;
-
-}  // namespace
-
-Status InputBytes::OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input) {
+Status InputBytes::OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input,
+                            size_t bufferBytes) {
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, Access::ReadOnly, &file); !opened.ok()) return opened;
   std::unique_ptr<InputBytes> bytes(new InputBytes());
   bytes->file_ = std::move(file);
-  bytes->buffer_.resize(kBufferBytes);
+  bytes->buffer_.resize(std::max<size_t>(bufferBytes, 1));
   bytes->data_ = bytes->buffer_.data();
   *input = std::move(bytes);
   return Status::Ok();

@@ -16,8 +16,14 @@ namespace tbl {
 
 class InputBytes {
  public:
-  // Opens the regular file at `path` for reading.
-  static Status OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input);
+  // Large enough that the system calls cost nothing next to the parsing.
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
+  // Opens the regular file at `path` for reading, `bufferBytes` at a time
+  // (the tests choose a few bytes, so that reading crosses the buffer's
+  // edge everywhere).
+  static Status OpenFile(Env* env, const std::string& path, std::unique_ptr<InputBytes>* input,
+                         size_t bufferBytes = kBufferBytes);
   // The bytes of `text`.
   static std::unique_ptr<InputBytes> OfText(std::string text);
 

@@ -1,11 +1,12 @@
 // The JSON side of ImportSource. The file is read twice through the input's
 // bounded buffer, and no document is held: first a quick pass over its
 // brackets and quotes finds the "records" list (the last "records" member
-// of the root counts, as in a document read whole); then
-// the JSON library's own scanner reads it token by token, one record at a
-// time, checking the whole document as the library's parser would. When
-// either pass meets something it does not expect, the library's parser
-// reads the file once more to name the fault exactly as it names it.
+// of the root counts, as in a document read whole); then it is read token
+// by token (JsonTokens, which gives the JSON library's own tokens), one
+// record at a time, checking the whole document as the library's parser
+// would. When either pass meets something it does not expect, the
+// library's parser reads the file once more to name the fault exactly as it
+// names it.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "editor/Utf8.h"
 #include "exchange/Formats.h"
 #include "exchange/ImportSource.h"
+#include "exchange/JsonTokens.h"
 
 namespace tbl {
 namespace {
@@ -59,9 +61,7 @@ class ByteIterator {
   InputBytes* input_ = nullptr;
 };
 
-using Adapter = nlohmann::detail::iterator_input_adapter<ByteIterator>;
-using Lexer = nlohmann::detail::lexer<Json, Adapter>;
-using Token = nlohmann::detail::lexer_base<Json>::token_type;
+using Token = JsonToken;
 
 // The first pass: follows the document's events to learn whether it is an
 // object with a "records" array (its last "records" member counts), and
@@ -290,7 +290,7 @@ class JsonSource : public ImportSource {
   JsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, int recordsMember)
       : schema_(schema), input_(std::move(input)), recordsMember_(recordsMember) {
     input_->Rewind();
-    lexer_ = std::make_unique<Lexer>(Adapter(ByteIterator(input_.get()), ByteIterator()));
+    lexer_ = std::make_unique<JsonTokens>(input_.get());
   }
 
   const Status& status() const override {
@@ -300,7 +300,7 @@ class JsonSource : public ImportSource {
   bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
     if (place_ == Place::kBefore && !FindRecords()) return false;
     if (place_ != Place::kInside) return false;
-    Token token = lexer_->scan();
+    Token token = lexer_->Scan();
     if (token == Token::end_array) {
       place_ = Place::kAfter;
       ReadToTheEnd();
@@ -308,7 +308,7 @@ class JsonSource : public ImportSource {
     }
     if (!first_) {
       if (token != Token::value_separator) return Fault();
-      token = lexer_->scan();
+      token = lexer_->Scan();
     }
     first_ = false;
     current_ = next_++;
@@ -392,7 +392,7 @@ class JsonSource : public ImportSource {
       case Token::literal_null:
         return true;
       case Token::value_float:
-        return std::isfinite(lexer_->get_number_float());
+        return std::isfinite(lexer_->Float());
       default:
         return false;
     }
@@ -400,7 +400,7 @@ class JsonSource : public ImportSource {
 
   // Reads a member's name (`token`, then the colon).
   bool Name(Token token) {
-    return token == Token::value_string && lexer_->scan() == Token::name_separator;
+    return token == Token::value_string && lexer_->Scan() == Token::name_separator;
   }
 
   // Reads past the value that starts with `token`, checking it.
@@ -410,12 +410,12 @@ class JsonSource : public ImportSource {
       bool ended = true;
       if (token == Token::begin_object || token == Token::begin_array) {
         const bool object = token == Token::begin_object;
-        token = lexer_->scan();
+        token = lexer_->Scan();
         if (token != (object ? Token::end_object : Token::end_array)) {
           open.push_back(object);
           if (object) {
             if (!Name(token)) return Fault();
-            token = lexer_->scan();
+            token = lexer_->Scan();
           }
           ended = false;
         }
@@ -426,12 +426,12 @@ class JsonSource : public ImportSource {
       // A value has ended: what follows it in the containers around it.
       for (;;) {
         if (open.empty()) return true;
-        token = lexer_->scan();
+        token = lexer_->Scan();
         if (token == Token::value_separator) {
           if (open.back()) {
-            if (!Name(lexer_->scan())) return Fault();
+            if (!Name(lexer_->Scan())) return Fault();
           }
-          token = lexer_->scan();
+          token = lexer_->Scan();
           break;
         }
         if (token != (open.back() ? Token::end_object : Token::end_array)) return Fault();
@@ -442,14 +442,14 @@ class JsonSource : public ImportSource {
 
   // Reads up to the opening bracket of the records list.
   bool FindRecords() {
-    if (lexer_->scan() != Token::begin_object) return Fault();
+    if (lexer_->Scan() != Token::begin_object) return Fault();
     int seen = 0;
-    Token token = lexer_->scan();
+    Token token = lexer_->Scan();
     for (;;) {
       if (token != Token::value_string) return Fault();
-      const bool records = lexer_->get_string() == "records" && ++seen == recordsMember_;
-      if (lexer_->scan() != Token::name_separator) return Fault();
-      token = lexer_->scan();
+      const bool records = lexer_->Text() == "records" && ++seen == recordsMember_;
+      if (lexer_->Scan() != Token::name_separator) return Fault();
+      token = lexer_->Scan();
       if (records) {
         if (token != Token::begin_array) return Fault();
         place_ = Place::kInside;
@@ -457,34 +457,34 @@ class JsonSource : public ImportSource {
         return true;
       }
       if (!SkipValue(token)) return false;
-      if (lexer_->scan() != Token::value_separator) return Fault();
-      token = lexer_->scan();
+      if (lexer_->Scan() != Token::value_separator) return Fault();
+      token = lexer_->Scan();
     }
   }
 
   // Reads the members after the records list and the end of the document.
   void ReadToTheEnd() {
     for (;;) {
-      Token token = lexer_->scan();
+      Token token = lexer_->Scan();
       if (token == Token::end_object) break;
-      if (token != Token::value_separator || !Name(lexer_->scan())) {
+      if (token != Token::value_separator || !Name(lexer_->Scan())) {
         Fault();
         return;
       }
-      if (!SkipValue(lexer_->scan())) return;
+      if (!SkipValue(lexer_->Scan())) return;
     }
-    if (lexer_->scan() != Token::end_of_input) Fault();
+    if (lexer_->Scan() != Token::end_of_input) Fault();
   }
 
   // Reads a record's members into members_ after its opening brace. A key
   // that appears again keeps its first place and takes the later value.
   bool ReadMembers() {
     size_t count = 0;
-    Token token = lexer_->scan();
+    Token token = lexer_->Scan();
     if (token != Token::end_object) {
       for (;;) {
         if (token != Token::value_string) return Fault();
-        std::string& key = lexer_->get_string();
+        std::string& key = lexer_->Text();
         // Records mostly name their members in the same order: the member
         // in this place of the record before most likely has this key.
         const size_t field = count < members_.size() && members_[count].key == key
@@ -500,18 +500,18 @@ class JsonSource : public ImportSource {
           member->key.swap(key);
           member->field = field;
         }
-        if (lexer_->scan() != Token::name_separator) return Fault();
-        token = lexer_->scan();
+        if (lexer_->Scan() != Token::name_separator) return Fault();
+        token = lexer_->Scan();
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
-            member->text.swap(lexer_->get_string());
+            member->text.swap(lexer_->Text());
             break;
           case Token::value_integer:
-            member->text = std::to_string(lexer_->get_number_integer());
+            member->text = std::to_string(lexer_->Integer());
             break;
           case Token::value_unsigned:
-            member->text = std::to_string(lexer_->get_number_unsigned());
+            member->text = std::to_string(lexer_->Unsigned());
             break;
           case Token::value_float:
             member->typeName = "number";
@@ -533,10 +533,10 @@ class JsonSource : public ImportSource {
             return Fault();
         }
         if (!SkipValue(token)) return false;
-        token = lexer_->scan();
+        token = lexer_->Scan();
         if (token == Token::end_object) break;
         if (token != Token::value_separator) return Fault();
-        token = lexer_->scan();
+        token = lexer_->Scan();
       }
     }
     members_.resize(count);
@@ -555,7 +555,7 @@ class JsonSource : public ImportSource {
 
   const TableSchema& schema_;
   std::unique_ptr<InputBytes> input_;
-  std::unique_ptr<Lexer> lexer_;
+  std::unique_ptr<JsonTokens> lexer_;
   int recordsMember_;  // which "records" member of the root holds the records (1 = the first)
   Status fault_;
   Place place_ = Place::kBefore;

@@ -1,0 +1,60 @@
+// The tokens of a JSON text, read front to back through InputBytes. They
+// are the JSON library's own tokens, with the same values, and a text gives
+// the same tokens here as through the library's scanner up to its first
+// fault: a byte order mark first, whitespace, a NUL byte where a token
+// would start taken as the end, strings checked as UTF-8 with their escapes
+// resolved, numbers as integers where they fit and as doubles otherwise.
+// Strings, most of an import file, are read a run of buffered bytes at a
+// time instead of byte by byte. Faults are not described: the import has
+// the library's parser read the text again to name them.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "exchange/InputBytes.h"
+
+namespace tbl {
+
+using JsonToken = nlohmann::detail::lexer_base<nlohmann::ordered_json>::token_type;
+
+class JsonTokens {
+ public:
+  // Reads from `input`'s read position on, which is where the text starts;
+  // `input` outlives this.
+  explicit JsonTokens(InputBytes* input) : input_(input) {}
+
+  // The next token; end_of_input at the end, parse_error at a fault and
+  // from then on.
+  JsonToken Scan();
+
+  // The value of the token Scan returned last: the text of a value_string
+  // (the caller may take it), the number of a value_integer, value_unsigned
+  // or value_float (a float beyond the range of a double is infinite).
+  std::string& Text() { return text_; }
+  int64_t Integer() const { return integer_; }
+  uint64_t Unsigned() const { return unsigned_; }
+  double Float() const { return float_; }
+
+ private:
+  JsonToken Fail();
+  JsonToken String();
+  JsonToken Number();
+  JsonToken Literal(const char* word, JsonToken token);
+  // After a backslash in a string: appends what the escape stands for.
+  bool Escape();
+  // Four hex digits of a \u escape, or -1.
+  int Hex4();
+
+  InputBytes* input_;
+  bool started_ = false;
+  bool failed_ = false;
+  std::string text_;
+  std::string number_;
+  int64_t integer_ = 0;
+  uint64_t unsigned_ = 0;
+  double float_ = 0;
+};
+
+}  // namespace tbl
