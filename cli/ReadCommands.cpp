@@ -1,6 +1,7 @@
 // tbltool list, tbltool show: what the editor's list and boxes show. Both
 // open the file read-only, so they work while an editor holds it.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -51,23 +52,42 @@ int RunList(Env* env, const ListOptions& o) {
         for (int64_t i = 0; i < records; ++i) {
           const int64_t index = start + i;
           const uint8_t* record = bytes + static_cast<size_t>(i) * recordSize;
-          if (o.json) {
+          if (numbers) {
+            // The common case, written with one pointer: "row\tnumber\tnumber\n",
+            // or as JsonItemStart and AppendJsonField write it:
+            // ",\n    [\"number\",\"number\"]".
+            char* at = block.Room(64);
+            if (o.json) {
+              if (index != 0) *at++ = ',';
+              std::memcpy(at, "\n    [\"", 7);
+              at += 7;
+            } else {
+              at = row.PutText(at);
+              *at++ = '\t';
+              row.Next();
+            }
+            at = TextBlock::PutNumber(at, first, record);
+            if (o.json) {
+              std::memcpy(at, "\",\"", 3);
+              at += 3;
+            } else {
+              *at++ = '\t';
+            }
+            at = TextBlock::PutNumber(at, second, record);
+            if (o.json) {
+              std::memcpy(at, "\"]", 2);
+              at += 2;
+            } else {
+              *at++ = '\n';
+            }
+            block.Commit(at);
+          } else if (o.json) {
             block.Append(JsonItemStart(index));
             block.Append('[');
             block.AppendJsonField(first, record, LineMode::SingleLine);
             block.Append(',');
             block.AppendJsonField(second, record, LineMode::SingleLine);
             block.Append(']');
-          } else if (numbers) {
-            // The common case, written with one pointer: "row\tnumber\tnumber\n".
-            char* at = row.PutText(block.Room(64));
-            *at++ = '\t';
-            at = TextBlock::PutNumber(at, first, record);
-            *at++ = '\t';
-            at = TextBlock::PutNumber(at, second, record);
-            *at++ = '\n';
-            block.Commit(at);
-            row.Next();
           } else {
             block.Append(row.text());
             row.Next();
