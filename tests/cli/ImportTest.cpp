@@ -36,6 +36,15 @@ class ImportTest : public ::testing::Test {
     return RunTool(args);
   }
 
+  size_t FilesInFolder() const {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      (void)entry;
+      ++files;
+    }
+    return files;
+  }
+
   TempDir dir_;
   std::string table_ = dir_.File("HairColour.tbl");
   Bytes original_;
@@ -232,12 +241,7 @@ TEST_F(ImportTest, AProblemInTheLastRecordWritesNothing) {
             "第 200002 行，列“编号”：“x”不是 32 位整数\n"
             "共 1 处错误，文件没有改动\n");
   EXPECT_EQ(ReadFileBytes(table_), original_);
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 2u) << "only the table and the input";
+  EXPECT_EQ(FilesInFolder(), 2u) << "only the table and the input";
 }
 
 // Problems that begin after records were written to the new file: the
@@ -262,12 +266,7 @@ TEST_F(ImportTest, ProblemsAfterWritingBeganAreAllCounted) {
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFileBytes(table_), original_);
-  size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 2u) << "only the table and the input";
+  EXPECT_EQ(FilesInFolder(), 2u) << "only the table and the input";
 }
 
 TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {

@@ -17,6 +17,33 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// The rows of `text` read from a file through the bounded buffer; the
+// reader's row count at the end goes to *rowCount.
+Rows ReadFileRows(const std::string& text, int64_t* rowCount) {
+  test::TempDir dir;
+  const std::string path = dir.File("rows.csv");
+  test::WriteFileBytes(path, test::Bytes(text.begin(), text.end()));
+  std::unique_ptr<InputBytes> input;
+  if (!InputBytes::OpenFile(Env::Default(), path, &input).ok()) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  CsvReader reader(input.get());
+  Rows read;
+  std::vector<std::string> cells;
+  Status problem;
+  while (reader.Next(&cells, &problem)) {
+    if (!problem.ok()) {
+      ADD_FAILURE() << Describe(problem) << " in row " << reader.row();
+      break;
+    }
+    read.push_back(cells);
+  }
+  EXPECT_TRUE(input->status().ok());
+  *rowCount = reader.row();
+  return read;
+}
+
 TEST(CsvFormat, QuotesOnlyCellsThatNeedIt) {
   std::string out;
   AppendCsvRow({"plain", "a,b", "say \"hi\"", "two\r\nlines", "lone\rcr", "lone\nlf", ""}, &out);
@@ -99,22 +126,8 @@ TEST(CsvFormat, FileReadInPiecesGivesTheSameRows) {
   rows.push_back({std::string(size_t{3} << 20, 'y'), "end"});
   std::string text;
   for (const auto& row : rows) AppendCsvRow(row, &text);
-  test::TempDir dir;
-  const std::string path = dir.File("rows.csv");
-  test::WriteFileBytes(path, test::Bytes(text.begin(), text.end()));
-  std::unique_ptr<InputBytes> input;
-  ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), path, &input).ok());
-
-  CsvReader reader(input.get());
-  Rows read;
-  std::vector<std::string> cells;
-  Status problem;
-  while (reader.Next(&cells, &problem)) {
-    ASSERT_TRUE(problem.ok()) << Describe(problem) << " in row " << reader.row();
-    read.push_back(cells);
-  }
-  EXPECT_TRUE(input->status().ok());
-  EXPECT_EQ(read, rows);
+  int64_t rowCount = 0;
+  EXPECT_EQ(ReadFileRows(text, &rowCount), rows);
 }
 
 // Unquoted rows through the bounded buffer read as written, with rows, CR LF
@@ -132,22 +145,9 @@ TEST(CsvFormat, UnquotedRowsReadInPiecesGiveTheSameRows) {
     text += i % 3 == 0 ? "\n" : "\r\n";
     rows.push_back(row);
   }
-  test::TempDir dir;
-  const std::string path = dir.File("rows.csv");
-  test::WriteFileBytes(path, test::Bytes(text.begin(), text.end()));
-  std::unique_ptr<InputBytes> input;
-  ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), path, &input).ok());
-  CsvReader reader(input.get());
-  Rows read;
-  std::vector<std::string> cells;
-  Status problem;
-  while (reader.Next(&cells, &problem)) {
-    ASSERT_TRUE(problem.ok()) << Describe(problem) << " in row " << reader.row();
-    read.push_back(cells);
-  }
-  EXPECT_TRUE(input->status().ok());
-  EXPECT_EQ(read, rows);
-  EXPECT_EQ(reader.row(), 60000);
+  int64_t rowCount = 0;
+  EXPECT_EQ(ReadFileRows(text, &rowCount), rows);
+  EXPECT_EQ(rowCount, 60000);
 }
 
 }  // namespace
