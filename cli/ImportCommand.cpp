@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,28 +79,35 @@ int RunImport(Env* env, const ImportOptions& o) {
       return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }
 
-  std::unique_ptr<InputBytes> input;
-  if (Status opened = InputBytes::OpenFile(env, o.from, &input); !opened.ok()) {
-    return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
-  }
   std::vector<ImportProblem> problems;
   std::unique_ptr<ImportSource> source;
-  Status opened = *format == Format::Csv
-                      ? OpenCsvSource(*schema, std::move(input), gbk, &problems, &source)
-                      : OpenJsonSource(*schema, std::move(input), &source);
-  if (!opened.ok()) {
-    if (opened.code() != StatusCode::kInvalidInput) {
+  // Opens the input; a JSON file is first read in one pass, and again with
+  // a check of the whole document first when that pass asks for it.
+  auto open = [&](bool onePass) -> std::optional<int> {
+    problems.clear();
+    std::unique_ptr<InputBytes> input;
+    if (Status opened = InputBytes::OpenFile(env, o.from, &input); !opened.ok()) {
       return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
     }
-    return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
-  }
+    Status opened = *format == Format::Csv
+                        ? OpenCsvSource(*schema, std::move(input), gbk, &problems, &source)
+                    : onePass ? OpenJsonSourceInOnePass(*schema, std::move(input), &source)
+                              : OpenJsonSource(*schema, std::move(input), &source);
+    if (!opened.ok()) {
+      if (opened.code() != StatusCode::kInvalidInput) {
+        return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
+      }
+      return Failed(kImportFailed, "“" + o.from + "”" + Describe(opened));
+    }
+    return std::nullopt;
+  };
+  if (std::optional<int> failed = open(*format == Format::Json)) return *failed;
 
   // Every record is read once and built straight into the new file; the
   // first problem stops the writing (the new file is then removed), and the
   // rest of the input is only read for its problems.
   int64_t count = 0;
   int64_t more = 0;
-  KeepListed(&problems, &more);
   std::vector<std::string> boxes;
   std::vector<FieldProblem> fieldProblems;
   std::vector<uint8_t> scratch(schema->recordSize);
@@ -125,31 +133,42 @@ int RunImport(Env* env, const ImportOptions& o) {
   const Status kStopped = Status::Invalid("导入已停止");
 
   bool outOfMemory = false;
-  Status written = kStopped;
+  Status written;
   Status later;
-  if (problems.empty()) {
-    written = ReplaceTableFileStreamed(
-        env, o.file.file, schema->recordSize,
-        [&](uint8_t* record, bool* ended) {
-          try {
-            if (!convert(record)) {
-              // The end of the input, or a failure to read it.
-              if (!source->status().ok()) return kStopped;
-              *ended = true;
-              return Status::Ok();
+  for (;;) {
+    count = 0;
+    more = 0;
+    layoutFault = Status::Ok();
+    KeepListed(&problems, &more);
+    written = kStopped;
+    later = Status::Ok();
+    if (problems.empty()) {
+      written = ReplaceTableFileStreamed(
+          env, o.file.file, schema->recordSize,
+          [&](uint8_t* record, bool* ended) {
+            try {
+              if (!convert(record)) {
+                // The end of the input, a failure to read it, or a file to
+                // be read again.
+                if (!source->status().ok() || source->ReadAgain()) return kStopped;
+                *ended = true;
+                return Status::Ok();
+              }
+              return refused() ? kStopped : Status::Ok();
+            } catch (const std::bad_alloc&) {
+              outOfMemory = true;  // thrown again once the new file is removed
+              return kStopped;
             }
-            return refused() ? kStopped : Status::Ok();
-          } catch (const std::bad_alloc&) {
-            outOfMemory = true;  // thrown again once the new file is removed
-            return kStopped;
-          }
-        },
-        &later);
-  }
-  if (outOfMemory) throw std::bad_alloc();
-  if (!written.ok()) {
-    while (check()) {
+          },
+          &later);
     }
+    if (outOfMemory) throw std::bad_alloc();
+    if (!written.ok()) {
+      while (check()) {
+      }
+    }
+    if (!source->status().ok() || !source->ReadAgain()) break;
+    if (std::optional<int> failed = open(false)) return *failed;
   }
   if (!source->status().ok()) {
     if (source->status().code() != StatusCode::kInvalidInput) {

@@ -38,6 +38,12 @@ class ImportSource {
   // Success, or why reading the file failed; reading stops there as if the
   // file had ended.
   virtual const Status& status() const = 0;
+
+  // True when the records read may not be the ones the file holds (a JSON
+  // file read in one pass that turned out to be less simple): reading has
+  // stopped, nothing read from this source counts, and the file is to be
+  // read again through a source that checks it first.
+  virtual bool ReadAgain() const { return false; }
 };
 
 // A CSV source over `input`. A leading UTF-8 BOM is dropped and means
@@ -56,5 +62,14 @@ Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> inpu
 // twice counts as its last appearance, as in a JSON object read whole.
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source);
+
+// As OpenJsonSource, without the first pass over the document: the records
+// are those of the first "records" member, and the document is checked as
+// it is read. When it has another "records" member after the list, or
+// anything the import does not expect (a fault, another shape), the source
+// stops with ReadAgain(): read through OpenJsonSource, the file gives the
+// right records or the fault's exact description.
+Status OpenJsonSourceInOnePass(const TableSchema& schema, std::unique_ptr<InputBytes> input,
+                               std::unique_ptr<ImportSource>* source);
 
 }  // namespace tbl

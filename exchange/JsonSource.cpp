@@ -1,4 +1,4 @@
-// The JSON side of ImportSource. The file is read twice through the input's
+// The JSON side of ImportSource. The file is read through the input's
 // bounded buffer, and no document is held: first a quick pass over its
 // brackets and quotes finds the "records" list (the last "records" member
 // of the root counts, as in a document read whole); then it is read token
@@ -6,7 +6,9 @@
 // record at a time, checking the whole document as the library's parser
 // would. When either pass meets something it does not expect, the
 // library's parser reads the file once more to name the fault exactly as it
-// names it.
+// names it. Read in one pass, the first pass is left out and the first
+// "records" member is taken; anything else asks for the file to be read
+// again the checked way.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -291,6 +293,7 @@ class JsonSource : public ImportSource {
       : schema_(schema), input_(std::move(input)), recordsMember_(recordsMember) {
     input_->Rewind();
     lexer_ = std::make_unique<JsonTokens>(input_.get());
+    fieldSeen_.assign(schema_.fields.size(), 0);
   }
 
   const Status& status() const override {
@@ -314,28 +317,28 @@ class JsonSource : public ImportSource {
     current_ = next_++;
     boxes->resize(schema_.fields.size());
     for (std::string& box : *boxes) box.clear();
-    keyOfField_.resize(schema_.fields.size());
-    for (std::string& key : keyOfField_) key.clear();
+    memberOfField_.assign(schema_.fields.size(), kNoMember);
     if (token != Token::begin_object) {
       if (!SkipValue(token)) return false;
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
     if (!ReadMembers()) return false;
-    for (Member& member : members_) {
+    for (size_t m = 0; m < members_.size(); ++m) {
+      Member& member = members_[m];
       const std::string& key = member.key;
       if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
         continue;
       }
       const size_t field = member.field;
-      if (!keyOfField_[field].empty()) {
-        problems->push_back(
-            {Where(), key,
-             "与键“" + keyOfField_[field] + "”是同一个字段“" + schema_.fields[field].name() + "”"});
+      if (memberOfField_[field] != kNoMember) {
+        problems->push_back({Where(), key,
+                             "与键“" + members_[memberOfField_[field]].key + "”是同一个字段“" +
+                                 schema_.fields[field].name() + "”"});
         continue;
       }
-      keyOfField_[field] = key;
+      memberOfField_[field] = m;
       if (member.typeName == nullptr) {
         if (schema_.fields[field].controlKind == ControlKind::Memo) {
           (*boxes)[field] = MemoLineBreaks(member.text);
@@ -351,13 +354,17 @@ class JsonSource : public ImportSource {
     return true;
   }
 
+  bool ReadAgain() const override { return readAgain_; }
+
   std::string Where() const override { return "记录 " + std::to_string(current_); }
   std::string ColumnOf(size_t field) const override {
-    return keyOfField_[field].empty() ? schema_.fields[field].name() : keyOfField_[field];
+    return memberOfField_[field] == kNoMember ? schema_.fields[field].name()
+                                              : members_[memberOfField_[field]].key;
   }
 
  private:
   static constexpr size_t kNoField = static_cast<size_t>(-1);
+  static constexpr size_t kNoMember = static_cast<size_t>(-1);
   enum class Place { kBefore, kInside, kAfter };
 
   // One member of a record: its key, its field (or kNoField), and its
@@ -370,11 +377,16 @@ class JsonSource : public ImportSource {
   };
 
   // The document is not what the first pass saw: the library's parser
-  // names the fault (or the file changed between the passes).
+  // names the fault (or the file changed between the passes). Read in one
+  // pass, it is not what was hoped for: it is to be read again, checked.
   bool Fault() {
     place_ = Place::kAfter;
-    if (!fault_.ok()) return false;
+    if (!fault_.ok() || readAgain_) return false;
     lexer_.reset();
+    if (recordsMember_ == 0) {
+      readAgain_ = true;
+      return false;
+    }
     Survey survey;
     fault_ = FaultOf(*input_, &survey);
     if (fault_.ok()) fault_ = Status::Invalid("读取时文件被改动了");
@@ -447,7 +459,8 @@ class JsonSource : public ImportSource {
     Token token = lexer_->Scan();
     for (;;) {
       if (token != Token::value_string) return Fault();
-      const bool records = lexer_->Text() == "records" && ++seen == recordsMember_;
+      const bool records =
+          lexer_->Text() == "records" && (recordsMember_ == 0 || ++seen == recordsMember_);
       if (lexer_->Scan() != Token::name_separator) return Fault();
       token = lexer_->Scan();
       if (records) {
@@ -471,6 +484,11 @@ class JsonSource : public ImportSource {
         Fault();
         return;
       }
+      // Another "records" member: the last one counts.
+      if (recordsMember_ == 0 && lexer_->Text() == "records") {
+        Fault();
+        return;
+      }
       if (!SkipValue(lexer_->Scan())) return;
     }
     if (lexer_->Scan() != Token::end_of_input) Fault();
@@ -487,18 +505,23 @@ class JsonSource : public ImportSource {
         std::string& key = lexer_->Text();
         // Records mostly name their members in the same order: the member
         // in this place of the record before most likely has this key.
-        const size_t field = count < members_.size() && members_[count].key == key
-                                 ? members_[count].field
-                                 : FieldOf(key);
+        const bool inPlace = count < members_.size() && members_[count].key == key;
+        const size_t field = inPlace ? members_[count].field : FieldOf(key);
+        // A key met before in this record keeps its member. Only a field
+        // already named in this record can have one.
         Member* member = nullptr;
-        for (size_t m = 0; m < count && member == nullptr; ++m) {
-          if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+        const bool fieldSeen = field != kNoField && fieldSeen_[field] == next_;
+        if (field == kNoField || fieldSeen) {
+          for (size_t m = 0; m < count && member == nullptr; ++m) {
+            if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+          }
         }
         if (member == nullptr) {
           if (count == members_.size()) members_.emplace_back();
           member = &members_[count++];
-          member->key.swap(key);
+          if (!inPlace) member->key.swap(key);
           member->field = field;
+          if (field != kNoField) fieldSeen_[field] = next_;
         }
         if (lexer_->Scan() != Token::name_separator) return Fault();
         token = lexer_->Scan();
@@ -556,14 +579,18 @@ class JsonSource : public ImportSource {
   const TableSchema& schema_;
   std::unique_ptr<InputBytes> input_;
   std::unique_ptr<JsonTokens> lexer_;
-  int recordsMember_;  // which "records" member of the root holds the records (1 = the first)
+  // Which "records" member of the root holds the records (1 = the first),
+  // or 0 for the first in a file read in one pass.
+  int recordsMember_;
   Status fault_;
+  bool readAgain_ = false;
   Place place_ = Place::kBefore;
   bool first_ = true;
   size_t next_ = 0;
   size_t current_ = 0;
-  std::vector<Member> members_;          // of the current record, in the order of their keys
-  std::vector<std::string> keyOfField_;  // per field: the key that gave it in the current record
+  std::vector<Member> members_;        // of the current record, in the order of their keys
+  std::vector<size_t> memberOfField_;  // per field: the member that gave it in the current record
+  std::vector<uint64_t> fieldSeen_;    // per field: the last record with a member of it, plus one
   std::unordered_map<std::string, size_t> fieldOfKey_;
 };
 
@@ -584,6 +611,12 @@ Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> inp
     outline.recordsMembers = survey.recordsMembers;
   }
   *source = std::make_unique<JsonSource>(schema, std::move(input), outline.recordsMembers);
+  return Status::Ok();
+}
+
+Status OpenJsonSourceInOnePass(const TableSchema& schema, std::unique_ptr<InputBytes> input,
+                               std::unique_ptr<ImportSource>* source) {
+  *source = std::make_unique<JsonSource>(schema, std::move(input), 0);
   return Status::Ok();
 }
 

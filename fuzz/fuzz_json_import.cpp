@@ -1,6 +1,7 @@
 // JSON import sources over any bytes, for a table chosen by the first byte:
-// reading every record and checking its boxes never crashes, and the
-// tokens the import reads are the JSON library's own.
+// reading every record and checking its boxes never crashes, the tokens the
+// import reads are the JSON library's own, and a file read in one pass
+// gives the records of the checked read unless it asks to be read again.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +24,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s\n", differ.c_str());
     std::abort();
   }
-  {
-    std::vector<tbl::ImportProblem> problems;
+  // What a source reads: every record's boxes and problems, and how it
+  // ended.
+  struct Read {
+    bool opened = false;
+    bool again = false;
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> problems;
+    std::string status;
+  };
+  auto readAll = [&](bool onePass) {
+    Read read;
     std::unique_ptr<tbl::ImportSource> source;
-    if (!tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), &source).ok()) return 0;
+    tbl::Status opened =
+        onePass ? tbl::OpenJsonSourceInOnePass(schema, tbl::InputBytes::OfText(text), &source)
+                : tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), &source);
+    read.opened = opened.ok();
+    if (!read.opened) return read;
     std::vector<std::string> boxes;
+    std::vector<tbl::ImportProblem> problems;
     for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
       tbl::CheckImportBoxes(schema, boxes);
+      read.records.push_back(boxes);
+      for (const tbl::ImportProblem& p : problems) {
+        read.problems.push_back(p.where + "|" + p.column + "|" + p.reason);
+      }
+      problems.clear();
     }
+    read.again = source->ReadAgain();
+    read.status = source->status().ok() ? "" : source->status().detail();
+    return read;
+  };
+  // Read in one pass, a file gives what the checked read gives, or asks to
+  // be read again.
+  const Read checked = readAll(false);
+  const Read onePass = readAll(true);
+  if (checked.again) {
+    std::fprintf(stderr, "a checked source asked to be read again\n");
+    std::abort();
+  }
+  if (!onePass.again &&
+      (!checked.opened || onePass.records != checked.records ||
+       onePass.problems != checked.problems || onePass.status != checked.status)) {
+    std::fprintf(stderr, "read in one pass, the records differ from the checked read\n");
+    std::abort();
   }
   return 0;
 }

@@ -173,10 +173,12 @@ TEST_F(ImportTest, MalformedInputFails) {
   }
 }
 
-// The JSON document is read as events and then token by token, never held
-// whole; it still reads as a document read whole would: a member named
-// twice counts as its last appearance (in its first place), and a fault
-// is named by its line and column anywhere in the file.
+// The JSON document is read token by token, never held whole, and at first
+// in one pass from its first "records" member; it still reads as a
+// document read whole would: a member named twice counts as its last
+// appearance (in its first place), even after records of the first were
+// written or refused, and a fault is named by its line and column anywhere
+// in the file. No new file is left behind.
 TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
   struct Case {
     const char* name;
@@ -209,6 +211,26 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
        "第 2 行第 9 列：数值超出范围（",
        {}},
       {"last records member not a list", R"({"records": [], "records": {}})", 1, "的形式", {}},
+      {"first records member not a list, the last one is",
+       R"({"records": 5, "records": [{"编号": 3}]})",
+       0,
+       "",
+       {{{"编号", "3"}}}},
+      {"records named twice, the first refused",
+       R"({"records": [{"编号": 1.5}, {"未知": "x"}], "records": [{"编号": "4"}]})",
+       0,
+       "",
+       {{{"编号", "4"}}}},
+      {"records named twice after many records were written",
+       many + "{\"编号\": 1}], \"records\": [{\"名称\": \"丙\"}]}",
+       0,
+       "",
+       {{{"名称", "丙"}}}},
+      {"records named twice, then a fault",
+       R"({"records": [{"编号": 1}], "records": [{"编号": 2}], x})",
+       1,
+       "不是有效的 JSON：第 1 行第 50 列：",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +245,7 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
       EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
       EXPECT_EQ(ReadFileBytes(table_), original_);
     }
+    EXPECT_EQ(FilesInFolder(), 2u) << "only the table and the input";
   }
 }
 
