@@ -293,7 +293,6 @@ class JsonSource : public ImportSource {
       : schema_(schema), input_(std::move(input)), recordsMember_(recordsMember) {
     input_->Rewind();
     lexer_ = std::make_unique<JsonTokens>(input_.get());
-    fieldSeen_.assign(schema_.fields.size(), 0);
   }
 
   const Status& status() const override {
@@ -323,32 +322,26 @@ class JsonSource : public ImportSource {
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
-    if (!ReadMembers()) return false;
+    if (!ReadMembers(boxes)) return false;
     for (size_t m = 0; m < members_.size(); ++m) {
-      Member& member = members_[m];
+      const Member& member = members_[m];
       const std::string& key = member.key;
       if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
         continue;
       }
       const size_t field = member.field;
-      if (memberOfField_[field] != kNoMember) {
+      if (memberOfField_[field] != m) {
         problems->push_back({Where(), key,
                              "与键“" + members_[memberOfField_[field]].key + "”是同一个字段“" +
                                  schema_.fields[field].name() + "”"});
         continue;
       }
-      memberOfField_[field] = m;
-      if (member.typeName == nullptr) {
-        if (schema_.fields[field].controlKind == ControlKind::Memo) {
-          (*boxes)[field] = MemoLineBreaks(member.text);
-        } else {
-          // The value is the box text: trade buffers instead of copying.
-          std::swap((*boxes)[field], member.text);
-        }
-      } else {
+      if (member.typeName != nullptr) {
         problems->push_back(
             {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
+      } else if (schema_.fields[field].controlKind == ControlKind::Memo) {
+        (*boxes)[field] = MemoLineBreaks((*boxes)[field]);
       }
     }
     return true;
@@ -494,9 +487,11 @@ class JsonSource : public ImportSource {
     if (lexer_->Scan() != Token::end_of_input) Fault();
   }
 
-  // Reads a record's members into members_ after its opening brace. A key
-  // that appears again keeps its first place and takes the later value.
-  bool ReadMembers() {
+  // Reads a record's members into members_ after its opening brace, the
+  // value of the member that gives a field straight into its box of
+  // *boxes. A key that appears again keeps its first place and takes the
+  // later value; a field is given by the first key that names it.
+  bool ReadMembers(std::vector<std::string>* boxes) {
     size_t count = 0;
     Token token = lexer_->Scan();
     if (token != Token::end_object) {
@@ -509,32 +504,35 @@ class JsonSource : public ImportSource {
         const size_t field = inPlace ? members_[count].field : FieldOf(key);
         // A key met before in this record keeps its member. Only a field
         // already named in this record can have one.
-        Member* member = nullptr;
-        const bool fieldSeen = field != kNoField && fieldSeen_[field] == next_;
-        if (field == kNoField || fieldSeen) {
-          for (size_t m = 0; m < count && member == nullptr; ++m) {
-            if (members_[m].field == field && members_[m].key == key) member = &members_[m];
+        size_t index = kNoMember;
+        if (field == kNoField || memberOfField_[field] != kNoMember) {
+          for (size_t m = 0; m < count && index == kNoMember; ++m) {
+            if (members_[m].field == field && members_[m].key == key) index = m;
           }
         }
-        if (member == nullptr) {
+        if (index == kNoMember) {
           if (count == members_.size()) members_.emplace_back();
-          member = &members_[count++];
-          if (!inPlace) member->key.swap(key);
-          member->field = field;
-          if (field != kNoField) fieldSeen_[field] = next_;
+          index = count++;
+          if (!inPlace) members_[index].key.swap(key);
+          members_[index].field = field;
+          if (field != kNoField && memberOfField_[field] == kNoMember) {
+            memberOfField_[field] = index;
+          }
         }
-        if (lexer_->Scan() != Token::name_separator) return Fault();
-        token = lexer_->Scan();
+        Member* member = &members_[index];
+        std::string* value =
+            field != kNoField && memberOfField_[field] == index ? &(*boxes)[field] : &member->text;
+        if (!lexer_->Take(':')) return Fault();
+        token = lexer_->Scan(value);
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
-            member->text.swap(lexer_->Text());
             break;
           case Token::value_integer:
-            member->text = std::to_string(lexer_->Integer());
+            *value = std::to_string(lexer_->Integer());
             break;
           case Token::value_unsigned:
-            member->text = std::to_string(lexer_->Unsigned());
+            *value = std::to_string(lexer_->Unsigned());
             break;
           case Token::value_float:
             member->typeName = "number";
@@ -555,10 +553,16 @@ class JsonSource : public ImportSource {
           default:
             return Fault();
         }
-        if (!SkipValue(token)) return false;
-        token = lexer_->Scan();
-        if (token == Token::end_object) break;
-        if (token != Token::value_separator) return Fault();
+        // A text or an integer is whole; anything else is checked, and
+        // leaves the box empty.
+        if (member->typeName != nullptr) {
+          value->clear();
+          if (!SkipValue(token)) return false;
+        }
+        if (!lexer_->Take(',')) {
+          if (lexer_->Take('}')) break;
+          return Fault();
+        }
         token = lexer_->Scan();
       }
     }
@@ -589,8 +593,7 @@ class JsonSource : public ImportSource {
   size_t next_ = 0;
   size_t current_ = 0;
   std::vector<Member> members_;        // of the current record, in the order of their keys
-  std::vector<size_t> memberOfField_;  // per field: the member that gave it in the current record
-  std::vector<uint64_t> fieldSeen_;    // per field: the last record with a member of it, plus one
+  std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::unordered_map<std::string, size_t> fieldOfKey_;
 };
 

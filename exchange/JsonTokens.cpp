@@ -10,14 +10,32 @@
 namespace tbl {
 namespace {
 
-// The bytes a string holds as they are: printable ASCII and DEL, but for
-// the quote and the backslash.
-constexpr std::array<bool, 256> MakePlain() {
-  std::array<bool, 256> plain = {};
-  for (int b = 0x20; b < 0x80; ++b) plain[b] = b != '"' && b != '\\';
-  return plain;
+// What a byte in a string is: one the string holds as it is (printable
+// ASCII and DEL, but for the quote and the backslash), the lead of a
+// sequence of two bytes, or of three whose next bytes need only be
+// continuation bytes, or anything else (the end, an escape, a control
+// character, a lead with narrower rules, a byte that leads nothing).
+enum ByteClass : uint8_t { kPlain, kLeadOfTwo, kLeadOfThree, kOther };
+constexpr std::array<ByteClass, 256> MakeClasses() {
+  std::array<ByteClass, 256> classes = {};
+  for (int b = 0; b < 256; ++b) {
+    if (b >= 0x20 && b < 0x80) {
+      classes[b] = b != '"' && b != '\\' ? kPlain : kOther;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      classes[b] = kLeadOfTwo;
+    } else if (b >= 0xE1 && b <= 0xEF && b != 0xED) {
+      classes[b] = kLeadOfThree;
+    } else {
+      classes[b] = kOther;
+    }
+  }
+  return classes;
 }
-constexpr std::array<bool, 256> kPlain = MakePlain();
+constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
+
+bool Continues(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 bool InRange(unsigned char b, unsigned char low, unsigned char high) {
   return b >= low && b <= high;
@@ -108,8 +126,9 @@ JsonToken JsonTokens::Fail() {
   return JsonToken::parse_error;
 }
 
-JsonToken JsonTokens::Scan() {
+JsonToken JsonTokens::Scan(std::string* text) {
   if (failed_) return JsonToken::parse_error;
+  out_ = text != nullptr ? text : &text_;
   if (!started_) {
     started_ = true;
     if (!input_->AtEnd() && static_cast<unsigned char>(input_->Current()) == 0xEF) {
@@ -124,7 +143,7 @@ JsonToken JsonTokens::Scan() {
     const char* run = input_->Run();
     const size_t n = input_->RunLength();
     size_t i = 0;
-    while (i < n && (run[i] == ' ' || run[i] == '\n' || run[i] == '\r' || run[i] == '\t')) ++i;
+    while (i < n && static_cast<unsigned char>(run[i]) <= ' ' && IsSpace(run[i])) ++i;
     input_->Skip(i);
     if (i < n) break;
   }
@@ -167,6 +186,14 @@ JsonToken JsonTokens::Scan() {
   }
 }
 
+bool JsonTokens::TakeAfterSpace(char c) {
+  if (failed_ || !started_) return false;
+  while (!input_->AtEnd() && IsSpace(input_->Current())) input_->Advance();
+  if (input_->AtEnd() || input_->Current() != c) return false;
+  input_->Advance();
+  return true;
+}
+
 JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
   input_->Advance();
   for (const char* p = word + 1; *p != '\0'; ++p) {
@@ -177,24 +204,32 @@ JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
 }
 
 JsonToken JsonTokens::String() {
-  text_.clear();
+  out_->clear();
   for (;;) {
     if (input_->AtEnd()) return Fail();
     const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
     const size_t n = input_->RunLength();
     size_t i = 0;
-    for (;;) {
-      while (i < n && kPlain[run[i]]) ++i;
-      // A whole sequence in the run is checked where it is.
-      if (i < n && run[i] >= 0x80 && n - i >= 4) {
+    // A whole sequence in the run is checked where it is.
+    while (i < n) {
+      const ByteClass k = kClasses[run[i]];
+      if (k == kPlain) {
+        ++i;
+      } else if (k == kLeadOfThree && n - i >= 3) {
+        if (!Continues(run[i + 1]) || !Continues(run[i + 2])) return Fail();
+        i += 3;
+      } else if (k == kLeadOfTwo && n - i >= 2) {
+        if (!Continues(run[i + 1])) return Fail();
+        i += 2;
+      } else if (run[i] >= 0x80 && n - i >= 4) {
         const size_t length = SequenceLength(run[i]);
         if (length == 0 || !WellFormed(run + i)) return Fail();
         i += length;
-        continue;
+      } else {
+        break;
       }
-      break;
     }
-    text_.append(reinterpret_cast<const char*>(run), i);
+    out_->append(reinterpret_cast<const char*>(run), i);
     input_->Skip(i);
     if (i == n) continue;
     const unsigned char c = run[i];
@@ -213,7 +248,7 @@ JsonToken JsonTokens::String() {
     if (length == 0 || !input_->Ensure(length)) return Fail();
     const auto* sequence = reinterpret_cast<const unsigned char*>(input_->Run());
     if (!WellFormed(sequence)) return Fail();
-    text_.append(reinterpret_cast<const char*>(sequence), length);
+    out_->append(reinterpret_cast<const char*>(sequence), length);
     input_->Skip(length);
   }
 }
@@ -226,22 +261,22 @@ bool JsonTokens::Escape() {
     case '"':
     case '\\':
     case '/':
-      text_.push_back(c);
+      out_->push_back(c);
       return true;
     case 'b':
-      text_.push_back('\b');
+      out_->push_back('\b');
       return true;
     case 'f':
-      text_.push_back('\f');
+      out_->push_back('\f');
       return true;
     case 'n':
-      text_.push_back('\n');
+      out_->push_back('\n');
       return true;
     case 'r':
-      text_.push_back('\r');
+      out_->push_back('\r');
       return true;
     case 't':
-      text_.push_back('\t');
+      out_->push_back('\t');
       return true;
     case 'u':
       break;
@@ -262,7 +297,7 @@ bool JsonTokens::Escape() {
   } else if (codepoint >= 0xDC00 && codepoint <= 0xDFFF) {
     return false;
   }
-  AppendUtf8(text_, codepoint);
+  AppendUtf8(*out_, codepoint);
   return true;
 }
 

@@ -26,8 +26,20 @@ class JsonTokens {
   explicit JsonTokens(InputBytes* input) : input_(input) {}
 
   // The next token; end_of_input at the end, parse_error at a fault and
-  // from then on.
-  JsonToken Scan();
+  // from then on. The text of a value_string goes to *text when given
+  // (replacing what it held), else to Text().
+  JsonToken Scan(std::string* text = nullptr);
+
+  // Whether the next token is the one byte `c` (a bracket, a colon or a
+  // comma): if so it is read, as Scan would read it; if not, nothing but
+  // whitespace is read, and the caller is to stop.
+  bool Take(char c) {
+    if (!failed_ && started_ && !input_->AtEnd() && input_->Current() == c) {
+      input_->Advance();
+      return true;
+    }
+    return TakeAfterSpace(c);
+  }
 
   // The value of the token Scan returned last: the text of a value_string
   // (the caller may take it), the number of a value_integer, value_unsigned
@@ -39,6 +51,7 @@ class JsonTokens {
 
  private:
   JsonToken Fail();
+  bool TakeAfterSpace(char c);
   JsonToken String();
   JsonToken Number();
   JsonToken Literal(const char* word, JsonToken token);
@@ -51,6 +64,7 @@ class JsonTokens {
   bool started_ = false;
   bool failed_ = false;
   std::string text_;
+  std::string* out_ = &text_;  // where the string being read goes
   std::string number_;
   int64_t integer_ = 0;
   uint64_t unsigned_ = 0;

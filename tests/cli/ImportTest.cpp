@@ -81,6 +81,42 @@ TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
+// A JSON record's own problems, each named by the key that gave it: a
+// field named by a second key, values that are no text (the last value of a
+// key counts), unknown keys, a record that is no object, and a number that
+// does not parse under the key that gave it.
+TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
+  const std::string json = R"({"records": [
+    {"编号": "1", "Edit1": "2"},
+    {"编号": true, "名称": null, "颜色": 1.5, "费用": [1]},
+    {"颜料": "x"},
+    5,
+    {"编号": {}, "编号": "7", "Edit1": "x"},
+    {"名称": "甲", "名称": false},
+    {"编号": "abc"},
+    {"Edit1": "abc", "名称": "乙"}
+  ]})";
+
+  ToolResult r = Import(json, "in.json");
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "导入失败\n"
+            "记录 0，列“Edit1”：与键“编号”是同一个字段“编号”\n"
+            "记录 1，列“编号”：值应是文本（或整数），而不是 boolean\n"
+            "记录 1，列“名称”：值应是文本（或整数），而不是 null\n"
+            "记录 1，列“颜色”：值应是文本（或整数），而不是 number\n"
+            "记录 1，列“费用”：值应是文本（或整数），而不是 array\n"
+            "记录 2，列“颜料”：表 HairColour 没有这个字段\n"
+            "记录 3：记录应是一个 {\"标签\": \"文本\", …} 对象\n"
+            "记录 4，列“Edit1”：与键“编号”是同一个字段“编号”\n"
+            "记录 5，列“名称”：值应是文本（或整数），而不是 boolean\n"
+            "记录 6，列“编号”：“abc”不是 32 位整数\n"
+            "记录 7，列“Edit1”：“abc”不是 32 位整数\n"
+            "共 11 处错误，文件没有改动\n");
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
 TEST_F(ImportTest, ColumnsInAnyOrderByLabelOrControlAndEmptyCellsTakeTheParseDefault) {
   const TableSchema& states = *FindTable("CharacterStateBase");
   std::string table = dir_.File("CharacterStateBase.tbl");
