@@ -146,6 +146,9 @@ def main():
                 ("add", [tool, "add", table, "编号=%d" % (n + 1), "等级=7"]),
                 ("delete", [tool, "delete", table, str(n)]))
     small_edits, big_edits = edits(os.path.join(small, "PetBase.tbl")), edits(pet)
+    # These take milliseconds, so a few runs are at the mercy of the
+    # machine's noise: many, small and large taking turns.
+    quick_runs = 5 * runs
     for (label, small_argv), (_, big_argv) in zip(small_edits, big_edits):
         # add and delete of the last record take turns, so the tables keep their size.
         if label == "delete":
@@ -154,7 +157,7 @@ def main():
             def pair(argv, table_edits):
                 cpus = []
                 peak = 0
-                for i in range(runs + 1):
+                for i in range(quick_runs + 1):
                     _, cpu, kib = run_once(argv)
                     _, dcpu, dkib = run_once(table_edits[3][1])
                     if i:
@@ -169,8 +172,15 @@ def main():
             row("delete last, 1M PetBase", b_del * ms, "delete last, 10 records", s_del * ms,
                 "≤ 1.2× (CPU)", peak, ok=b_del <= 1.2 * s_del)
             continue
-        _, s_cpu, _ = measure(small_argv, runs)
-        _, b_cpu, peak = measure(big_argv, runs)
+        s_cpus, b_cpus, peak = [], [], 0
+        for i in range(quick_runs + 1):
+            _, s_one, _ = run_once(small_argv)
+            _, b_one, kib = run_once(big_argv)
+            if i:
+                s_cpus.append(s_one)
+                b_cpus.append(b_one)
+                peak = max(peak, kib)
+        s_cpu, b_cpu = statistics.median(s_cpus), statistics.median(b_cpus)
         row("%s last, 1M PetBase" % label, b_cpu * ms, label + " last, 10 records",
             s_cpu * ms, "≤ 1.2× (CPU)", peak, ok=b_cpu <= 1.2 * s_cpu)
 
@@ -225,13 +235,26 @@ def main():
 
     # Import of what export wrote, into a copy of the table.
     copy = os.path.join(work, "ObjectBase.tbl")
-    fresh = lambda: shutil.copyfile(obj, copy)
-    ic_wall, ic_cpu, ic_peak = measure([tool, "import", copy, "--from", csv_out],
-                                       max(1, runs // 2), before=fresh)
+    def fresh():
+        # The copy's own writing-back is flushed here, untimed, so that it
+        # is not charged to the import measured next.
+        shutil.copyfile(obj, copy)
+        os.sync()
+    ic_wall, ic_cpu, ic_peak = measure([tool, "import", copy, "--from", csv_out], runs,
+                                       before=fresh)
     row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
-    ij_wall, ij_cpu, ij_peak = measure([tool, "import", copy, "--from", json_out],
-                                       max(1, runs // 2), before=fresh)
+    # What writing the new table alone costs the system: the bytes of the
+    # table written and flushed by dd, beside the import (no goal).
+    blank = os.path.join(work, "written.bin")
+    dw_wall, dw_cpu, _ = measure(["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync",
+                                  "status=none"], max(1, runs // 2),
+                                 before=lambda: os.path.exists(blank) and os.remove(blank))
+    os.remove(blank)
+    row("  (dd: the same bytes written+flushed)", (dw_cpu, dw_wall), "import CSV",
+        (ic_cpu, ic_wall), "(reference)", None)
+    ij_wall, ij_cpu, ij_peak = measure([tool, "import", copy, "--from", json_out], runs,
+                                       before=fresh)
     row("import JSON, 200k ObjectBase", (ij_cpu, ij_wall), "import CSV", (ic_cpu, ic_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ij_peak, ok=ij_cpu <= 2 * ic_cpu and ij_peak <= 64 * 1024)
 
