@@ -245,11 +245,17 @@ def main():
     row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
     # What writing the new table alone costs the system: the bytes of the
-    # table written and flushed by dd, beside the import (no goal).
+    # table written and flushed by dd after the same preparation as the
+    # import's (no goal). On a virtual machine that hands free memory back
+    # to its host, most of it is the host supplying the new pages again.
     blank = os.path.join(work, "written.bin")
+
+    def fresh_blank():
+        if os.path.exists(blank):
+            os.remove(blank)
+        fresh()
     dw_wall, dw_cpu, _ = measure(["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync",
-                                  "status=none"], max(1, runs // 2),
-                                 before=lambda: os.path.exists(blank) and os.remove(blank))
+                                  "status=none"], runs, before=fresh_blank)
     os.remove(blank)
     row("  (dd: the same bytes written+flushed)", (dw_cpu, dw_wall), "import CSV",
         (ic_cpu, ic_wall), "(reference)", None)
