@@ -5,6 +5,7 @@
 // the buffer on in big blocks (see full()).
 #pragma once
 
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -69,9 +70,12 @@ class TextBlock {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    const int length = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
-                       (value >= 100000) + (value >= 1000000) + (value >= 10000000) +
-                       (value >= 100000000) + (value >= 1000000000);
+    // The number of digits: log10 from the bit width (1233 / 4096 is just
+    // under log10 2), one too many below the power of ten it lands on.
+    static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                           100000, 1000000, 10000000, 100000000, 1000000000};
+    const int magnitude = (static_cast<int>(std::bit_width(value | 1u)) * 1233) >> 12;
+    const int length = magnitude + 1 - ((value | 1) < kPowers[magnitude]);
     char* const end = at + length;
     char* p = end;
     while (value >= 100) {

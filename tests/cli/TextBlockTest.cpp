@@ -4,6 +4,7 @@
 // encoding it again for GBK, or dumping it with the JSON library.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -161,6 +162,28 @@ TEST(TextBlockTest, NumbersAndGrowthBeyondOneBlock) {
   }
   EXPECT_TRUE(block.full());
   EXPECT_EQ(block.view(), expected);
+}
+
+// Every width of number, on each side of each power of ten, as to_chars
+// writes it.
+TEST(TextBlockTest, DigitsAsToCharsWritesThem) {
+  std::vector<uint32_t> values = {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 0x7FFFFFFFu};
+  for (uint32_t v = 0; v < 100000; ++v) values.push_back(v);
+  for (uint64_t power = 10; power <= 0xFFFFFFFFu; power *= 10) {
+    for (uint64_t v = power - 2; v <= power + 2; ++v) values.push_back(static_cast<uint32_t>(v));
+  }
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    values.push_back(uint32_t{1} << bit);
+    values.push_back((uint32_t{1} << bit) - 1);
+  }
+  for (uint32_t v : values) {
+    char put[16];
+    char expected[16];
+    const std::string_view got(put, static_cast<size_t>(TextBlock::PutDigits(put, v) - put));
+    const std::string_view want(
+        expected, static_cast<size_t>(std::to_chars(expected, expected + 16, v).ptr - expected));
+    if (got != want) FAIL() << got << " instead of " << want;
+  }
 }
 
 TEST(TextBlockTest, RowCounterCountsAsToStringWrites) {
