@@ -224,7 +224,7 @@ def main():
     json_out = os.path.join(work, "ObjectBase.json")
     py_wall, py_cpu, py_peak = measure(
         [sys.executable, os.path.join(HERE, "export_anchor.py"), obj,
-         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], max(1, runs // 2))
+         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], runs)
     ex_wall, ex_cpu, export_peak = measure([tool, "export", obj, "-o", csv_out], runs)
     row("export CSV, 200k ObjectBase", (ex_cpu, ex_wall), "Python struct+csv",
         (py_cpu, py_wall), "≥ 25× faster, ≤ 16 MiB", export_peak, ratio=py_cpu / ex_cpu,
@@ -240,27 +240,39 @@ def main():
         # is not charged to the import measured next.
         shutil.copyfile(obj, copy)
         os.sync()
-    ic_wall, ic_cpu, ic_peak = measure([tool, "import", copy, "--from", csv_out], runs,
-                                       before=fresh)
-    row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
-        "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
     # What writing the new table alone costs the system: the bytes of the
-    # table written and flushed by dd after the same preparation as the
-    # import's (no goal). On a virtual machine that hands free memory back
-    # to its host, most of it is the host supplying the new pages again.
+    # table written and flushed by dd after the same preparation (no goal).
+    # On a virtual machine that hands free memory back to its host, much of
+    # it is the host supplying the new pages again, and it varies widely;
+    # the three take turns so that each sees the same spells of it.
     blank = os.path.join(work, "written.bin")
 
     def fresh_blank():
         if os.path.exists(blank):
             os.remove(blank)
         fresh()
-    dw_wall, dw_cpu, _ = measure(["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync",
-                                  "status=none"], runs, before=fresh_blank)
+    takers = (("csv", [tool, "import", copy, "--from", csv_out], fresh),
+              ("dd", ["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync", "status=none"],
+               fresh_blank),
+              ("json", [tool, "import", copy, "--from", json_out], fresh))
+    taken = {name: ([], [], 0) for name, _, _ in takers}
+    for i in range(runs + 1):
+        for name, argv, before in takers:
+            before()
+            wall, cpu, kib = run_once(argv)
+            if i:
+                walls, cpus, peak = taken[name]
+                walls.append(wall)
+                cpus.append(cpu)
+                taken[name] = (walls, cpus, max(peak, kib))
     os.remove(blank)
+    (ic_wall, ic_cpu, ic_peak), (dw_wall, dw_cpu, _), (ij_wall, ij_cpu, ij_peak) = (
+        (statistics.median(taken[n][0]), statistics.median(taken[n][1]), taken[n][2])
+        for n in ("csv", "dd", "json"))
+    row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
+        "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
     row("  (dd: the same bytes written+flushed)", (dw_cpu, dw_wall), "import CSV",
         (ic_cpu, ic_wall), "(reference)", None)
-    ij_wall, ij_cpu, ij_peak = measure([tool, "import", copy, "--from", json_out], runs,
-                                       before=fresh)
     row("import JSON, 200k ObjectBase", (ij_cpu, ij_wall), "import CSV", (ic_cpu, ic_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ij_peak, ok=ij_cpu <= 2 * ic_cpu and ij_peak <= 64 * 1024)
 
