@@ -34,6 +34,17 @@ def run_once(argv, stdout_path=None, codes=(0,)):
     return float(wall), float(cpu), int(kib)
 
 
+def warm(*paths):
+    """Reads the files through, untimed, so that the run after finds them in
+    the page cache: a machine may page out file pages that were not read
+    for a few seconds (proactive reclaim), which would charge the reading
+    from disk to whichever command came next."""
+    for path in paths:
+        with open(path, "rb", buffering=0) as f:
+            while f.read(1 << 20):
+                pass
+
+
 def measure(argv, runs, before=None, stdout_path=None, codes=(0,)):
     """Median wall and CPU time and the largest peak memory of `runs` runs
     after one untimed run; `before` runs ahead of every run, untimed."""
@@ -103,12 +114,13 @@ def main():
     print("%-36s %31s | %-27s %31s | %8s | %-24s | %s" %
           ("work", "figure", "anchor", "", "ratio", "goal", "peak memory"))
     # Reading the table, against dd of the same file.
-    dd_wall, dd_cpu, _ = measure(["dd", "if=" + pet, "of=/dev/null", "bs=1M", "status=none"], runs)
+    dd_wall, dd_cpu, _ = measure(["dd", "if=" + pet, "of=/dev/null", "bs=1M", "status=none"], runs,
+                                 before=lambda: warm(pet))
     for label, argv, goal in (
             ("list 1M PetBase", [tool, "list", pet], 3),
             ("list --json 1M PetBase", [tool, "list", "--json", pet], 4),
             ("check 1M PetBase", [tool, "check", pet], 3)):
-        wall, cpu, peak = measure(argv, runs)
+        wall, cpu, peak = measure(argv, runs, before=lambda: warm(pet))
         row(label, (cpu, wall), "dd bs=1M", (dd_cpu, dd_wall), "≤ %d× dd (CPU)" % goal, peak,
             ok=cpu <= goal * dd_cpu)
 
@@ -127,8 +139,9 @@ def main():
     del data
     dd2_wall, dd2_cpu, _ = measure(["sh", "-c", "dd if=\"$0\" of=/dev/null bs=1M status=none && "
                                     "dd if=\"$1\" of=/dev/null bs=1M status=none", pet, other],
-                                   runs)
-    wall, cpu, peak = measure([tool, "diff", pet, other], runs, codes=(1,))
+                                   runs, before=lambda: warm(pet, other))
+    wall, cpu, peak = measure([tool, "diff", pet, other], runs, codes=(1,),
+                              before=lambda: warm(pet, other))
     row("diff 1M PetBase, 1% changed", (cpu, wall), "dd of both files", (dd2_cpu, dd2_wall),
         "≤ 3× (CPU)", peak, ok=cpu <= 3 * dd2_cpu)
     per_record = peak * 1024.0 / count
@@ -224,8 +237,10 @@ def main():
     json_out = os.path.join(work, "ObjectBase.json")
     py_wall, py_cpu, py_peak = measure(
         [sys.executable, os.path.join(HERE, "export_anchor.py"), obj,
-         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], runs)
-    ex_wall, ex_cpu, export_peak = measure([tool, "export", obj, "-o", csv_out], runs)
+         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], runs,
+        before=lambda: warm(obj))
+    ex_wall, ex_cpu, export_peak = measure([tool, "export", obj, "-o", csv_out], runs,
+                                           before=lambda: warm(obj))
     row("export CSV, 200k ObjectBase", (ex_cpu, ex_wall), "Python struct+csv",
         (py_cpu, py_wall), "≥ 25× faster, ≤ 16 MiB", export_peak, ratio=py_cpu / ex_cpu,
         ok=py_cpu / ex_cpu >= 25 and export_peak <= 16 * 1024)
@@ -251,10 +266,11 @@ def main():
         if os.path.exists(blank):
             os.remove(blank)
         fresh()
-    takers = (("csv", [tool, "import", copy, "--from", csv_out], fresh),
+    takers = (("csv", [tool, "import", copy, "--from", csv_out], lambda: fresh() or warm(csv_out)),
               ("dd", ["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync", "status=none"],
-               fresh_blank),
-              ("json", [tool, "import", copy, "--from", json_out], fresh))
+               lambda: fresh_blank() or warm(obj)),
+              ("json", [tool, "import", copy, "--from", json_out],
+               lambda: fresh() or warm(json_out)))
     taken = {name: ([], [], 0) for name, _, _ in takers}
     for i in range(runs + 1):
         for name, argv, before in takers:
