@@ -167,19 +167,21 @@ def main():
         if label == "delete":
             continue
         if label == "add":
-            def pair(argv, table_edits):
-                cpus = []
-                peak = 0
-                for i in range(quick_runs + 1):
+            # Each table's add and then its delete, the small and the big
+            # table taking turns.
+            cpus = {"small": [], "big": []}
+            peak = 0
+            for i in range(quick_runs + 1):
+                for name, argv, table_edits in (("small", small_argv, small_edits),
+                                                ("big", big_argv, big_edits)):
                     _, cpu, kib = run_once(argv)
                     _, dcpu, dkib = run_once(table_edits[3][1])
                     if i:
-                        cpus.append((cpu, dcpu))
-                        peak = max(peak, kib, dkib)
-                return (statistics.median(c for c, _ in cpus),
-                        statistics.median(d for _, d in cpus), peak)
-            s_add, s_del, _ = pair(small_argv, small_edits)
-            b_add, b_del, peak = pair(big_argv, big_edits)
+                        cpus[name].append((cpu, dcpu))
+                        if name == "big":
+                            peak = max(peak, kib, dkib)
+            s_add, s_del, b_add, b_del = (statistics.median(pair[k] for pair in cpus[name])
+                                          for name in ("small", "big") for k in (0, 1))
             row("add, 1M PetBase", b_add * ms, "add, 10 records", s_add * ms, "≤ 1.2× (CPU)",
                 peak, ok=b_add <= 1.2 * s_add)
             row("delete last, 1M PetBase", b_del * ms, "delete last, 10 records", s_del * ms,
@@ -259,7 +261,8 @@ def main():
     # table written and flushed by dd after the same preparation (no goal).
     # On a virtual machine that hands free memory back to its host, much of
     # it is the host supplying the new pages again, and it varies widely;
-    # the three take turns so that each sees the same spells of it.
+    # the three take turns, in a turning order, so that each sees the same
+    # spells of it.
     blank = os.path.join(work, "written.bin")
 
     def fresh_blank():
@@ -273,7 +276,8 @@ def main():
                lambda: fresh() or warm(json_out)))
     taken = {name: ([], [], 0) for name, _, _ in takers}
     for i in range(runs + 1):
-        for name, argv, before in takers:
+        # Each round starts with the next one, so none always follows the same.
+        for name, argv, before in takers[i % 3:] + takers[:i % 3]:
             before()
             wall, cpu, kib = run_once(argv)
             if i:
