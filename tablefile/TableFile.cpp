@@ -13,8 +13,7 @@
 namespace tbl {
 namespace {
 
-// Listing works in pieces of about this size, moving records in larger ones.
-constexpr size_t kChunkBytes = size_t{4} << 20;
+// Records are moved in pieces of about this size.
 constexpr size_t kMoveBytes = size_t{4} << 20;
 // Listing in records reads pieces of about this size: small enough to stay
 // in the processor's cache while the caller goes through their records.
