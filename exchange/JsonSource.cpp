@@ -67,20 +67,6 @@ class ByteIterator {
 
 using Token = JsonToken;
 
-// Whether two texts are the same, for the short keys of a record: sixteen
-// bytes or fewer are compared as two pairs of (overlapping) words in place.
-bool SameText(const std::string& a, const std::string& b) {
-  const size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n < 8 || n > 16) return a == b;
-  uint64_t a0, a1, b0, b1;
-  std::memcpy(&a0, a.data(), 8);
-  std::memcpy(&b0, b.data(), 8);
-  std::memcpy(&a1, a.data() + n - 8, 8);
-  std::memcpy(&b1, b.data() + n - 8, 8);
-  return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-}
-
 // The first pass: follows the document's events to learn whether it is an
 // object with a "records" array (its last "records" member counts), and
 // keeps the first syntax error.
@@ -517,7 +503,7 @@ class JsonSource : public ImportSource {
         std::string& key = lexer_->Text();
         // Records mostly name their members in the same order: the member
         // in this place of the record before most likely has this key.
-        const bool inPlace = count < members_.size() && SameText(members_[count].key, key);
+        const bool inPlace = count < members_.size() && members_[count].key == key;
         const size_t field = inPlace ? members_[count].field : FieldOf(key);
         // A key met before in this record keeps its member. Only a field
         // already named in this record can have one.
