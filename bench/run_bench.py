@@ -61,6 +61,25 @@ def measure(argv, runs, before=None, stdout_path=None, codes=(0,)):
     return statistics.median(walls), statistics.median(cpus), peak
 
 
+def take_turns(takers, runs, turning=False):
+    """Runs every (name, argv, before) of `takers` in turn, `runs` rounds
+    after one untimed round, so that all see the same spells of the
+    machine's noise; with `turning`, each round starts one later. Returns
+    per name the median wall and CPU time and the largest peak memory."""
+    taken = {name: ([], [], 0) for name, _, _ in takers}
+    for i in range(runs + 1):
+        shift = i % len(takers) if turning else 0
+        for name, argv, before in takers[shift:] + takers[:shift]:
+            if before:
+                before()
+            wall, cpu, kib = run_once(argv)
+            if i:
+                walls, cpus, peak = taken[name]
+                taken[name] = (walls + [wall], cpus + [cpu], max(peak, kib))
+    return {name: (statistics.median(walls), statistics.median(cpus), peak)
+            for name, (walls, cpus, peak) in taken.items()}
+
+
 def row(work, figure, anchor_name, anchor, goal, peak_kib, ratio=None, ok=None, unit="ms"):
     """Prints one line: the figure, its anchor, the ratio, the goal, the peak
     memory of the measured program and whether the goal is met. `figure` and
@@ -169,33 +188,18 @@ def main():
         if label == "add":
             # Each table's add and then its delete, the small and the big
             # table taking turns.
-            cpus = {"small": [], "big": []}
-            peak = 0
-            for i in range(quick_runs + 1):
-                for name, argv, table_edits in (("small", small_argv, small_edits),
-                                                ("big", big_argv, big_edits)):
-                    _, cpu, kib = run_once(argv)
-                    _, dcpu, dkib = run_once(table_edits[3][1])
-                    if i:
-                        cpus[name].append((cpu, dcpu))
-                        if name == "big":
-                            peak = max(peak, kib, dkib)
-            s_add, s_del, b_add, b_del = (statistics.median(pair[k] for pair in cpus[name])
-                                          for name in ("small", "big") for k in (0, 1))
+            t = take_turns((("s_add", small_argv, None), ("s_del", small_edits[3][1], None),
+                            ("b_add", big_argv, None), ("b_del", big_edits[3][1], None)),
+                           quick_runs)
+            s_add, s_del, b_add, b_del = (t[n][1] for n in ("s_add", "s_del", "b_add", "b_del"))
+            peak = max(t["b_add"][2], t["b_del"][2])
             row("add, 1M PetBase", b_add * ms, "add, 10 records", s_add * ms, "≤ 1.2× (CPU)",
                 peak, ok=b_add <= 1.2 * s_add)
             row("delete last, 1M PetBase", b_del * ms, "delete last, 10 records", s_del * ms,
                 "≤ 1.2× (CPU)", peak, ok=b_del <= 1.2 * s_del)
             continue
-        s_cpus, b_cpus, peak = [], [], 0
-        for i in range(quick_runs + 1):
-            _, s_one, _ = run_once(small_argv)
-            _, b_one, kib = run_once(big_argv)
-            if i:
-                s_cpus.append(s_one)
-                b_cpus.append(b_one)
-                peak = max(peak, kib)
-        s_cpu, b_cpu = statistics.median(s_cpus), statistics.median(b_cpus)
+        t = take_turns((("small", small_argv, None), ("big", big_argv, None)), quick_runs)
+        s_cpu, (_, b_cpu, peak) = t["small"][1], t["big"]
         row("%s last, 1M PetBase" % label, b_cpu * ms, label + " last, 10 records",
             s_cpu * ms, "≤ 1.2× (CPU)", peak, ok=b_cpu <= 1.2 * s_cpu)
 
@@ -274,21 +278,10 @@ def main():
                lambda: fresh_blank() or warm(obj)),
               ("json", [tool, "import", copy, "--from", json_out],
                lambda: fresh() or warm(json_out)))
-    taken = {name: ([], [], 0) for name, _, _ in takers}
-    for i in range(runs + 1):
-        # Each round starts with the next one, so none always follows the same.
-        for name, argv, before in takers[i % 3:] + takers[:i % 3]:
-            before()
-            wall, cpu, kib = run_once(argv)
-            if i:
-                walls, cpus, peak = taken[name]
-                walls.append(wall)
-                cpus.append(cpu)
-                taken[name] = (walls, cpus, max(peak, kib))
+    taken = take_turns(takers, runs, turning=True)
     os.remove(blank)
     (ic_wall, ic_cpu, ic_peak), (dw_wall, dw_cpu, _), (ij_wall, ij_cpu, ij_peak) = (
-        (statistics.median(taken[n][0]), statistics.median(taken[n][1]), taken[n][2])
-        for n in ("csv", "dd", "json"))
+        taken[n] for n in ("csv", "dd", "json"))
     row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
     row("  (dd: the same bytes written+flushed)", (dw_cpu, dw_wall), "import CSV",
