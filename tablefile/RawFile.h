@@ -35,6 +35,22 @@ class RawFile {
   virtual Status Truncate(uint64_t length) = 0;
   // Returns once every write so far has reached the storage device.
   virtual Status Sync() = 0;
+
+  // Uncached writes keep to blocks of this size: their position, their
+  // length and the address of their bytes are all multiples of it.
+  static constexpr size_t kUncachedBlock = 4096;
+  // Has the writes that follow go to the storage device past the system's
+  // cache, where the platform and the file system allow it; *uncached says
+  // whether they do. How a large new file is written without the cost of
+  // filling memory with its pages, which nobody has asked to read. The
+  // caller must then keep its writes to kUncachedBlock; a write the system
+  // still refuses for its alignment is made through the cache instead, as
+  // are all after it. Nothing else changes: Sync is still what makes the
+  // writes durable.
+  virtual Status WriteUncached(bool* uncached) {
+    *uncached = false;
+    return Status::Ok();
+  }
   // Releases the file (and its lock). Further calls fail with kClosed.
   virtual Status Close() = 0;
 

@@ -65,6 +65,13 @@ Status CloseOnce(int* fd) {
   return Status::Ok();
 }
 
+// The open flag of writes past the cache, where the system has one.
+#ifdef O_DIRECT
+constexpr int kUncachedFlag = O_DIRECT;
+#else
+constexpr int kUncachedFlag = 0;
+#endif
+
 class PosixFile final : public RawFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -111,7 +118,34 @@ class PosixFile final : public RawFile {
   Status WriteAt(uint64_t offset, const void* buffer, size_t length) override {
     if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
     if (!FitsOffset(offset, length)) return Status::Failure(StatusCode::kOffsetTooLarge);
-    return WriteAll(fd_, buffer, length, offset);
+    Status written = WriteAll(fd_, buffer, length, offset);
+    if (uncached_ && written.errorNumber() == EINVAL) {
+      // The file system wants other blocks than the caller kept to (or a
+      // short write left the rest unaligned): from now on through the cache.
+      int flags = ::fcntl(fd_, F_GETFL);
+      if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~kUncachedFlag) != 0) {
+        return LastSystemError();
+      }
+      uncached_ = false;
+      written = WriteAll(fd_, buffer, length, offset);
+    }
+    return written;
+  }
+
+  Status WriteUncached(bool* uncached) override {
+    *uncached = false;
+    if (fd_ < 0) return Status::Failure(StatusCode::kClosed);
+    if (kUncachedFlag == 0) return Status::Ok();
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return LastSystemError();
+    if (::fcntl(fd_, F_SETFL, flags | kUncachedFlag) != 0) {
+      // A file system that only writes through the cache says so here.
+      if (errno == EINVAL) return Status::Ok();
+      return LastSystemError();
+    }
+    uncached_ = true;
+    *uncached = true;
+    return Status::Ok();
   }
 
   Status Truncate(uint64_t length) override {
@@ -211,6 +245,7 @@ class PosixFile final : public RawFile {
   }
 
   int fd_;
+  bool uncached_ = false;  // writes go past the cache
 };
 
 // What is no regular file, written as a stream of bytes (Env::OpenStream).

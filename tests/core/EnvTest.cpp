@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,34 @@ TEST_F(EnvTest, RenamesANewFileOverAnOldOne) {
   ASSERT_TRUE(held->Close().ok());
   ASSERT_TRUE(env_->RemoveFile(dir_.File("a.tbl")).ok());
   EXPECT_EQ(env_->RemoveFile(dir_.File("a.tbl")).code(), StatusCode::kNotFound);
+}
+
+// Writes past the cache, where the file system has them: whole aligned
+// blocks go through as they are, and a write out of line with the blocks
+// is still made, through the cache, as are the ones after it.
+TEST_F(EnvTest, WritesPastTheCacheAndFallsBackForUnalignedWrites) {
+  std::unique_ptr<RawFile> file;
+  ASSERT_TRUE(env_->CreateNewFile(dir_.File("new.tmp"), &file).ok());
+  bool uncached = false;
+  ASSERT_TRUE(file->WriteUncached(&uncached).ok());
+  constexpr size_t kBlock = RawFile::kUncachedBlock;
+  struct AlignedDelete {
+    void operator()(uint8_t* bytes) const { ::operator delete[](bytes, std::align_val_t{kBlock}); }
+  };
+  std::unique_ptr<uint8_t[], AlignedDelete> blocks(new (std::align_val_t{kBlock})
+                                                       uint8_t[2 * kBlock]);
+  for (size_t i = 0; i < 2 * kBlock; ++i) blocks[i] = static_cast<uint8_t>(i * 7);
+  Bytes expected(blocks.get(), blocks.get() + 2 * kBlock);
+  ASSERT_TRUE(file->WriteAt(0, blocks.get(), 2 * kBlock).ok());
+  const uint8_t odd[] = {1, 2, 3};
+  ASSERT_TRUE(file->WriteAt(kBlock + 5, odd, sizeof odd).ok());
+  std::copy(std::begin(odd), std::end(odd), expected.begin() + kBlock + 5);
+  ASSERT_TRUE(file->WriteAt(2 * kBlock, odd, sizeof odd).ok());
+  expected.insert(expected.end(), std::begin(odd), std::end(odd));
+  ASSERT_TRUE(file->WriteAt(0, blocks.get(), kBlock).ok());
+  ASSERT_TRUE(file->Sync().ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ(ReadFileBytes(dir_.File("new.tmp")), expected);
 }
 
 }  // namespace

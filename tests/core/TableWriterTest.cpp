@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/SkipOnWindows.h"
@@ -82,6 +83,10 @@ TEST(TableWriterTest, WritesCountAndRecordsOverWhateverWasThere) {
       {"no records", true, Bytes(100, 0xFF), 5, 0},
       {"longer old file", true, Bytes(1000, 0xFF), 7, 4},
       {"several batches", true, {1, 2, 3}, 7404, 1500},  // about 11 MB
+      // Files of 4 MiB and more are written past the cache in whole blocks of
+      // 4096 bytes: ending on a block, and exactly at the end of a piece.
+      {"ends on a block", true, Bytes(9000, 0xFF), 4092, 2049},
+      {"one whole piece", false, {}, 4092, 1025},
   };
   for (const auto& c : cases) {
     for (bool streamed : {false, true}) {
@@ -216,37 +221,41 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
 // letting go of a file), the new file is complete and the write succeeds,
 // with the failure that came after as a warning.
 TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
-  TempDir dir;
-  const std::string path = dir.File("SkillBase.tbl");
-  const Bytes old = Expected(5, 2);
-  FaultyEnv env;
-  Status later;
-  auto write = [&] { return ReplaceTableFile(&env, path, 5, 3, Producer(5), &later); };
-  WriteFileBytes(path, old);
-  const std::vector<Fault> faults = EveryCallOf(env, [&] { ASSERT_TRUE(write().ok()); });
-  ASSERT_EQ(ReadFileBytes(path), Expected(5, 3));
-  for (const Fault& fault : faults) {
-    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+  // A small table, and one large enough to be written past the cache.
+  for (const auto& [size, count] : {std::pair<uint32_t, int64_t>{5, 3}, {4092, 1100}}) {
+    SCOPED_TRACE(std::to_string(count) + " records");
+    TempDir dir;
+    const std::string path = dir.File("SkillBase.tbl");
+    const Bytes old = Expected(5, 2);
+    FaultyEnv env;
+    Status later;
+    auto write = [&] { return ReplaceTableFile(&env, path, size, count, Producer(size), &later); };
     WriteFileBytes(path, old);
-    env.Arm(fault);
-    later = Status::Ok();
-    Status written = write();
-    ASSERT_TRUE(env.struck());
-    const Bytes left = ReadFileBytes(path);
-    if (written.ok()) {
-      EXPECT_EQ(left, Expected(5, 3));
-      // Clearing away stale temporary files is worth a try, not a failure.
-      EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close ||
-                  fault.call == FileCall::ListFolder);
-      // Closing the old file after the rename changes nothing worth a word.
-      if (fault.call == FileCall::SyncFolder) {
-        EXPECT_EQ(later.code(), StatusCode::kNoSpace);
+    const std::vector<Fault> faults = EveryCallOf(env, [&] { ASSERT_TRUE(write().ok()); });
+    ASSERT_EQ(ReadFileBytes(path), Expected(size, count));
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+      WriteFileBytes(path, old);
+      env.Arm(fault);
+      later = Status::Ok();
+      Status written = write();
+      ASSERT_TRUE(env.struck());
+      const Bytes left = ReadFileBytes(path);
+      if (written.ok()) {
+        EXPECT_EQ(left, Expected(size, count));
+        // Clearing away stale temporary files is worth a try, not a failure.
+        EXPECT_TRUE(fault.call == FileCall::SyncFolder || fault.call == FileCall::Close ||
+                    fault.call == FileCall::ListFolder);
+        // Closing the old file after the rename changes nothing worth a word.
+        if (fault.call == FileCall::SyncFolder) {
+          EXPECT_EQ(later.code(), StatusCode::kNoSpace);
+        }
+      } else {
+        EXPECT_EQ(written.code(), StatusCode::kNoSpace);
+        EXPECT_EQ(left, old);
       }
-    } else {
-      EXPECT_EQ(written.code(), StatusCode::kNoSpace);
-      EXPECT_EQ(left, old);
+      EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
     }
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"SkillBase.tbl"});
   }
 }
 

@@ -84,6 +84,11 @@ class FaultyFile final : public RawFile {
     if (auto failure = state_->Strike(FileCall::Links)) return *failure;
     return inner_->Links(links);
   }
+  Status WriteUncached(bool* uncached) override {
+    *uncached = false;
+    if (auto failure = state_->Strike(FileCall::Uncached)) return *failure;
+    return inner_->WriteUncached(uncached);
+  }
 
  private:
   std::unique_ptr<RawFile> inner_;
@@ -94,9 +99,10 @@ class FaultyFile final : public RawFile {
 
 const char* FileCallName(FileCall call) {
   static constexpr const char* kNames[] = {
-      "size",        "read",     "write",       "truncate",    "flush",      "close",     "lock",
-      "links",       "open",     "create",      "kindOf",      "fileSize",   "rename",    "remove",
-      "resolveLink", "sameFile", "makeFolders", "flushFolder", "openStream", "listFolder"};
+      "size",        "read",       "write",     "truncate",    "flush",    "close",
+      "lock",        "links",      "uncached",  "open",        "create",   "kindOf",
+      "fileSize",    "rename",     "remove",    "resolveLink", "sameFile", "makeFolders",
+      "flushFolder", "openStream", "listFolder"};
   static_assert(std::size(kNames) == kFileCallKinds);
   return kNames[static_cast<int>(call)];
 }

@@ -24,8 +24,9 @@ enum class FileCall {
   Truncate,
   Sync,
   Close,
-  Lock,   // taking a lock byte
-  Links,  // how many names the file has
+  Lock,      // taking a lock byte
+  Links,     // how many names the file has
+  Uncached,  // asking for writes past the cache
   // Calls of the Env.
   Open,
   Create,
