@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Arguments.h"
@@ -108,7 +109,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   // rest of the input is only read for its problems.
   int64_t count = 0;
   int64_t more = 0;
-  std::vector<std::string> boxes;
+  std::vector<std::string_view> boxes;
   std::vector<FieldProblem> fieldProblems;
   std::vector<uint8_t> scratch(schema->recordSize);
   Status layoutFault;

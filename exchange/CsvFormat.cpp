@@ -62,35 +62,47 @@ size_t PlainBytes(const char* at, size_t n) {
 
 }  // namespace
 
-bool CsvReader::NextRowInBuffer(std::vector<std::string>* cells) {
+bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
   InputBytes& in = *input_;
   const char* const start = in.Run();
   const char* const limit = start + in.RunLength();
   const char* at = start;
   size_t count = 0;
   for (;;) {
-    if (count == cells->size()) cells->emplace_back();
-    std::string& cell = (*cells)[count++];
+    std::string_view cell;
     const char* stop;  // the comma or line end after the cell
     if (at != limit && *at == '"') {
-      cell.clear();
       ++at;
+      std::string* text = nullptr;  // the cell put together, where it has doubled quotes
       for (;;) {
         const char* quote = static_cast<const char*>(std::memchr(at, '"', limit - at));
         if (!quote || quote + 1 == limit) return false;  // the cell may go on past the buffer
-        cell.append(at, static_cast<size_t>(quote - at));
+        if (!text && quote[1] != '"') {
+          cell = std::string_view(at, static_cast<size_t>(quote - at));
+          at = quote + 1;
+          break;
+        }
+        if (!text) {
+          if (count >= unquoted_.size()) unquoted_.resize(count + 1);
+          text = &unquoted_[count];
+          text->clear();
+        }
+        text->append(at, static_cast<size_t>(quote - at));
         at = quote + 1;
         if (*at != '"') break;
-        cell.push_back('"');  // a doubled quote
+        text->push_back('"');  // a doubled quote
         ++at;
       }
+      if (text) cell = *text;
       stop = at;
     } else {
       stop = at + PlainBytes(at, static_cast<size_t>(limit - at));
       if (stop == limit || *stop == '"') return false;
       if (*stop == '\r' && (stop + 1 == limit || stop[1] != '\n')) return false;  // a lone CR
-      cell.assign(at, static_cast<size_t>(stop - at));
+      cell = std::string_view(at, static_cast<size_t>(stop - at));
     }
+    if (count == cells->size()) cells->emplace_back();
+    (*cells)[count++] = cell;
     if (*stop == ',') {
       at = stop + 1;
       continue;
@@ -108,13 +120,29 @@ bool CsvReader::NextRowInBuffer(std::vector<std::string>* cells) {
   }
 }
 
+bool CsvReader::NextViews(std::vector<std::string_view>* cells, Status* problem) {
+  *problem = Status::Ok();
+  if (input_->AtEnd()) return false;
+  if (NextRowInBuffer(cells)) {
+    ++row_;
+    return true;
+  }
+  if (!Next(&kept_, problem)) return false;
+  cells->assign(kept_.begin(), kept_.end());
+  return true;
+}
+
 bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
   *problem = Status::Ok();
   InputBytes& in = *input_;
   if (in.AtEnd()) return false;
   ++row_;
   // Most rows lie whole in the buffer and are well formed.
-  if (NextRowInBuffer(cells)) return true;
+  if (NextRowInBuffer(&views_)) {
+    cells->resize(views_.size());
+    for (size_t c = 0; c < views_.size(); ++c) (*cells)[c].assign(views_[c]);
+    return true;
+  }
   size_t count = 0;  // cells read so far
   auto crLfAhead = [&] { return in.Ensure(2) && in.Run()[0] == '\r' && in.Run()[1] == '\n'; };
   auto finish = [&] {
@@ -208,6 +236,10 @@ void CsvReader::SkipToLineEnd() {
 }
 
 bool IsBlankCsvRow(const std::vector<std::string>& cells) {
+  return cells.size() == 1 && cells[0].empty();
+}
+
+bool IsBlankCsvRow(const std::vector<std::string_view>& cells) {
   return cells.size() == 1 && cells[0].empty();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class CsvReader {
   // cell that is never closed) sets *problem to a failure naming the fault
   // and is skipped up to its line end; otherwise *problem is success.
   bool Next(std::vector<std::string>* cells, Status* problem);
+  // As Next, with each cell as a view that stays valid until the next call
+  // of Next or NextViews: into the reader's buffer where the row lies whole
+  // in it, else into texts the reader keeps.
+  bool NextViews(std::vector<std::string_view>* cells, Status* problem);
 
   // Moves past `prefix` if the text continues with it; true if it did.
   bool SkipPrefix(std::string_view prefix);
@@ -56,15 +61,22 @@ class CsvReader {
   // Reads the row at the read position into *cells and returns true when it
   // lies whole in the buffer, line end included, and is well formed with no
   // lone CR; otherwise returns false, having moved past nothing (*cells may
-  // have changed).
-  bool NextRowInBuffer(std::vector<std::string>* cells);
+  // have changed). A cell is a view into the buffer, or into unquoted_ when
+  // it has doubled quotes.
+  bool NextRowInBuffer(std::vector<std::string_view>* cells);
 
   std::unique_ptr<InputBytes> owned_;  // the bytes of a text given whole
   InputBytes* input_ = nullptr;
   int64_t row_ = 0;
+  std::vector<std::string_view> views_;  // the cells of the row last read in the buffer
+  // Per cell: its text, where it has doubled quotes; a deque, so that
+  // growing it moves none of the texts views were made of.
+  std::deque<std::string> unquoted_;
+  std::vector<std::string> kept_;  // the cells of a row NextViews read the long way
 };
 
 // True for a row that holds nothing: a blank line.
 bool IsBlankCsvRow(const std::vector<std::string>& cells);
+bool IsBlankCsvRow(const std::vector<std::string_view>& cells);
 
 }  // namespace tbl

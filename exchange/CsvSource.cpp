@@ -38,15 +38,14 @@ class CsvSource : public ImportSource {
 
   const Status& status() const override { return input_->status(); }
 
-  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
+  bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) override {
     Status malformed;
     bool blank = false;
     do {
-      if (!reader_->Next(&cells_, &malformed)) return false;
+      if (!reader_->NextViews(&cells_, &malformed)) return false;
       blank = malformed.ok() && IsBlankCsvRow(cells_);
     } while (blank);
-    boxes->resize(schema_.fields.size());
-    for (std::string& box : *boxes) box.clear();
+    boxes->assign(schema_.fields.size(), std::string_view());
     if (!malformed.ok()) {
       problems->push_back({Where(), "", Describe(malformed)});
       return true;
@@ -63,12 +62,11 @@ class CsvSource : public ImportSource {
       // A GBK cell holds the table's own bytes, a lone LF among them; a
       // UTF-8 cell shows such bytes as placeholders, so its LF is a line break.
       if (gbk_) {
-        (*boxes)[f] = DecodeGbk(cells_[c], BoxLineMode(field));
+        (*boxes)[f] = texts_[f] = DecodeGbk(cells_[c], BoxLineMode(field));
       } else if (field.controlKind == ControlKind::Memo) {
-        (*boxes)[f] = MemoLineBreaks(cells_[c]);
+        (*boxes)[f] = texts_[f] = MemoLineBreaks(cells_[c]);
       } else {
-        // The cell's text is the box text: trade buffers instead of copying.
-        std::swap((*boxes)[f], cells_[c]);
+        (*boxes)[f] = cells_[c];  // the cell's text is the box text
       }
     }
     return true;
@@ -84,6 +82,7 @@ class CsvSource : public ImportSource {
     if (!reader_->Next(&cells, &malformed)) return false;
     if (!malformed.ok()) problems->push_back({RowName(1), "", Describe(malformed)});
     columnOfField_.assign(schema_.fields.size(), std::string());
+    texts_.resize(schema_.fields.size());
     bool anyForeign = false;
     for (const std::string& cell : cells) {
       std::string name = gbk_ ? DecodeGbk(cell, LineMode::SingleLine) : cell;
@@ -116,7 +115,8 @@ class CsvSource : public ImportSource {
   std::unique_ptr<InputBytes> input_;
   bool gbk_;
   std::unique_ptr<CsvReader> reader_;
-  std::vector<std::string> cells_;          // the cells of the row last read
+  std::vector<std::string_view> cells_;     // the cells of the row last read
+  std::vector<std::string> texts_;          // per field: its box text, where it is no cell's own
   std::vector<size_t> fieldOfColumn_;       // per header cell: the field, or kNoField
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
 };

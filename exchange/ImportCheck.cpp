@@ -10,20 +10,20 @@
 
 namespace tbl {
 
-std::string QuotedCell(const std::string& text) {
+std::string QuotedCell(std::string_view text) {
   constexpr size_t kMaxCharacters = 64;
   size_t pos = 0;
   for (size_t shown = 0; pos < text.size() && shown < kMaxCharacters; ++shown) {
     size_t length = Utf8CharacterLength(text, pos);
     pos += length == 0 ? 1 : length;  // a stray byte counts as one character
   }
-  if (pos >= text.size()) return "“" + text + "”";
-  return "“" + text.substr(0, pos) + "…”";
+  if (pos >= text.size()) return "“" + std::string(text) + "”";
+  return "“" + std::string(text.substr(0, pos)) + "…”";
 }
 
 namespace {
 
-std::string RefusedText(const FieldSpec& field, const std::string& text) {
+std::string RefusedText(const FieldSpec& field, std::string_view text) {
   if (field.kind == FieldKind::Bytes) {
     return QuotedCell(text) + "不是 " + std::to_string(field.width) +
            " 字节的十六进制数据（每字节两位十六进制数字）";
@@ -33,13 +33,12 @@ std::string RefusedText(const FieldSpec& field, const std::string& text) {
 
 }  // namespace
 
-Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
+Status ImportRecord(const TableSchema& schema, const std::vector<std::string_view>& boxes,
                     uint8_t* record, std::vector<FieldProblem>* problems) {
   // Fields and fixed fields are each in record order; merge the two runs so
   // that the record is filled front to back, as BoxesToRecord does.
   size_t f = 0;
   size_t x = 0;
-  static const std::string kEmpty;
   Status failure;  // of the field last stored, when it failed
   while (f < schema.fields.size() || x < schema.fixed.size()) {
     bool takeFixed = f == schema.fields.size() ||
@@ -49,7 +48,7 @@ Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& b
       continue;
     }
     const FieldSpec& field = schema.fields[f];
-    const std::string& text = f < boxes.size() ? boxes[f] : kEmpty;
+    const std::string_view text = f < boxes.size() ? boxes[f] : std::string_view();
     const FieldPlace place{field.offset, field.width, field.kind};
     bool defaulted = false;
     if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,

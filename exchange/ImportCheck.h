@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "schemas/TableSchema.h"
@@ -31,11 +32,11 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
 // CheckImportBoxes would find; the record is to be written only when none
 // was appended. Fails only for a fault of the layout itself (a fixed field
 // whose constant cannot be stored, a field of no known kind).
-Status ImportRecord(const TableSchema& schema, const std::vector<std::string>& boxes,
+Status ImportRecord(const TableSchema& schema, const std::vector<std::string_view>& boxes,
                     uint8_t* record, std::vector<FieldProblem>* problems);
 
 // `text` in quotation marks for a problem line, cut after 64 characters
 // with "…" so that a huge cell does not flood the report.
-std::string QuotedCell(const std::string& text);
+std::string QuotedCell(std::string_view text);
 
 }  // namespace tbl

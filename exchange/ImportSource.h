@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/Formats.h"
@@ -25,11 +26,12 @@ class ImportSource {
  public:
   virtual ~ImportSource() = default;
 
-  // Reads the next record into *boxes (a field without a column gets an
-  // empty text; a LF alone in a UTF-8 memo text is a CR LF line break, see
-  // editor/MemoText.h) and returns true; false after the last record. Problems of
-  // the record's shape are appended to *problems.
-  virtual bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) = 0;
+  // Reads the next record into *boxes, one text per schema field (a field
+  // without a column gets an empty text; a LF alone in a UTF-8 memo text is
+  // a CR LF line break, see editor/MemoText.h), and returns true; false
+  // after the last record. The texts stay valid until the next call.
+  // Problems of the record's shape are appended to *problems.
+  virtual bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) = 0;
 
   // Where the record last read lies, and the column that gave field `f`.
   virtual std::string Where() const = 0;

@@ -302,7 +302,23 @@ class JsonSource : public ImportSource {
     return input_->status().ok() ? fault_ : input_->status();
   }
 
-  bool Next(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) override {
+  bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) override {
+    if (!ReadRecord(&texts_, problems)) return false;
+    boxes->assign(texts_.begin(), texts_.end());
+    return true;
+  }
+
+  bool ReadAgain() const override { return readAgain_; }
+
+  std::string Where() const override { return "记录 " + std::to_string(current_); }
+  std::string ColumnOf(size_t field) const override {
+    return memberOfField_[field] == kNoMember ? schema_.fields[field].name()
+                                              : members_[memberOfField_[field]].key;
+  }
+
+ private:
+  // Reads the next record's texts into *boxes, as Next does.
+  bool ReadRecord(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) {
     if (place_ == Place::kBefore && !FindRecords()) return false;
     if (place_ != Place::kInside) return false;
     Token token = lexer_->Scan();
@@ -350,15 +366,6 @@ class JsonSource : public ImportSource {
     return true;
   }
 
-  bool ReadAgain() const override { return readAgain_; }
-
-  std::string Where() const override { return "记录 " + std::to_string(current_); }
-  std::string ColumnOf(size_t field) const override {
-    return memberOfField_[field] == kNoMember ? schema_.fields[field].name()
-                                              : members_[memberOfField_[field]].key;
-  }
-
- private:
   static constexpr size_t kNoField = static_cast<size_t>(-1);
   static constexpr size_t kNoMember = static_cast<size_t>(-1);
   enum class Place { kBefore, kInside, kAfter };
@@ -595,6 +602,7 @@ class JsonSource : public ImportSource {
   bool first_ = true;
   size_t next_ = 0;
   size_t current_ = 0;
+  std::vector<std::string> texts_;     // the box texts of the current record
   std::vector<Member> members_;        // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::unordered_map<std::string, size_t> fieldOfKey_;

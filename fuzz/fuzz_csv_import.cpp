@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tbl::OpenCsvSource(schema, tbl::InputBytes::OfText(text), gbk, &problems, &source).ok()) {
       continue;
     }
-    std::vector<std::string> boxes;
-    for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
+    std::vector<std::string_view> views;
+    for (int records = 0; records < 10000 && source->Next(&views, &problems); ++records) {
+      const std::vector<std::string> boxes(views.begin(), views.end());
       tbl::CheckImportBoxes(schema, boxes);
     }
   }

@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 : tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), &source);
     read.opened = opened.ok();
     if (!read.opened) return read;
-    std::vector<std::string> boxes;
+    std::vector<std::string_view> views;
     std::vector<tbl::ImportProblem> problems;
-    for (int records = 0; records < 10000 && source->Next(&boxes, &problems); ++records) {
+    for (int records = 0; records < 10000 && source->Next(&views, &problems); ++records) {
+      const std::vector<std::string> boxes(views.begin(), views.end());
       tbl::CheckImportBoxes(schema, boxes);
       read.records.push_back(boxes);
       for (const tbl::ImportProblem& p : problems) {
