@@ -109,6 +109,7 @@ int RunImport(Env* env, const ImportOptions& o) {
   // rest of the input is only read for its problems.
   int64_t count = 0;
   int64_t more = 0;
+  const RecordImport builder(*schema);
   std::vector<std::string_view> boxes;
   std::vector<FieldProblem> fieldProblems;
   std::vector<uint8_t> scratch(schema->recordSize);
@@ -117,7 +118,7 @@ int RunImport(Env* env, const ImportOptions& o) {
     if (!source->Next(&boxes, &problems)) return false;
     ++count;
     fieldProblems.clear();
-    Status built = ImportRecord(*schema, boxes, record, &fieldProblems);
+    Status built = builder.Build(boxes, record, &fieldProblems);
     if (!built.ok() && layoutFault.ok()) layoutFault = built;
     for (const FieldProblem& p : fieldProblems) {
       problems.push_back({source->Where(), source->ColumnOf(p.field), p.reason});

@@ -23,30 +23,16 @@ uint64_t DecimalLimit(int bits, bool isSigned, bool negative) {
   return isSigned ? (uint64_t{1} << (bits - 1)) - (negative ? 0 : 1) : (negative ? 0 : mask);
 }
 
-// Decimal digits that no 64-bit magnitude can overflow.
-constexpr size_t kSafeDigits = 18;
-
 }  // namespace
 
-std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool isSigned) {
-  const uint64_t mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+IntegerSyntax::IntegerSyntax(int bits, bool isSigned)
+    : bits_(bits),
+      mask_(bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1),
+      limit_{DecimalLimit(bits, isSigned, false), DecimalLimit(bits, isSigned, true)} {}
 
-  // The usual text, "-?[0-9]+" with few enough digits that the magnitude
-  // cannot overflow, read in one go; anything else is read below.
-  const bool minus = !text.empty() && text[0] == '-';
-  if (text.size() > (minus ? 1 : 0) && text.size() <= kSafeDigits + (minus ? 1 : 0)) {
-    uint64_t magnitude = 0;
-    size_t k = minus ? 1 : 0;
-    for (; k < text.size(); ++k) {
-      const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
-      if (digit > 9) break;
-      magnitude = magnitude * 10 + digit;
-    }
-    if (k == text.size()) {
-      if (magnitude > DecimalLimit(bits, isSigned, minus)) return std::nullopt;
-      return (minus ? 0 - magnitude : magnitude) & mask;
-    }
-  }
+std::optional<uint64_t> IntegerSyntax::Parse(std::string_view text) const {
+  // The usual text first; anything else is read below.
+  if (uint64_t pattern = 0; ParsePlain(text, &pattern)) return pattern;
 
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -74,15 +60,15 @@ std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool i
       int value = HexDigitValue(c);
       if (value < 0) return std::nullopt;
       if (significant == 0 && value == 0) continue;  // leading zeros do not count
-      if (++significant > bits / 4) return std::nullopt;
+      if (++significant > bits_ / 4) return std::nullopt;
       pattern = (pattern << 4) | static_cast<uint64_t>(value);
     }
     if (negative) pattern = 0 - pattern;  // two's complement of the pattern
-    return pattern & mask;
+    return pattern & mask_;
   }
 
   if (rest.empty()) return std::nullopt;
-  const uint64_t limit = DecimalLimit(bits, isSigned, negative);
+  const uint64_t limit = limit_[negative];
   uint64_t magnitude = 0;
   for (char c : rest) {
     if (!IsDecimalDigit(c)) return std::nullopt;
@@ -90,7 +76,11 @@ std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool i
     if (digit > limit || magnitude > (limit - digit) / 10) return std::nullopt;  // past the limit
     magnitude = magnitude * 10 + digit;
   }
-  return (negative ? 0 - magnitude : magnitude) & mask;
+  return (negative ? 0 - magnitude : magnitude) & mask_;
+}
+
+std::optional<uint64_t> ParseIntegerBits(std::string_view text, int bits, bool isSigned) {
+  return IntegerSyntax(bits, isSigned).Parse(text);
 }
 
 std::optional<int32_t> ParseInt32(std::string_view text) {

@@ -10,11 +10,49 @@
 // takes decimal numbers from 0 to 2^bits - 1 (with a "-" only 0).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace tbl {
+
+// The integer syntax above for one size and signedness, worked out once:
+// for reading many texts into fields of one kind.
+class IntegerSyntax {
+ public:
+  // `bits` is 8, 16, 32 or 64.
+  IntegerSyntax(int bits, bool isSigned);
+
+  // The bit pattern of `text`, as ParseIntegerBits gives it.
+  std::optional<uint64_t> Parse(std::string_view text) const;
+
+  // Reads the usual text alone, "-?[0-9]+" with at most 18 digits, in one
+  // go: true with *pattern set when `text` is of that form and within range.
+  // False for any other text, which Parse then decides.
+  bool ParsePlain(std::string_view text, uint64_t* pattern) const {
+    const bool minus = !text.empty() && text[0] == '-';
+    const size_t first = minus ? 1 : 0;
+    if (text.size() <= first || text.size() > kSafeDigits + first) return false;
+    uint64_t magnitude = 0;
+    for (size_t k = first; k < text.size(); ++k) {
+      const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+      if (digit > 9) return false;
+      magnitude = magnitude * 10 + digit;
+    }
+    if (magnitude > limit_[minus]) return false;
+    *pattern = (minus ? 0 - magnitude : magnitude) & mask_;
+    return true;
+  }
+
+ private:
+  // Decimal digits that no 64-bit magnitude can overflow.
+  static constexpr size_t kSafeDigits = 18;
+
+  int bits_;
+  uint64_t mask_;      // the low `bits` bits
+  uint64_t limit_[2];  // the largest decimal magnitude: [0] without a "-", [1] with one
+};
 
 std::optional<int32_t> ParseInt32(std::string_view text);
 // The bit pattern in the low `bits` bits (8, 16, 32 or 64) of an integer

@@ -6,6 +6,7 @@
 #include "editor/FieldConversion.h"
 #include "editor/Utf8.h"
 #include "schemas/FieldKinds.h"
+#include "tablefile/LittleEndian.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -31,24 +32,65 @@ std::string RefusedText(const FieldSpec& field, std::string_view text) {
   return QuotedCell(text) + "不是 " + KindDescription(field.kind);
 }
 
+// StoreLittleEndian with a size known where it is inlined, which compilers
+// turn into one store.
+void StoreInteger(uint64_t value, uint32_t bytes, uint8_t* at) {
+  switch (bytes) {
+    case 1:
+      StoreLittleEndian(value, 1, at);
+      break;
+    case 2:
+      StoreLittleEndian(value, 2, at);
+      break;
+    case 4:
+      StoreLittleEndian(value, 4, at);
+      break;
+    default:
+      StoreLittleEndian(value, static_cast<int>(bytes), at);
+      break;
+  }
+}
+
 }  // namespace
 
-Status ImportRecord(const TableSchema& schema, const std::vector<std::string_view>& boxes,
-                    uint8_t* record, std::vector<FieldProblem>* problems) {
+RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
   // Fields and fixed fields are each in record order; merge the two runs so
   // that the record is filled front to back, as BoxesToRecord does.
   size_t f = 0;
   size_t x = 0;
-  Status failure;  // of the field last stored, when it failed
   while (f < schema.fields.size() || x < schema.fixed.size()) {
-    bool takeFixed = f == schema.fields.size() ||
-                     (x < schema.fixed.size() && schema.fixed[x].offset < schema.fields[f].offset);
-    if (takeFixed) {
-      if (Status s = StoreFixedField(schema.fixed[x++], record); !s.ok()) return s;
+    Step step;
+    step.fixed = f == schema.fields.size() ||
+                 (x < schema.fixed.size() && schema.fixed[x].offset < schema.fields[f].offset);
+    step.index = step.fixed ? x++ : f++;
+    if (!step.fixed) {
+      const FieldSpec& field = schema.fields[step.index];
+      if (IsIntegerKind(field.kind)) {
+        step.bytes = KindWidth(field.kind);
+        step.integer.emplace(static_cast<int>(step.bytes) * 8, IsSignedKind(field.kind));
+        step.offset = field.offset;
+      }
+    }
+    steps_.push_back(std::move(step));
+  }
+}
+
+Status RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* record,
+                           std::vector<FieldProblem>* problems) const {
+  Status failure;  // of the field last stored, when it failed
+  for (const Step& step : steps_) {
+    if (step.fixed) {
+      if (Status s = StoreFixedField(schema_.fixed[step.index], record); !s.ok()) return s;
       continue;
     }
-    const FieldSpec& field = schema.fields[f];
+    const size_t f = step.index;
     const std::string_view text = f < boxes.size() ? boxes[f] : std::string_view();
+    // Most integer texts are plain decimal numbers within range.
+    if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
+      StoreInteger(pattern, step.bytes, record + step.offset);
+      continue;
+    }
+    const FieldSpec& field = schema_.fields[f];
     const FieldPlace place{field.offset, field.width, field.kind};
     bool defaulted = false;
     if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
@@ -59,7 +101,6 @@ Status ImportRecord(const TableSchema& schema, const std::vector<std::string_vie
     } else if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
       problems->push_back({f, RefusedText(field, text)});
     }
-    ++f;
   }
   return Status::Ok();
 }

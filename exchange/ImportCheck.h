@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "editor/NumberSyntax.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
 
@@ -27,13 +29,36 @@ struct FieldProblem {
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
                                            const std::vector<std::string>& boxes);
 
-// Builds `record` (schema.recordSize bytes, all zero beforehand) from
-// `boxes` as BoxesToRecord does, reading each text once, and appends to *problems what
-// CheckImportBoxes would find; the record is to be written only when none
-// was appended. Fails only for a fault of the layout itself (a fixed field
-// whose constant cannot be stored, a field of no known kind).
-Status ImportRecord(const TableSchema& schema, const std::vector<std::string_view>& boxes,
-                    uint8_t* record, std::vector<FieldProblem>* problems);
+// Builds records of one table from box texts, with what each field needs
+// worked out once.
+class RecordImport {
+ public:
+  // `schema` must outlive the RecordImport.
+  explicit RecordImport(const TableSchema& schema);
+
+  // Builds `record` (schema.recordSize bytes, all zero beforehand) from
+  // `boxes` as BoxesToRecord does, reading each text once, and appends to
+  // *problems what CheckImportBoxes would find; the record is to be written
+  // only when none was appended. Fails only for a fault of the layout
+  // itself (a fixed field whose constant cannot be stored, a field of no
+  // known kind).
+  Status Build(const std::vector<std::string_view>& boxes, uint8_t* record,
+               std::vector<FieldProblem>* problems) const;
+
+ private:
+  // One field or fixed field, in record order.
+  struct Step {
+    bool fixed = false;
+    size_t index = 0;  // into schema.fields or schema.fixed
+    // For an integer field: its syntax, place and width in bytes.
+    std::optional<IntegerSyntax> integer;
+    uint32_t offset = 0;
+    uint32_t bytes = 0;
+  };
+
+  const TableSchema& schema_;
+  std::vector<Step> steps_;
+};
 
 // `text` in quotation marks for a problem line, cut after 64 characters
 // with "…" so that a huge cell does not flood the report.
