@@ -211,18 +211,29 @@ bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
   // No character takes more bytes in code page 936 than in UTF-8.
   bytes->resize(utf8.size());
   char* out = bytes->data();
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
   size_t pos = 0;
-  while (pos < utf8.size()) {
+  while (pos < n) {
     char32_t c;
-    const size_t start = pos;
-    if (!NextUtf8Character(utf8, &pos, &c)) {
+    const unsigned first = in[pos];
+    if (first < 0x80) {
+      *out++ = static_cast<char>(first);
+      ++pos;
+      continue;
+    }
+    // Most characters here are Chinese: three bytes with a lead byte that
+    // allows neither an overlong form nor a surrogate (not E0, not ED).
+    if (first >= 0xE1 && first <= 0xEF && first != 0xED && n - pos >= 3 &&
+        (in[pos + 1] & 0xC0) == 0x80 && (in[pos + 2] & 0xC0) == 0x80) {
+      c = (first & 0x0F) << 12 | (in[pos + 1] & 0x3Fu) << 6 | (in[pos + 2] & 0x3Fu);
+      pos += 3;
+    } else if (const size_t start = pos; !NextUtf8Character(utf8, &pos, &c)) {
       *failure = Malformed(utf8, start);
       return false;
     }
-    if (c < 0x80) {
-      *out++ = static_cast<char>(c);
-    } else if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) ||
-               c == kPlaceholderBase + '\r' || c == kPlaceholderBase + '\n') {
+    if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) || c == kPlaceholderBase + '\r' ||
+        c == kPlaceholderBase + '\n') {
       *out++ = static_cast<char>(c - kPlaceholderBase);
     } else if (c <= 0xFFFF && tables.encode[c] != 0) {
       const uint16_t code = tables.encode[c];

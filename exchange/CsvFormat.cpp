@@ -1,7 +1,15 @@
 #include "exchange/CsvFormat.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tbl {
 namespace {
@@ -60,6 +68,64 @@ size_t PlainBytes(const char* at, size_t n) {
   return k;
 }
 
+// Finds the commas, quotes, CRs and LFs of [begin, limit) front to back,
+// 64 bytes at a time, so that finding the end of a cell does not wait for
+// the end of the cell before it.
+class Specials {
+ public:
+  Specials(const char* begin, const char* limit) : begin_(begin), limit_(limit) {}
+
+  // The first comma, quote, CR or LF at or after `at`, or the limit.
+  const char* From(const char* at) {
+    for (;;) {
+      const size_t offset = static_cast<size_t>(at - begin_);
+      if (at >= limit_) return limit_;
+      const size_t block = offset / 64;
+      if (block != block_) {
+        block_ = block;
+        mask_ = MaskOf(begin_ + block * 64);
+      }
+      if (const uint64_t ahead = mask_ >> (offset % 64); ahead != 0) {
+        return at + std::countr_zero(ahead);
+      }
+      at = begin_ + (block + 1) * 64;
+    }
+  }
+
+ private:
+  // Bit k set when byte k of the (up to) 64 from `base` is special.
+  uint64_t MaskOf(const char* base) const {
+    uint64_t mask = 0;
+    size_t k = 0;
+#ifdef __SSE2__
+    if (limit_ - base >= 64) {
+      const __m128i comma = _mm_set1_epi8(',');
+      const __m128i quote = _mm_set1_epi8('"');
+      const __m128i cr = _mm_set1_epi8('\r');
+      const __m128i lf = _mm_set1_epi8('\n');
+      for (; k < 64; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + k));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(special))) << k;
+      }
+      return mask;
+    }
+#endif
+    const size_t n = static_cast<size_t>(std::min<ptrdiff_t>(64, limit_ - base));
+    for (; k < n; ++k) {
+      if (kSpecial[static_cast<unsigned char>(base[k])]) mask |= uint64_t{1} << k;
+    }
+    return mask;
+  }
+
+  const char* begin_;
+  const char* limit_;
+  size_t block_ = static_cast<size_t>(-1);  // the block mask_ is of
+  uint64_t mask_ = 0;
+};
+
 }  // namespace
 
 bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
@@ -68,6 +134,7 @@ bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
   const char* const limit = start + in.RunLength();
   const char* at = start;
   size_t count = 0;
+  Specials specials(start, limit);
   for (;;) {
     std::string_view cell;
     const char* stop;  // the comma or line end after the cell
@@ -96,7 +163,7 @@ bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
       if (text) cell = *text;
       stop = at;
     } else {
-      stop = at + PlainBytes(at, static_cast<size_t>(limit - at));
+      stop = specials.From(at);
       if (stop == limit || *stop == '"') return false;
       if (*stop == '\r' && (stop + 1 == limit || stop[1] != '\n')) return false;  // a lone CR
       cell = std::string_view(at, static_cast<size_t>(stop - at));
