@@ -188,7 +188,7 @@ bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
 }
 
 bool CsvReader::NextViews(std::vector<std::string_view>* cells, Status* problem) {
-  *problem = Status::Ok();
+  if (!problem->ok()) *problem = Status::Ok();  // most rows: no Status made and copied
   if (input_->AtEnd()) return false;
   if (NextRowInBuffer(cells)) {
     ++row_;
@@ -200,7 +200,7 @@ bool CsvReader::NextViews(std::vector<std::string_view>* cells, Status* problem)
 }
 
 bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
-  *problem = Status::Ok();
+  if (!problem->ok()) *problem = Status::Ok();
   InputBytes& in = *input_;
   if (in.AtEnd()) return false;
   ++row_;
