@@ -39,12 +39,22 @@ class CsvSource : public ImportSource {
   const Status& status() const override { return input_->status(); }
 
   bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) override {
+    // In a UTF-8 file with a column for every field in field order (as
+    // export writes it), a well-formed row's cells are the boxes.
+    std::vector<std::string_view>* cells = inFieldOrder_ ? boxes : &cells_;
     Status malformed;
     bool blank = false;
     do {
-      if (!reader_->NextViews(&cells_, &malformed)) return false;
-      blank = malformed.ok() && IsBlankCsvRow(cells_);
+      if (!reader_->NextViews(cells, &malformed)) return false;
+      blank = malformed.ok() && IsBlankCsvRow(*cells);
     } while (blank);
+    if (cells == boxes) {
+      if (malformed.ok() && boxes->size() == schema_.fields.size()) {
+        for (size_t f : memoFields_) (*boxes)[f] = texts_[f] = MemoLineBreaks((*boxes)[f]);
+        return true;
+      }
+      cells_.swap(*boxes);  // any other row is read the general way
+    }
     boxes->assign(schema_.fields.size(), std::string_view());
     if (!malformed.ok()) {
       problems->push_back({Where(), "", Describe(malformed)});
@@ -104,6 +114,13 @@ class CsvSource : public ImportSource {
         columnOfField_[*field] = name;
       }
     }
+    inFieldOrder_ = !gbk_ && fieldOfColumn_.size() == schema_.fields.size();
+    for (size_t c = 0; c < fieldOfColumn_.size() && inFieldOrder_; ++c) {
+      inFieldOrder_ = fieldOfColumn_[c] == c;
+    }
+    for (size_t f = 0; f < schema_.fields.size(); ++f) {
+      if (schema_.fields[f].controlKind == ControlKind::Memo) memoFields_.push_back(f);
+    }
     if (anyForeign) {
       problems->push_back(
           {RowName(1), "", "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk"});
@@ -119,6 +136,8 @@ class CsvSource : public ImportSource {
   std::vector<std::string> texts_;          // per field: its box text, where it is no cell's own
   std::vector<size_t> fieldOfColumn_;       // per header cell: the field, or kNoField
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
+  bool inFieldOrder_ = false;               // UTF-8, and column c gives field c, for all fields
+  std::vector<size_t> memoFields_;          // the fields of memo boxes
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // problem with its row and column; a good file replaces the table whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,67 @@ TEST_F(ImportTest, ColumnsInAnyOrderByLabelOrControlAndEmptyCellsTakeTheParseDef
   Bytes bytes = ReadFileBytes(table);
   EXPECT_EQ(GetInt32(bytes, 4 + 36), -1);
   EXPECT_EQ(GetInt32(bytes, 4 + 572 + 40), 16);
+}
+
+// A file with a column for every field in field order, as export writes
+// it, reads as the same file with its columns in another order: memo line
+// breaks, blank lines, short, long and malformed rows and refused texts
+// alike.
+TEST_F(ImportTest, ColumnsInFieldOrderReadAsInAnyOtherOrder) {
+  const TableSchema& states = *FindTable("CharacterStateBase");
+  const std::string table = dir_.File("CharacterStateBase.tbl");
+  using Row = std::vector<std::string>;
+  const Row header = {"编号", "名称", "未知1", "未知2", "未知3", "说明", "未知4"};
+  const Row first = {"1", "甲", "2", "3", "4", "\"一\n二\"", "5"};
+  const Row second = {"2", "乙", "", "", "", "", ""};
+  auto csv = [&](const std::vector<Row>& rows, bool reversed) {
+    std::string text;
+    for (Row row : rows) {
+      if (reversed) std::reverse(row.begin(), row.end());
+      for (size_t c = 0; c < row.size(); ++c) text += (c ? "," : "") + row[c];
+      text += "\r\n";
+    }
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"good", {header, first, {""}, second}},
+      {"bad",
+       {header,
+        first,
+        Row(2),
+        Row(8),
+        {"5", "\"戊\"x", "", "", "", "", ""},
+        {"abc", "己", "", "0x", "", "", "-"}}},
+  };
+  Bytes good;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult results[2];
+    Bytes tables[2];
+    for (bool reversed : {false, true}) {
+      WriteFileBytes(table, EditorWrittenFile(states, SampleRows(states, 2)));
+      const std::string in = dir_.File("states.csv");
+      WriteText(in, csv(c.rows, reversed));
+      results[reversed] = RunTool({"import", table, "--from", in});
+      tables[reversed] = ReadFileBytes(table);
+    }
+    EXPECT_EQ(results[0].status, results[1].status);
+    EXPECT_EQ(results[0].err, results[1].err);
+    EXPECT_EQ(tables[0], tables[1]);
+    if (results[0].status == 0) good = tables[0];
+  }
+  // The good file's memo LF became a CR LF line break.
+  EXPECT_EQ(good, EditorWrittenFile(states, {Boxes(states, {{"编号", "1"},
+                                                            {"名称", "甲"},
+                                                            {"未知1", "2"},
+                                                            {"未知2", "3"},
+                                                            {"未知3", "4"},
+                                                            {"说明", "一\r\n二"},
+                                                            {"未知4", "5"}}),
+                                             Boxes(states, {{"编号", "2"}, {"名称", "乙"}})}));
 }
 
 TEST_F(ImportTest, CsvEncodingsAndBlankLines) {
