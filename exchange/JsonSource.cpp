@@ -374,6 +374,7 @@ class JsonSource : public ImportSource {
   // text, or the type name of a value that is no text.
   struct Member {
     std::string key;
+    bool plain = false;  // the key can be looked for as it is written (IsPlainKey)
     size_t field = kNoField;
     std::string text;
     const char* typeName = nullptr;
@@ -503,14 +504,17 @@ class JsonSource : public ImportSource {
   // later value; a field is given by the first key that names it.
   bool ReadMembers(std::vector<std::string>* boxes) {
     size_t count = 0;
-    Token token = lexer_->Scan();
+    // Records mostly name their members in the same order: the member in
+    // this place of the record before most likely has this key, and is
+    // looked for first as it was written there.
+    bool inPlace = KeyInPlace(count);
+    Token token = inPlace ? Token::value_string : lexer_->Scan();
     if (token != Token::end_object) {
       for (;;) {
         if (token != Token::value_string) return Fault();
-        std::string& key = lexer_->Text();
-        // Records mostly name their members in the same order: the member
-        // in this place of the record before most likely has this key.
-        const bool inPlace = count < members_.size() && members_[count].key == key;
+        std::string& read = lexer_->Text();
+        if (!inPlace) inPlace = count < members_.size() && members_[count].key == read;
+        const std::string& key = inPlace ? members_[count].key : read;
         const size_t field = inPlace ? members_[count].field : FieldOf(key);
         // A key met before in this record keeps its member. Only a field
         // already named in this record can have one.
@@ -523,7 +527,10 @@ class JsonSource : public ImportSource {
         if (index == kNoMember) {
           if (count == members_.size()) members_.emplace_back();
           index = count++;
-          if (!inPlace) members_[index].key.swap(key);
+          if (!inPlace) {
+            members_[index].key.swap(read);
+            members_[index].plain = IsPlainKey(members_[index].key);
+          }
           members_[index].field = field;
           if (field != kNoField && memberOfField_[field] == kNoMember) {
             memberOfField_[field] = index;
@@ -533,7 +540,7 @@ class JsonSource : public ImportSource {
         std::string* value =
             field != kNoField && memberOfField_[field] == index ? &(*boxes)[field] : &member->text;
         if (!lexer_->Take(':')) return Fault();
-        token = lexer_->Scan(value);
+        token = lexer_->TakeAsciiString(value) ? Token::value_string : lexer_->Scan(value);
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
@@ -573,11 +580,27 @@ class JsonSource : public ImportSource {
           if (lexer_->Take('}')) break;
           return Fault();
         }
-        token = lexer_->Scan();
+        inPlace = KeyInPlace(count);
+        token = inPlace ? Token::value_string : lexer_->Scan();
       }
     }
     members_.resize(count);
     return true;
+  }
+
+  // Whether the next key is the one of member `index` of the record before,
+  // written as it is, read in place.
+  bool KeyInPlace(size_t index) {
+    return index < members_.size() && members_[index].plain &&
+           lexer_->TakeString(members_[index].key);
+  }
+
+  // Whether `key` can be looked for as it is written: no quote, backslash
+  // or control character (it is well-formed UTF-8, having been read).
+  static bool IsPlainKey(const std::string& key) {
+    return std::none_of(key.begin(), key.end(), [](char c) {
+      return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
   }
 
   // The field a key names, remembered for the keys met before.

@@ -35,8 +35,6 @@ constexpr std::array<ByteClass, 256> kClasses = MakeClasses();
 
 bool Continues(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 bool InRange(unsigned char b, unsigned char low, unsigned char high) {
   return b >= low && b <= high;
 }
@@ -143,7 +141,7 @@ JsonToken JsonTokens::Scan(std::string* text) {
     const char* run = input_->Run();
     const size_t n = input_->RunLength();
     size_t i = 0;
-    while (i < n && static_cast<unsigned char>(run[i]) <= ' ' && IsSpace(run[i])) ++i;
+    while (i < n && static_cast<unsigned char>(run[i]) <= ' ' && IsJsonSpace(run[i])) ++i;
     input_->Skip(i);
     if (i < n) break;
   }
@@ -188,7 +186,7 @@ JsonToken JsonTokens::Scan(std::string* text) {
 
 bool JsonTokens::TakeAfterSpace(char c) {
   if (failed_ || !started_) return false;
-  while (!input_->AtEnd() && IsSpace(input_->Current())) input_->Advance();
+  while (!input_->AtEnd() && IsJsonSpace(input_->Current())) input_->Advance();
   if (input_->AtEnd() || input_->Current() != c) return false;
   input_->Advance();
   return true;
@@ -201,6 +199,21 @@ JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
     input_->Advance();
   }
   return token;
+}
+
+bool JsonTokens::TakeAsciiString(std::string* text) {
+  if (failed_ || !started_) return false;
+  const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
+  const size_t n = input_->RunLength();
+  size_t i = 0;
+  while (i < n && run[i] <= ' ' && IsJsonSpace(static_cast<char>(run[i]))) ++i;
+  if (i == n || run[i] != '"') return false;
+  const size_t start = ++i;
+  while (i < n && run[i] < 0x80 && kClasses[run[i]] == kPlain) ++i;
+  if (i == n || run[i] != '"') return false;
+  text->assign(reinterpret_cast<const char*>(run + start), i - start);
+  input_->Skip(i + 1);
+  return true;
 }
 
 JsonToken JsonTokens::String() {

@@ -10,14 +10,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "exchange/InputBytes.h"
 
 namespace tbl {
 
 using JsonToken = nlohmann::detail::lexer_base<nlohmann::ordered_json>::token_type;
+
+// JSON's whitespace: space, LF, CR and tab.
+inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 class JsonTokens {
  public:
@@ -40,6 +45,31 @@ class JsonTokens {
     }
     return TakeAfterSpace(c);
   }
+
+  // Whether the next token is a string written as `text` is, byte for byte
+  // and without an escape, in the bytes the buffer holds now: if so it is
+  // read (Text() is left as it was); if not, nothing is read. `text` must
+  // be well-formed UTF-8 without a quote, a backslash or a control
+  // character, so that the bytes can only be that string.
+  bool TakeString(std::string_view text) {
+    if (failed_ || !started_) return false;
+    const char* run = input_->Run();
+    const size_t n = input_->RunLength();
+    size_t i = 0;
+    while (i < n && static_cast<unsigned char>(run[i]) <= ' ' && IsJsonSpace(run[i])) ++i;
+    if (n - i < text.size() + 2 || run[i] != '"' || run[i + 1 + text.size()] != '"' ||
+        std::memcmp(run + i + 1, text.data(), text.size()) != 0) {
+      return false;
+    }
+    input_->Skip(i + text.size() + 2);
+    return true;
+  }
+
+  // Whether the next token is a string of ASCII text without an escape
+  // that lies whole in the buffer: if so it is read into *text (replacing
+  // what it held); if not, nothing is read, and Scan reads the token that
+  // is there. The numbers most records hold are written so.
+  bool TakeAsciiString(std::string* text);
 
   // The value of the token Scan returned last: the text of a value_string
   // (the caller may take it), the number of a value_integer, value_unsigned

@@ -329,6 +329,26 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
        1,
        "不是有效的 JSON：第 1 行第 50 列：",
        {}},
+      // Keys and values are first looked for as the record before wrote
+      // them; any other way of writing them reads the same.
+      {"keys and values written out, escaped and spaced",
+       "{\"records\": [{\"编号\":\"1\",\"名称\":\"甲\"},"
+       " {\"\\u7f16\\u53f7\":\"2\",\"名称\":\"乙\"},\n"
+       "  { \"编号\" : \"3\" ,\n \"名称\"\t: \"丙\" },"
+       " {\"名称\":\"丁\",\"编号\":\"\\u0034\"},"
+       " {\"编号\":\"5\",\"名称\":\"戊\",\"编号\":\"6\"}]}",
+       0,
+       "",
+       {{{"编号", "1"}, {"名称", "甲"}},
+        {{"编号", "2"}, {"名称", "乙"}},
+        {{"编号", "3"}, {"名称", "丙"}},
+        {{"编号", "4"}, {"名称", "丁"}},
+        {{"编号", "6"}, {"名称", "戊"}}}},
+      {"a key with a quote is not looked for as it is written",
+       R"({"records": [{"a\"b": "1"}, {"a"b": "2"}]})",
+       1,
+       "不是有效的 JSON：第 1 行第 33 列：",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
