@@ -296,6 +296,9 @@ class JsonSource : public ImportSource {
     input_->Rewind();
     lexer_ = std::make_unique<JsonTokens>(input_.get());
     memberOfField_.resize(schema_.fields.size());
+    for (const FieldSpec& field : schema_.fields) {
+      memo_.push_back(field.controlKind == ControlKind::Memo);
+    }
   }
 
   const Status& status() const override {
@@ -359,7 +362,7 @@ class JsonSource : public ImportSource {
       if (member.typeName != nullptr) {
         problems->push_back(
             {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
-      } else if (schema_.fields[field].controlKind == ControlKind::Memo) {
+      } else if (memo_[field]) {
         (*boxes)[field] = MemoLineBreaks((*boxes)[field]);
       }
     }
@@ -540,7 +543,7 @@ class JsonSource : public ImportSource {
         std::string* value =
             field != kNoField && memberOfField_[field] == index ? &(*boxes)[field] : &member->text;
         if (!lexer_->Take(':')) return Fault();
-        token = lexer_->TakeAsciiString(value) ? Token::value_string : lexer_->Scan(value);
+        token = lexer_->TakePlainString(value) ? Token::value_string : lexer_->Scan(value);
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
@@ -628,6 +631,7 @@ class JsonSource : public ImportSource {
   std::vector<std::string> texts_;     // the box texts of the current record
   std::vector<Member> members_;        // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
+  std::vector<char> memo_;             // per field: whether its box is a memo
   std::unordered_map<std::string, size_t> fieldOfKey_;
 };
 

@@ -201,7 +201,7 @@ JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
   return token;
 }
 
-bool JsonTokens::TakeAsciiString(std::string* text) {
+bool JsonTokens::TakePlainString(std::string* text) {
   if (failed_ || !started_) return false;
   const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
   const size_t n = input_->RunLength();
@@ -209,7 +209,18 @@ bool JsonTokens::TakeAsciiString(std::string* text) {
   while (i < n && run[i] <= ' ' && IsJsonSpace(static_cast<char>(run[i]))) ++i;
   if (i == n || run[i] != '"') return false;
   const size_t start = ++i;
-  while (i < n && run[i] < 0x80 && kClasses[run[i]] == kPlain) ++i;
+  while (i < n) {
+    const ByteClass k = kClasses[run[i]];
+    if (k == kPlain) {
+      ++i;
+    } else if (k == kLeadOfThree && n - i >= 3 && Continues(run[i + 1]) && Continues(run[i + 2])) {
+      i += 3;
+    } else if (k == kLeadOfTwo && n - i >= 2 && Continues(run[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
   if (i == n || run[i] != '"') return false;
   text->assign(reinterpret_cast<const char*>(run + start), i - start);
   input_->Skip(i + 1);

@@ -65,11 +65,12 @@ class JsonTokens {
     return true;
   }
 
-  // Whether the next token is a string of ASCII text without an escape
-  // that lies whole in the buffer: if so it is read into *text (replacing
-  // what it held); if not, nothing is read, and Scan reads the token that
-  // is there. The numbers most records hold are written so.
-  bool TakeAsciiString(std::string* text);
+  // Whether the next token is a string without an escape that lies whole
+  // in the buffer and is made of ASCII, two- and three-byte characters
+  // only: if so it is read into *text (replacing what it held); if not,
+  // nothing is read, and Scan reads (and judges) the token that is there.
+  // Most values of most records are written so.
+  bool TakePlainString(std::string* text);
 
   // The value of the token Scan returned last: the text of a value_string
   // (the caller may take it), the number of a value_integer, value_unsigned
