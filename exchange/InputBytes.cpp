@@ -29,13 +29,14 @@ std::unique_ptr<InputBytes> InputBytes::OfText(std::string text) {
 
 bool InputBytes::Refill() {
   if (fileEnded_) return pos_ < end_;
-  // Keep the bytes not read yet, at the front.
-  size_t kept = end_ - pos_;
-  if (pos_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + pos_, kept);
-    consumed_ += pos_;
-    pos_ = 0;
-    end_ = kept;
+  // Keep the bytes not read yet (and the ones held), at the front.
+  const size_t keepFrom =
+      hold_ == kNoHold ? pos_ : std::min(pos_, static_cast<size_t>(hold_ - consumed_));
+  if (keepFrom > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + keepFrom, end_ - keepFrom);
+    consumed_ += keepFrom;
+    pos_ -= keepFrom;
+    end_ -= keepFrom;
   }
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   data_ = buffer_.data();
@@ -70,6 +71,7 @@ void InputBytes::Rewind() {
   pos_ = 0;
   end_ = 0;
   consumed_ = 0;
+  hold_ = kNoHold;
   fileOffset_ = 0;
   fileEnded_ = !status_.ok();
   if (buffer_.size() > kBufferBytes) {

@@ -47,6 +47,16 @@ class InputBytes {
   // How many bytes lie before the read position.
   uint64_t Offset() const { return consumed_ + pos_; }
 
+  // Keeps the bytes from `offset` (at most Offset()) on in the buffer while
+  // reading goes on, growing it as needed, until the next Hold or Release:
+  // so that a reader may point into a piece it has read. The bytes may
+  // move; At finds them.
+  void Hold(uint64_t offset) { hold_ = offset; }
+  void Release() { hold_ = kNoHold; }
+  // The byte at `offset`, which lies between the one last held and the
+  // read position.
+  const char* At(uint64_t offset) const { return data_ + static_cast<size_t>(offset - consumed_); }
+
   // Starts again from the first byte.
   void Rewind();
 
@@ -64,6 +74,8 @@ class InputBytes {
   size_t pos_ = 0;
   size_t end_ = 0;
   uint64_t consumed_ = 0;  // bytes of the input before data_[0]
+  static constexpr uint64_t kNoHold = ~uint64_t{0};
+  uint64_t hold_ = kNoHold;  // the first byte a refill keeps, if any is held
   uint64_t fileOffset_ = 0;
   bool fileEnded_ = false;
   Status status_;

@@ -296,6 +296,8 @@ class JsonSource : public ImportSource {
     input_->Rewind();
     lexer_ = std::make_unique<JsonTokens>(input_.get());
     memberOfField_.resize(schema_.fields.size());
+    held_.resize(schema_.fields.size());
+    texts_.resize(schema_.fields.size());
     for (const FieldSpec& field : schema_.fields) {
       memo_.push_back(field.controlKind == ControlKind::Memo);
     }
@@ -306,8 +308,9 @@ class JsonSource : public ImportSource {
   }
 
   bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) override {
-    if (!ReadRecord(&texts_, problems)) return false;
-    boxes->assign(texts_.begin(), texts_.end());
+    if (!ReadRecord(problems)) return false;
+    boxes->resize(texts_.size());
+    for (size_t f = 0; f < texts_.size(); ++f) (*boxes)[f] = Box(f);
     return true;
   }
 
@@ -320,13 +323,23 @@ class JsonSource : public ImportSource {
   }
 
  private:
-  // Reads the next record's texts into *boxes, as Next does.
-  bool ReadRecord(std::vector<std::string>* boxes, std::vector<ImportProblem>* problems) {
+  // The text of field `f`'s box in the current record.
+  std::string_view Box(size_t f) const {
+    const Held& held = held_[f];
+    return held.length == kNotHeld ? std::string_view(texts_[f])
+                                   : std::string_view(input_->At(held.at), held.length);
+  }
+
+  // Reads the next record's texts, as Next does.
+  bool ReadRecord(std::vector<ImportProblem>* problems) {
     if (place_ == Place::kBefore && !FindRecords()) return false;
     if (place_ != Place::kInside) return false;
+    // The record's plain values are pointed at where they lie in the input.
+    input_->Hold(input_->Offset());
     Token token = lexer_->Scan();
     if (token == Token::end_array) {
       place_ = Place::kAfter;
+      input_->Release();
       ReadToTheEnd();
       return false;
     }
@@ -336,15 +349,17 @@ class JsonSource : public ImportSource {
     }
     first_ = false;
     current_ = next_++;
-    boxes->resize(schema_.fields.size());
-    for (std::string& box : *boxes) box.clear();
+    for (size_t f = 0; f < texts_.size(); ++f) {
+      texts_[f].clear();
+      held_[f].length = kNotHeld;
+    }
     std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
     if (token != Token::begin_object) {
       if (!SkipValue(token)) return false;
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
-    if (!ReadMembers(boxes)) return false;
+    if (!ReadMembers()) return false;
     for (size_t m = 0; m < members_.size(); ++m) {
       const Member& member = members_[m];
       const std::string& key = member.key;
@@ -363,7 +378,8 @@ class JsonSource : public ImportSource {
         problems->push_back(
             {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
       } else if (memo_[field]) {
-        (*boxes)[field] = MemoLineBreaks((*boxes)[field]);
+        texts_[field] = MemoLineBreaks(Box(field));
+        held_[field].length = kNotHeld;
       }
     }
     return true;
@@ -502,10 +518,10 @@ class JsonSource : public ImportSource {
   }
 
   // Reads a record's members into members_ after its opening brace, the
-  // value of the member that gives a field straight into its box of
-  // *boxes. A key that appears again keeps its first place and takes the
+  // value of the member that gives a field straight into its box (held_
+  // or texts_). A key that appears again keeps its first place and takes the
   // later value; a field is given by the first key that names it.
-  bool ReadMembers(std::vector<std::string>* boxes) {
+  bool ReadMembers() {
     size_t count = 0;
     // Records mostly name their members in the same order: the member in
     // this place of the record before most likely has this key, and is
@@ -540,10 +556,18 @@ class JsonSource : public ImportSource {
           }
         }
         Member* member = &members_[index];
-        std::string* value =
-            field != kNoField && memberOfField_[field] == index ? &(*boxes)[field] : &member->text;
+        const bool gives = field != kNoField && memberOfField_[field] == index;
+        std::string* value = gives ? &texts_[field] : &member->text;
         if (!lexer_->Take(':')) return Fault();
-        token = lexer_->TakePlainString(value) ? Token::value_string : lexer_->Scan(value);
+        uint64_t at = 0;
+        size_t length = 0;
+        if (lexer_->TakePlainString(&at, &length)) {
+          token = Token::value_string;
+          if (gives) held_[field] = {at, length};
+        } else {
+          token = lexer_->Scan(value);
+          if (gives) held_[field].length = kNotHeld;
+        }
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
@@ -628,7 +652,14 @@ class JsonSource : public ImportSource {
   bool first_ = true;
   size_t next_ = 0;
   size_t current_ = 0;
-  std::vector<std::string> texts_;     // the box texts of the current record
+  // Where a box's text lies in the input, unless length is kNotHeld.
+  struct Held {
+    uint64_t at = 0;
+    size_t length = 0;
+  };
+  static constexpr size_t kNotHeld = static_cast<size_t>(-1);
+  std::vector<Held> held_;             // per field, in the current record
+  std::vector<std::string> texts_;     // per field: its box text, when not held
   std::vector<Member> members_;        // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::vector<char> memo_;             // per field: whether its box is a memo

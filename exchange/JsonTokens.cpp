@@ -201,7 +201,7 @@ JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
   return token;
 }
 
-bool JsonTokens::TakePlainString(std::string* text) {
+bool JsonTokens::TakePlainString(uint64_t* at, size_t* length) {
   if (failed_ || !started_) return false;
   const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
   const size_t n = input_->RunLength();
@@ -222,7 +222,8 @@ bool JsonTokens::TakePlainString(std::string* text) {
     }
   }
   if (i == n || run[i] != '"') return false;
-  text->assign(reinterpret_cast<const char*>(run + start), i - start);
+  *at = input_->Offset() + start;
+  *length = i - start;
   input_->Skip(i + 1);
   return true;
 }

@@ -67,10 +67,11 @@ class JsonTokens {
 
   // Whether the next token is a string without an escape that lies whole
   // in the buffer and is made of ASCII, two- and three-byte characters
-  // only: if so it is read into *text (replacing what it held); if not,
-  // nothing is read, and Scan reads (and judges) the token that is there.
-  // Most values of most records are written so.
-  bool TakePlainString(std::string* text);
+  // only: if so it is read, and its text is the `*length` bytes at input
+  // offset `*at` (see InputBytes::Hold); if not, nothing is read, and Scan
+  // reads (and judges) the token that is there. Most values of most
+  // records are written so.
+  bool TakePlainString(uint64_t* at, size_t* length);
 
   // The value of the token Scan returned last: the text of a value_string
   // (the caller may take it), the number of a value_integer, value_unsigned

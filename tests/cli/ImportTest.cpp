@@ -287,6 +287,15 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
   };
   std::string many = "{\"records\": [\n";
   for (int i = 0; i < 3000; ++i) many += "{\"编号\": " + std::to_string(i) + "},\n";
+  // Records past the end of the first read of the file (a mebibyte).
+  std::string lots = "{\"records\": [\n";
+  std::vector<std::vector<std::pair<std::string, std::string>>> lotsRead;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string id = std::to_string(i);
+    lots += std::string(i ? ",\n" : "") + "{\"编号\":\"" + id + "\",\"名称\":\"名字" + id + "\"}";
+    lotsRead.push_back({{"编号", id}, {"名称", "名字" + id}});
+  }
+  lots += "]}";
   const std::vector<Case> cases = {
       {"key named twice in a record",
        R"({"records": [{"编号": "1", "名称": "甲", "编号": 2}]})",
@@ -344,6 +353,7 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
         {{"编号", "3"}, {"名称", "丙"}},
         {{"编号", "4"}, {"名称", "丁"}},
         {{"编号", "6"}, {"名称", "戊"}}}},
+      {"records across the edge of the read buffer", lots, 0, "", lotsRead},
       {"a key with a quote is not looked for as it is written",
        R"({"records": [{"a\"b": "1"}, {"a"b": "2"}]})",
        1,

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/TestFiles.h"
 #include "exchange/InputBytes.h"
+#include "exchange/JsonTokens.h"
 #include "support/JsonTokensAgree.h"
 #include "tablefile/Env.h"
 
@@ -105,6 +107,56 @@ TEST(JsonTokensTest, AgreeWithTheLibraryAcrossTheReadBuffer) {
       std::unique_ptr<InputBytes> input;
       ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), file, &input, bufferBytes).ok());
       EXPECT_EQ(JsonTokensDisagree(text, input.get()), "") << text << " by " << bufferBytes;
+    }
+  }
+}
+
+// Strings taken where they lie in the input: escape-free ones of one-,
+// two- and three-byte characters are, anything else is left to Scan. What
+// is held stays readable however often the buffer is refilled behind it.
+TEST(JsonTokensTest, PlainStringsAreTakenWhereTheyLieWhileHeld) {
+  const std::string text = R"([ "甲乙", "", "ab,c", "x\"y", "é", "😀", 7, "末"])";
+  const std::vector<std::string> expected = {"甲乙", "", "ab,c", "x\"y", "é", "😀", "", "末"};
+  const std::vector<bool> plain = {true, true, true, false, true, false, false, true};
+  TempDir dir;
+  const std::string file = dir.File("values.json");
+  WriteFileBytes(file, Bytes(text.begin(), text.end()));
+  for (size_t bufferBytes : {1, 2, 3, 5, 8, 64}) {
+    SCOPED_TRACE(bufferBytes);
+    std::unique_ptr<InputBytes> input;
+    ASSERT_TRUE(InputBytes::OpenFile(Env::Default(), file, &input, bufferBytes).ok());
+    JsonTokens tokens(input.get());
+    ASSERT_EQ(tokens.Scan(), JsonToken::begin_array);
+    input->Hold(input->Offset());
+    std::vector<std::pair<uint64_t, size_t>> taken;
+    std::vector<std::string> scanned;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      if (k > 0) {
+        ASSERT_TRUE(tokens.Take(','));
+      }
+      uint64_t at = 0;
+      size_t length = 0;
+      // A string that reaches beyond the buffer is left to Scan too.
+      const bool took = tokens.TakePlainString(&at, &length);
+      EXPECT_TRUE(!took || plain[k]) << k;
+      if (bufferBytes > text.size()) {
+        EXPECT_EQ(took, plain[k]) << k;
+      }
+      if (took) {
+        taken.emplace_back(at, length);
+        scanned.emplace_back();
+      } else {
+        const JsonToken token = tokens.Scan();
+        scanned.push_back(token == JsonToken::value_string ? tokens.Text() : "");
+        taken.emplace_back(0, std::string::npos);
+      }
+    }
+    ASSERT_TRUE(tokens.Take(']'));
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const auto [at, length] = taken[k];
+      const std::string got =
+          length == std::string::npos ? scanned[k] : std::string(input->At(at), length);
+      EXPECT_EQ(got, expected[k]) << k;
     }
   }
 }
