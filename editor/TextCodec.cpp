@@ -148,7 +148,7 @@ char* DecodeGbkTo(std::string_view bytes, LineMode mode, char* out, const AsciiS
     const unsigned next = i + 1 < n ? in[i + 1] : 0;
     if (b == '\r' || b == '\n') {
       if (mode == LineMode::MultiLine && b == '\r' && next == '\n') {
-        if (mark != nullptr && (mark->has['\r'] || mark->has['\n'])) seen = true;
+        if (mark != nullptr && (mark->has[unsigned{'\r'}] || mark->has[unsigned{'\n'}])) seen = true;
         *out++ = '\r';
         *out++ = '\n';
         i += 2;
