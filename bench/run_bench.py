@@ -266,24 +266,30 @@ def main():
     # On a virtual machine that hands free memory back to its host, much of
     # it is the host supplying the new pages again, and it varies widely;
     # the three take turns, in a turning order, so that each sees the same
-    # spells of it.
+    # spells of it. The export the CSV import is held against takes its
+    # turn among them too: the machine's speed drifts over minutes, and a
+    # ratio of two figures taken minutes apart would carry that drift.
     blank = os.path.join(work, "written.bin")
+    again = os.path.join(work, "again.csv")
 
     def fresh_blank():
         if os.path.exists(blank):
             os.remove(blank)
         fresh()
-    takers = (("csv", [tool, "import", copy, "--from", csv_out], lambda: fresh() or warm(csv_out)),
+    takers = (("export", [tool, "export", obj, "-o", again], lambda: warm(obj)),
+              ("csv", [tool, "import", copy, "--from", csv_out], lambda: fresh() or warm(csv_out)),
               ("dd", ["dd", "if=" + obj, "of=" + blank, "bs=4M", "conv=fsync", "status=none"],
                lambda: fresh_blank() or warm(obj)),
               ("json", [tool, "import", copy, "--from", json_out],
                lambda: fresh() or warm(json_out)))
     taken = take_turns(takers, runs, turning=True)
     os.remove(blank)
-    (ic_wall, ic_cpu, ic_peak), (dw_wall, dw_cpu, _), (ij_wall, ij_cpu, ij_peak) = (
-        taken[n] for n in ("csv", "dd", "json"))
-    row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV", (ex_cpu, ex_wall),
-        "≤ 2× (CPU), ≤ 64 MiB", ic_peak, ok=ic_cpu <= 2 * ex_cpu and ic_peak <= 64 * 1024)
+    os.remove(again)
+    (et_wall, et_cpu, _), (ic_wall, ic_cpu, ic_peak), (dw_wall, dw_cpu, _), \
+        (ij_wall, ij_cpu, ij_peak) = (taken[n] for n in ("export", "csv", "dd", "json"))
+    row("import CSV, 200k ObjectBase", (ic_cpu, ic_wall), "export CSV, same rounds",
+        (et_cpu, et_wall), "≤ 2× (CPU), ≤ 64 MiB", ic_peak,
+        ok=ic_cpu <= 2 * et_cpu and ic_peak <= 64 * 1024)
     row("  (dd: the same bytes written+flushed)", (dw_cpu, dw_wall), "import CSV",
         (ic_cpu, ic_wall), "(reference)", None)
     row("import JSON, 200k ObjectBase", (ij_cpu, ij_wall), "import CSV", (ic_cpu, ic_wall),
