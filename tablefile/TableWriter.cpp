@@ -1,11 +1,10 @@
 #include "tablefile/TableWriter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "tablefile/BlockWriter.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
@@ -14,80 +13,33 @@
 namespace tbl {
 namespace {
 
-constexpr size_t kBlock = RawFile::kUncachedBlock;
-
-// A new file is written in pieces of this size (a multiple of kBlock); a
-// file that fills one is large enough to be written past the system's
-// cache, so that its pages do not have to be found in memory first.
-constexpr size_t kPieceBytes = size_t{4} << 20;
-
-size_t RoundUpToBlock(size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBlock; }
-
-struct AlignedDelete {
-  void operator()(uint8_t* bytes) const { ::operator delete[](bytes, std::align_val_t{kBlock}); }
-};
-
 // Writes the count field and the records `next` makes, from the start of
-// the file on, in pieces that start and end on block boundaries (only the
-// last one ends where the file does), then puts their number into the
-// count field. At most `expected` records (at least 1) are likely, which
-// bounds the pieces; more than TableLayout::kMaxRecords are refused.
+// the file on, then puts their number into the count field. At most
+// `expected` records are likely, which bounds the memory a small table
+// takes; more than TableLayout::kMaxRecords are refused.
 Status WriteTable(RawFile& file, uint32_t recordSize, int64_t expected, const RecordStream& next) {
   const TableLayout layout(recordSize);
   const size_t header = static_cast<size_t>(layout.RecordOffset(0));
-  const int64_t likely =
-      std::clamp<int64_t>(expected, 1, static_cast<int64_t>(kPieceBytes / recordSize + 1));
-  const size_t piece =
-      std::min(kPieceBytes, RoundUpToBlock(header + static_cast<size_t>(likely) * recordSize));
-  // The file's bytes from `written` on: at most a piece, the record that
-  // crosses its end and the padding of the last block.
-  const size_t capacity = piece + RoundUpToBlock(recordSize);
-  std::unique_ptr<uint8_t[], AlignedDelete> buffer(new (std::align_val_t{kBlock})
-                                                       uint8_t[capacity]);
-  std::memset(buffer.get(), 0, header);      // the count field, filled in at the end
-  std::array<uint8_t, kBlock> firstBlock{};  // kept to fill in the count field
-  uint64_t written = 0;
-  size_t used = header;
-  bool uncached = false;
+  const uint64_t likely = expected >= static_cast<int64_t>(BlockWriter::kPieceBytes / recordSize)
+                              ? BlockWriter::kPieceBytes
+                              : layout.FileLength(std::max<int64_t>(expected, 1));
+  BlockWriter writer(file, likely, std::max<size_t>(recordSize, header));
+  std::memset(writer.Room(header), 0, header);  // the count field, filled in at the end
+  if (Status added = writer.Added(header); !added.ok()) return added;
   int64_t count = 0;
   for (bool ended = false; !ended;) {
     // Not filled beforehand: each record is zeroed as it is made, so the
     // pages that a short input never reaches are never touched.
-    uint8_t* record = buffer.get() + used;
+    uint8_t* record = writer.Room(recordSize);
     std::memset(record, 0, recordSize);
     if (Status made = next(record, &ended); !made.ok()) return made;
     if (ended) break;
     if (count == TableLayout::kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
     ++count;
-    used += recordSize;
-    if (used < piece) continue;
-    if (written == 0) {
-      if (piece == kPieceBytes) {
-        if (Status asked = file.WriteUncached(&uncached); !asked.ok()) return asked;
-      }
-      std::memcpy(firstBlock.data(), buffer.get(), kBlock);
-    }
-    const size_t whole = used / kBlock * kBlock;
-    if (Status put = file.WriteAt(written, buffer.get(), whole); !put.ok()) return put;
-    written += whole;
-    used -= whole;
-    std::memmove(buffer.get(), buffer.get() + whole, used);
+    if (Status added = writer.Added(recordSize); !added.ok()) return added;
   }
   const TableLayout::CountField field = TableLayout::EncodeCount(count);
-  if (written == 0) std::memcpy(buffer.get(), field.data(), field.size());
-  // Uncached, the last block is written whole and the file cut back after.
-  const size_t tail = uncached ? RoundUpToBlock(used) : used;
-  std::memset(buffer.get() + used, 0, tail - used);
-  if (tail > 0) {
-    if (Status put = file.WriteAt(written, buffer.get(), tail); !put.ok()) return put;
-  }
-  if (written > 0) {
-    std::memcpy(firstBlock.data(), field.data(), field.size());
-    std::memcpy(buffer.get(), firstBlock.data(), kBlock);
-    if (Status put = file.WriteAt(0, buffer.get(), kBlock); !put.ok()) return put;
-  }
-  if (tail > used) return file.Truncate(written + used);
-  return Status::Ok();
+  return writer.Finish(field.data(), field.size());
 }
 
 // Holds the table at `target` (when there is one) against other writers,
