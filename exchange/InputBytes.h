@@ -53,6 +53,9 @@ class InputBytes {
   // move; At finds them.
   void Hold(uint64_t offset) { hold_ = offset; }
   void Release() { hold_ = kNoHold; }
+  // Moves the read position back to `offset`, which lies between the byte
+  // last held and the read position.
+  void MoveBack(uint64_t offset) { pos_ = static_cast<size_t>(offset - consumed_); }
   // The byte at `offset`, which lies between the one last held and the
   // read position.
   const char* At(uint64_t offset) const { return data_ + static_cast<size_t>(offset - consumed_); }

@@ -353,12 +353,16 @@ class JsonSource : public ImportSource {
       texts_[f].clear();
       held_[f].length = kNotHeld;
     }
-    std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
     if (token != Token::begin_object) {
+      shape_.clear();
+      std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
       if (!SkipValue(token)) return false;
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
+    if (ReadAsBefore()) return true;
+    std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
+    const size_t problemsBefore = problems->size();
     if (!ReadMembers()) return false;
     for (size_t m = 0; m < members_.size(); ++m) {
       const Member& member = members_[m];
@@ -382,18 +386,87 @@ class JsonSource : public ImportSource {
         held_[field].length = kNotHeld;
       }
     }
+    TakeShape(problems->size() == problemsBefore);
     return true;
+  }
+
+  // Keeps the shape of the record just read for ReadAsBefore when it had no
+  // problem and each member was a plain key, naming a field of its own, and
+  // a plain text value; forgets it otherwise.
+  void TakeShape(bool noProblem) {
+    shape_.clear();
+    bool plain = noProblem;
+    for (size_t m = 0; m < members_.size() && plain; ++m) {
+      const Member& member = members_[m];
+      plain = member.plain && member.plainValue && member.field != kNoField &&
+              memberOfField_[member.field] == m && member.typeName == nullptr;
+    }
+    if (!plain || members_.empty()) return;
+    for (const Member& member : members_)
+      shape_.push_back({"\"" + member.key + "\":", member.field});
+  }
+
+  // Reads the members of a record after its opening brace when it is
+  // written as the one before it was (shape_): the same keys in the same
+  // order, each followed by a text, with no whitespace. A plain text is
+  // pointed at where it lies; any other text is read as a token. Reads
+  // nothing otherwise, and the record is read the general way; read so, it
+  // would give the same boxes and no problem.
+  bool ReadAsBefore() {
+    if (shape_.empty()) return false;
+    const uint64_t begin = input_->Offset();
+    for (size_t m = 0; m < shape_.size(); ++m) {
+      const std::string& prefix = shape_[m].prefix;  // "key":
+      const size_t field = shape_[m].field;
+      const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
+      const size_t n = input_->RunLength();
+      if (n <= prefix.size() || std::memcmp(run, prefix.data(), prefix.size()) != 0 ||
+          run[prefix.size()] != '"') {
+        return Back(begin);
+      }
+      const size_t start = prefix.size() + 1;
+      const size_t length = PlainStringBytes(run + start, n - start);
+      if (start + length < n && run[start + length] == '"') {
+        held_[field] = {input_->Offset() + start, length};
+        input_->Skip(start + length + 1);
+      } else {
+        // A text with escapes, or one that goes on past the buffer.
+        input_->Skip(prefix.size());
+        if (lexer_->Scan(&texts_[field]) != Token::value_string) return Back(begin);
+        held_[field].length = kNotHeld;
+      }
+      const char end = m + 1 < shape_.size() ? ',' : '}';
+      if (input_->RunLength() == 0 || input_->Current() != end) return Back(begin);
+      input_->Advance();
+    }
+    for (const ShapeMember& member : shape_) {
+      if (memo_[member.field]) {
+        texts_[member.field] = MemoLineBreaks(Box(member.field));
+        held_[member.field].length = kNotHeld;
+      }
+    }
+    return true;
+  }
+
+  // Goes back to `offset` in the record, forgetting the texts read since.
+  bool Back(uint64_t offset) {
+    input_->MoveBack(offset);
+    for (const ShapeMember& member : shape_) {
+      texts_[member.field].clear();
+      held_[member.field].length = kNotHeld;
+    }
+    return false;
   }
 
   static constexpr size_t kNoField = static_cast<size_t>(-1);
   static constexpr size_t kNoMember = static_cast<size_t>(-1);
   enum class Place { kBefore, kInside, kAfter };
-
   // One member of a record: its key, its field (or kNoField), and its
   // text, or the type name of a value that is no text.
   struct Member {
     std::string key;
-    bool plain = false;  // the key can be looked for as it is written (IsPlainKey)
+    bool plain = false;       // the key can be looked for as it is written (IsPlainKey)
+    bool plainValue = false;  // the value was a plain text (JsonTokens::TakePlainString)
     size_t field = kNoField;
     std::string text;
     const char* typeName = nullptr;
@@ -561,7 +634,8 @@ class JsonSource : public ImportSource {
         if (!lexer_->Take(':')) return Fault();
         uint64_t at = 0;
         size_t length = 0;
-        if (lexer_->TakePlainString(&at, &length)) {
+        member->plainValue = lexer_->TakePlainString(&at, &length);
+        if (member->plainValue) {
           token = Token::value_string;
           if (gives) held_[field] = {at, length};
         } else {
@@ -658,8 +732,15 @@ class JsonSource : public ImportSource {
     size_t length = 0;
   };
   static constexpr size_t kNotHeld = static_cast<size_t>(-1);
-  std::vector<Held> held_;             // per field, in the current record
-  std::vector<std::string> texts_;     // per field: its box text, when not held
+  std::vector<Held> held_;          // per field, in the current record
+  std::vector<std::string> texts_;  // per field: its box text, when not held
+  // The members of the record last read, written as they were, when each
+  // was plain (see TakeShape); empty otherwise.
+  struct ShapeMember {
+    std::string prefix;  // "key":
+    size_t field;
+  };
+  std::vector<ShapeMember> shape_;
   std::vector<Member> members_;        // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::vector<char> memo_;             // per field: whether its box is a memo

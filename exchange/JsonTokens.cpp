@@ -201,6 +201,23 @@ JsonToken JsonTokens::Literal(const char* word, JsonToken token) {
   return token;
 }
 
+size_t PlainStringBytes(const unsigned char* at, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    const ByteClass k = kClasses[at[i]];
+    if (k == kPlain) {
+      ++i;
+    } else if (k == kLeadOfThree && n - i >= 3 && Continues(at[i + 1]) && Continues(at[i + 2])) {
+      i += 3;
+    } else if (k == kLeadOfTwo && n - i >= 2 && Continues(at[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 bool JsonTokens::TakePlainString(uint64_t* at, size_t* length) {
   if (failed_ || !started_) return false;
   const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
@@ -209,18 +226,7 @@ bool JsonTokens::TakePlainString(uint64_t* at, size_t* length) {
   while (i < n && run[i] <= ' ' && IsJsonSpace(static_cast<char>(run[i]))) ++i;
   if (i == n || run[i] != '"') return false;
   const size_t start = ++i;
-  while (i < n) {
-    const ByteClass k = kClasses[run[i]];
-    if (k == kPlain) {
-      ++i;
-    } else if (k == kLeadOfThree && n - i >= 3 && Continues(run[i + 1]) && Continues(run[i + 2])) {
-      i += 3;
-    } else if (k == kLeadOfTwo && n - i >= 2 && Continues(run[i + 1])) {
-      i += 2;
-    } else {
-      break;
-    }
-  }
+  i += PlainStringBytes(run + i, n - i);
   if (i == n || run[i] != '"') return false;
   *at = input_->Offset() + start;
   *length = i - start;

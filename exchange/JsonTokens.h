@@ -24,6 +24,12 @@ using JsonToken = nlohmann::detail::lexer_base<nlohmann::ordered_json>::token_ty
 // JSON's whitespace: space, LF, CR and tab.
 inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// How many bytes from `at` (of `n`) a JSON string holds as they are:
+// printable ASCII but the quote and the backslash, and well-formed two- and
+// three-byte characters. Stops at anything else, or at a character the end
+// of the `n` bytes cuts.
+size_t PlainStringBytes(const unsigned char* at, size_t n);
+
 class JsonTokens {
  public:
   // Reads from `input`'s read position on, which is where the text starts;

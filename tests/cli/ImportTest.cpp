@@ -201,6 +201,47 @@ TEST_F(ImportTest, ColumnsInFieldOrderReadAsInAnyOtherOrder) {
                                              Boxes(states, {{"编号", "2"}, {"名称", "乙"}})}));
 }
 
+// A JSON record written as the one before it (the same keys in the same
+// order, no whitespace) is read in place; any other record, or a value that
+// is no plain text, is read the general way, and either way gives the same
+// boxes and names the same columns.
+TEST_F(ImportTest, JsonRecordsWrittenAsTheOneBeforeReadAsAnyOther) {
+  const TableSchema& states = *FindTable("CharacterStateBase");
+  const std::string table = dir_.File("CharacterStateBase.tbl");
+  const std::string in = dir_.File("states.json");
+  const std::string records = R"({"编号":"1","名称":"甲","说明":"一\n二"},)"
+                              R"({"编号":"2","名称":"乙","说明":"x"},)"
+                              R"({"编号":"3","名称":"\"丙\"","说明":"三\n四"},)"
+                              R"({"编号":4,"名称":"丁","说明":""},)"
+                              R"({"编号":"5", "名称":"戊","说明":""},)"
+                              R"({"编号":"6","名称":"己"},)"
+                              R"({"编号":"7","名称":"庚","说明":"","未知3":"8"},)"
+                              R"({"编号":"8","名称":"辛","说明":"y"})";
+  WriteFileBytes(table, EditorWrittenFile(states, SampleRows(states, 1)));
+  WriteText(in, "{\"records\": [" + records + "]}");
+  ToolResult r = RunTool({"import", table, "--from", in});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(table),
+            EditorWrittenFile(
+                states, {Boxes(states, {{"编号", "1"}, {"名称", "甲"}, {"说明", "一\r\n二"}}),
+                         Boxes(states, {{"编号", "2"}, {"名称", "乙"}, {"说明", "x"}}),
+                         Boxes(states, {{"编号", "3"}, {"名称", "\"丙\""}, {"说明", "三\r\n四"}}),
+                         Boxes(states, {{"编号", "4"}, {"名称", "丁"}}),
+                         Boxes(states, {{"编号", "5"}, {"名称", "戊"}}),
+                         Boxes(states, {{"编号", "6"}, {"名称", "己"}}),
+                         Boxes(states, {{"编号", "7"}, {"名称", "庚"}, {"未知3", "8"}}),
+                         Boxes(states, {{"编号", "8"}, {"名称", "辛"}, {"说明", "y"}})}));
+
+  // A record read in place names its columns by the keys as well.
+  WriteText(in, R"({"records": [{"Edit1":"1","名称":"甲"},{"Edit1":"x","名称":"乙"}]})");
+  r = RunTool({"import", table, "--from", in});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "导入失败\n"
+            "记录 1，列“Edit1”：“x”不是 32 位整数\n"
+            "共 1 处错误，文件没有改动\n");
+}
+
 TEST_F(ImportTest, CsvEncodingsAndBlankLines) {
   struct Encoded {
     const char* name;
