@@ -1,7 +1,9 @@
 // JSON import sources over any bytes, for a table chosen by the first byte:
 // reading every record and checking its boxes never crashes, the tokens the
-// import reads are the JSON library's own, and a file read in one pass
-// gives the records of the checked read unless it asks to be read again.
+// import reads are the JSON library's own, a file read in one pass gives
+// the records of the checked read unless it asks to be read again, and a
+// space after every opening brace (which keeps any record from being read
+// in place as written like the one before) changes no record or problem.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> problems;
     std::string status;
   };
-  auto readAll = [&](bool onePass) {
+  auto readAll = [&](bool onePass, const std::string& text) {
     Read read;
     std::unique_ptr<tbl::ImportSource> source;
     tbl::Status opened =
@@ -58,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   // Read in one pass, a file gives what the checked read gives, or asks to
   // be read again.
-  const Read checked = readAll(false);
-  const Read onePass = readAll(true);
+  const Read checked = readAll(false, text);
+  const Read onePass = readAll(true, text);
   if (checked.again) {
     std::fprintf(stderr, "a checked source asked to be read again\n");
     std::abort();
@@ -68,6 +70,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (!checked.opened || onePass.records != checked.records ||
        onePass.problems != checked.problems || onePass.status != checked.status)) {
     std::fprintf(stderr, "read in one pass, the records differ from the checked read\n");
+    std::abort();
+  }
+  std::string spaced;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    spaced.push_back(c);
+    if (inString) {
+      inString = escaped || c != '"';
+      escaped = !escaped && c == '\\';
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{') {
+      spaced.push_back(' ');
+    }
+  }
+  const Read apart = readAll(false, spaced);
+  if (apart.opened != checked.opened || apart.records != checked.records ||
+      apart.problems != checked.problems || apart.status.empty() != checked.status.empty()) {
+    std::fprintf(stderr, "a space after each opening brace changed what was read\n");
     std::abort();
   }
   return 0;
