@@ -241,12 +241,15 @@ def main():
     # Export against a plain Python script.
     csv_out, py_out = os.path.join(work, "ObjectBase.csv"), os.path.join(work, "anchor.csv")
     json_out = os.path.join(work, "ObjectBase.json")
-    py_wall, py_cpu, py_peak = measure(
-        [sys.executable, os.path.join(HERE, "export_anchor.py"), obj,
-         os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"], runs,
-        before=lambda: warm(obj))
-    ex_wall, ex_cpu, export_peak = measure([tool, "export", obj, "-o", csv_out], runs,
-                                           before=lambda: warm(obj))
+    # The two take turns, so that the machine's drift over minutes falls on
+    # both alike.
+    exported = take_turns(
+        (("python", [sys.executable, os.path.join(HERE, "export_anchor.py"), obj,
+                     os.path.join(big, "ObjectBase.fields.json"), py_out, "2352"],
+          lambda: warm(obj)),
+         ("export", [tool, "export", obj, "-o", csv_out], lambda: warm(obj))), runs)
+    (py_wall, py_cpu, py_peak), (ex_wall, ex_cpu, export_peak) = (
+        exported[n] for n in ("python", "export"))
     row("export CSV, 200k ObjectBase", (ex_cpu, ex_wall), "Python struct+csv",
         (py_cpu, py_wall), "≥ 25× faster, ≤ 16 MiB", export_peak, ratio=py_cpu / ex_cpu,
         ok=py_cpu / ex_cpu >= 25 and export_peak <= 16 * 1024)
