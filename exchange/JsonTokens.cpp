@@ -240,25 +240,14 @@ JsonToken JsonTokens::String() {
     if (input_->AtEnd()) return Fail();
     const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
     const size_t n = input_->RunLength();
-    size_t i = 0;
-    // A whole sequence in the run is checked where it is.
-    while (i < n) {
-      const ByteClass k = kClasses[run[i]];
-      if (k == kPlain) {
-        ++i;
-      } else if (k == kLeadOfThree && n - i >= 3) {
-        if (!Continues(run[i + 1]) || !Continues(run[i + 2])) return Fail();
-        i += 3;
-      } else if (k == kLeadOfTwo && n - i >= 2) {
-        if (!Continues(run[i + 1])) return Fail();
-        i += 2;
-      } else if (run[i] >= 0x80 && n - i >= 4) {
-        const size_t length = SequenceLength(run[i]);
-        if (length == 0 || !WellFormed(run + i)) return Fail();
-        i += length;
-      } else {
-        break;
-      }
+    // A whole sequence in the run is checked where it is: the usual ones
+    // by PlainStringBytes, any other (or a malformed one) here.
+    size_t i = PlainStringBytes(run, n);
+    while (i < n && run[i] >= 0x80 && n - i >= 4) {
+      const size_t length = SequenceLength(run[i]);
+      if (length == 0 || !WellFormed(run + i)) return Fail();
+      i += length;
+      i += PlainStringBytes(run + i, n - i);
     }
     out_->append(reinterpret_cast<const char*>(run), i);
     input_->Skip(i);
