@@ -391,14 +391,14 @@ class JsonSource : public ImportSource {
   }
 
   // Keeps the shape of the record just read for ReadAsBefore when it had no
-  // problem and each member was a plain key, naming a field of its own, and
-  // a plain text value; forgets it otherwise.
+  // problem and each member was a plain key, naming a field of its own,
+  // with a text value; forgets it otherwise.
   void TakeShape(bool noProblem) {
     shape_.clear();
     bool plain = noProblem;
     for (size_t m = 0; m < members_.size() && plain; ++m) {
       const Member& member = members_[m];
-      plain = member.plain && member.plainValue && member.field != kNoField &&
+      plain = member.plain && member.isText && member.field != kNoField &&
               memberOfField_[member.field] == m && member.typeName == nullptr;
     }
     if (!plain || members_.empty()) return;
@@ -465,8 +465,8 @@ class JsonSource : public ImportSource {
   // text, or the type name of a value that is no text.
   struct Member {
     std::string key;
-    bool plain = false;       // the key can be looked for as it is written (IsPlainKey)
-    bool plainValue = false;  // the value was a plain text (JsonTokens::TakePlainString)
+    bool plain = false;   // the key can be looked for as it is written (IsPlainKey)
+    bool isText = false;  // the value was a text, not a number or anything else
     size_t field = kNoField;
     std::string text;
     const char* typeName = nullptr;
@@ -634,14 +634,14 @@ class JsonSource : public ImportSource {
         if (!lexer_->Take(':')) return Fault();
         uint64_t at = 0;
         size_t length = 0;
-        member->plainValue = lexer_->TakePlainString(&at, &length);
-        if (member->plainValue) {
+        if (lexer_->TakePlainString(&at, &length)) {
           token = Token::value_string;
           if (gives) held_[field] = {at, length};
         } else {
           token = lexer_->Scan(value);
           if (gives) held_[field].length = kNotHeld;
         }
+        member->isText = token == Token::value_string;
         member->typeName = nullptr;
         switch (token) {
           case Token::value_string:
