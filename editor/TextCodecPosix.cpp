@@ -2,6 +2,7 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "editor/TextCodecPlatform.h"
 
@@ -11,18 +12,21 @@ namespace {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // Runs `cd` over the whole of `in`; returns the output, or nothing when the
-// input is rejected, incomplete, or converted only approximately.
+// input is rejected, incomplete, or converted only approximately. Both
+// encodings used here (code page 936 and UTF-32LE) keep no state from one
+// character to the next, so a conversion needs neither a reset before nor
+// a closing sequence after: a failed one leaves nothing behind.
 std::optional<std::string> ConvertAll(iconv_t cd, std::string_view in) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-  std::string input(in);
+  char input[8];
+  if (in.size() > sizeof input) return std::nullopt;
+  std::memcpy(input, in.data(), in.size());
   char out[16];
-  char* inPtr = input.data();
-  size_t inLeft = input.size();
+  char* inPtr = input;
+  size_t inLeft = in.size();
   char* outPtr = out;
   size_t outLeft = sizeof out;
   size_t irreversible = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   if (irreversible != 0 || inLeft != 0) return std::nullopt;
-  if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != 0) return std::nullopt;
   return std::string(out, static_cast<size_t>(outPtr - out));
 }
 
