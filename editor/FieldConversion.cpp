@@ -56,7 +56,8 @@ bool StoreText(std::string_view text, uint32_t offset, uint32_t width, const Nam
                                std::to_string(limit) + " 字节");
     return false;
   }
-  std::memcpy(record + offset, bytes.data(), bytes.size());
+  // An empty view may point nowhere, which memcpy may not be given.
+  if (!bytes.empty()) std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
   return true;
 }
