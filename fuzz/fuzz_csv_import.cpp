@@ -1,5 +1,6 @@
 // CSV import sources over any bytes, for a table chosen by the first byte:
 // reading every record and checking its boxes never crashes.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,10 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tbl::OpenCsvSource(schema, tbl::InputBytes::OfText(text), gbk, &problems, &source).ok()) {
       continue;
     }
+    // Each record is also built as the import builds it, from the views.
+    const tbl::RecordImport builder(schema);
+    std::vector<uint8_t> record(schema.recordSize);
+    std::vector<tbl::FieldProblem> fieldProblems;
     std::vector<std::string_view> views;
     for (int records = 0; records < 10000 && source->Next(&views, &problems); ++records) {
       const std::vector<std::string> boxes(views.begin(), views.end());
       tbl::CheckImportBoxes(schema, boxes);
+      std::fill(record.begin(), record.end(), 0);
+      fieldProblems.clear();
+      builder.Build(views, record.data(), &fieldProblems);
     }
   }
   return 0;

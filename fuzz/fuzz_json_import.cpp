@@ -4,6 +4,7 @@
 // the records of the checked read unless it asks to be read again, and a
 // space after every opening brace (which keeps any record from being read
 // in place as written like the one before) changes no record or problem.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 : tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), &source);
     read.opened = opened.ok();
     if (!read.opened) return read;
+    // Each record is also built as the import builds it, from the views.
+    const tbl::RecordImport builder(schema);
+    std::vector<uint8_t> record(schema.recordSize);
+    std::vector<tbl::FieldProblem> fieldProblems;
     std::vector<std::string_view> views;
     std::vector<tbl::ImportProblem> problems;
     for (int records = 0; records < 10000 && source->Next(&views, &problems); ++records) {
       const std::vector<std::string> boxes(views.begin(), views.end());
       tbl::CheckImportBoxes(schema, boxes);
+      std::fill(record.begin(), record.end(), 0);
+      fieldProblems.clear();
+      builder.Build(views, record.data(), &fieldProblems);
       read.records.push_back(boxes);
       for (const tbl::ImportProblem& p : problems) {
         read.problems.push_back(p.where + "|" + p.column + "|" + p.reason);
