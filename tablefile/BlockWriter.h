@@ -45,9 +45,6 @@ class BlockWriter {
   // complete, but not yet flushed.
   Status Finish(const void* head = nullptr, size_t headBytes = 0);
 
-  // The length of the file so far.
-  uint64_t Length() const { return written_ + used_; }
-
  private:
   struct AlignedDelete {
     void operator()(uint8_t* bytes) const;
