@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "editor/TextCodecPlatform.h"
 #include "editor/Utf8.h"
@@ -51,15 +53,61 @@ bool KeepableCharacter(char32_t c) {
   return c < kPrivateUseFirst || c > kPrivateUseLast;
 }
 
-// Keeps `code` (its bytes `bytes`) when its character round-trips exactly.
-char16_t AcceptCode(cp936::PlatformConverter& platform, std::string_view bytes, uint16_t code,
-                    Tables& tables) {
-  std::optional<char32_t> c = platform.Decode(bytes);
-  if (!c || !KeepableCharacter(*c)) return 0;
-  std::optional<std::string> back = platform.Encode(*c);
-  if (!back || *back != bytes) return 0;
-  tables.encode[*c] = code;
-  return static_cast<char16_t>(*c);
+// `c` (0x80..0xFFFF) as UTF-8 at `out`.
+inline char* PutUtf8(char32_t c, char* out) {
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return out + 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (c >> 12));
+  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return out + 3;
+}
+
+// Every code worth asking about: each byte 0x80..0xFF on its own, then each
+// lead byte with each trail byte.
+std::vector<std::string> CandidateCodes() {
+  std::vector<std::string> codes;
+  for (unsigned b = 0x80; b <= 0xFF; ++b) codes.emplace_back(1, static_cast<char>(b));
+  for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
+    for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+      if (!IsTrail(trail)) continue;
+      codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    }
+  }
+  return codes;
+}
+
+// The character of every code, where it round-trips exactly: the platform
+// decodes the code to one keepable character and encodes that character
+// back to the same bytes. Asks the platform about all codes at once where
+// it can, code by code where it cannot.
+std::vector<std::optional<char32_t>> RoundTrips(cp936::PlatformConverter& platform,
+                                                const std::vector<std::string>& codes) {
+  std::vector<std::optional<char32_t>> decoded;
+  if (!platform.DecodeEach(codes, &decoded)) {
+    decoded.clear();
+    for (const std::string& code : codes) decoded.push_back(platform.Decode(code));
+  }
+  std::vector<char32_t> chars;
+  for (std::optional<char32_t>& c : decoded) {
+    if (c && !KeepableCharacter(*c)) c.reset();
+    if (c) chars.push_back(*c);
+  }
+  std::vector<std::optional<std::string>> encoded;
+  if (!platform.EncodeEach(chars, &encoded)) {
+    encoded.clear();
+    for (char32_t c : chars) encoded.push_back(platform.Encode(c));
+  }
+  size_t next = 0;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!decoded[i]) continue;
+    const std::optional<std::string>& back = encoded[next++];
+    if (!back || *back != codes[i]) decoded[i].reset();
+  }
+  return decoded;
 }
 
 std::unique_ptr<Tables> BuildTables() {
@@ -67,26 +115,22 @@ std::unique_ptr<Tables> BuildTables() {
   cp936::PlatformConverter platform;
   tables->available = platform.available();
   if (!tables->available) return tables;
-  for (unsigned b = 0x80; b <= 0xFF; ++b) {
-    const char bytes[1] = {static_cast<char>(b)};
-    tables->singleByte[b - 0x80] =
-        AcceptCode(platform, std::string_view(bytes, 1), static_cast<uint16_t>(b), *tables);
-  }
-  for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
-    for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
-      if (!IsTrail(trail)) continue;
-      const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      tables->doubleByte[(lead - kLeadFirst) * 256 + trail] = AcceptCode(
-          platform, std::string_view(bytes, 2), static_cast<uint16_t>(lead << 8 | trail), *tables);
+  const std::vector<std::string> codes = CandidateCodes();
+  const std::vector<std::optional<char32_t>> chars = RoundTrips(platform, codes);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (!chars[i]) continue;
+    const auto c = static_cast<char16_t>(*chars[i]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(codes[i].data());
+    if (codes[i].size() == 1) {
+      tables->singleByte[bytes[0] - 0x80] = c;
+      tables->encode[c] = bytes[0];
+      continue;
     }
-  }
-  for (size_t i = 0; i < tables->doubleByte.size(); ++i) {
-    if (tables->doubleByte[i] == 0) continue;
-    std::string utf8;
-    AppendUtf8(tables->doubleByte[i], &utf8);
-    std::array<char, 4>& entry = tables->doubleUtf8[i];
-    std::memcpy(entry.data(), utf8.data(), utf8.size());
-    entry[3] = static_cast<char>(utf8.size());
+    const size_t at = (bytes[0] - kLeadFirst) * 256 + bytes[1];
+    tables->doubleByte[at] = c;
+    tables->encode[c] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    std::array<char, 4>& utf8 = tables->doubleUtf8[at];
+    utf8[3] = static_cast<char>(PutUtf8(c, utf8.data()) - utf8.data());
   }
   return tables;
 }
@@ -109,23 +153,6 @@ Status Malformed(std::string_view text, size_t pos) {
   std::snprintf(reason, sizeof reason, "文本含有无效的 UTF-8 字节 0x%02X（第 %zu 字节）",
                 static_cast<unsigned>(static_cast<unsigned char>(text[pos])), pos + 1);
   return Status::Invalid(reason);
-}
-
-}  // namespace
-
-namespace {
-
-// `c` (0x80..0xFFFF) as UTF-8 at `out`.
-inline char* PutUtf8(char32_t c, char* out) {
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return out + 2;
-  }
-  out[0] = static_cast<char>(0xE0 | (c >> 12));
-  out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return out + 3;
 }
 
 }  // namespace

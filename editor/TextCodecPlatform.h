@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tbl::cp936 {
 
@@ -28,6 +29,15 @@ class PlatformConverter {
   // The bytes of `c`, or nothing when the platform has no exact code for it
   // (no best-fit substitute, no default character).
   std::optional<std::string> Encode(char32_t c);
+
+  // Decode of every one of `codes` into *chars, as one call per code would
+  // give it, where the platform can convert them all in one go; false when
+  // it cannot, and the caller asks code by code.
+  bool DecodeEach(const std::vector<std::string>& codes,
+                  std::vector<std::optional<char32_t>>* chars);
+  // Encode of every one of `chars` into *codes, likewise.
+  bool EncodeEach(const std::vector<char32_t>& chars,
+                  std::vector<std::optional<std::string>>* codes);
 
  private:
   struct Handles;

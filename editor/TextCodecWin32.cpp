@@ -54,4 +54,15 @@ std::optional<std::string> PlatformConverter::Encode(char32_t c) {
   return std::string(bytes, static_cast<size_t>(n));
 }
 
+// Each code page call converts one code at a time here: no batch.
+bool PlatformConverter::DecodeEach(const std::vector<std::string>&,
+                                   std::vector<std::optional<char32_t>>*) {
+  return false;
+}
+
+bool PlatformConverter::EncodeEach(const std::vector<char32_t>&,
+                                   std::vector<std::optional<std::string>>*) {
+  return false;
+}
+
 }  // namespace tbl::cp936
