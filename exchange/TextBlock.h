@@ -70,6 +70,21 @@ class TextBlock {
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+    if constexpr (std::endian::native == std::endian::little) {
+      // Below 10000 (most numbers in a table): four digits with leading
+      // zeros in one word, shifted past the zeros and stored at once, with
+      // no branch on the length.
+      if (value < 10000) {
+        const uint32_t high = value / 100, low = value % 100;
+        uint16_t highPair, lowPair;
+        std::memcpy(&highPair, kPairs + 2 * high, 2);
+        std::memcpy(&lowPair, kPairs + 2 * low, 2);
+        const int length = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+        const uint32_t word = (uint32_t{highPair} | uint32_t{lowPair} << 16) >> (8 * (4 - length));
+        std::memcpy(at, &word, 4);
+        return at + length;
+      }
+    }
     // The number of digits: log10 from the bit width (1233 / 4096 is just
     // under log10 2), one too many below the power of ten it lands on.
     static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
