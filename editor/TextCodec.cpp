@@ -66,24 +66,26 @@ inline char* PutUtf8(char32_t c, char* out) {
   return out + 3;
 }
 
-// Every code worth asking about: each byte 0x80..0xFF on its own, then each
-// lead byte with each trail byte.
-std::vector<std::string> CandidateCodes() {
+// The codes worth asking about, a row at a time: row 0 holds each byte
+// 0x80..0xFF on its own, each later row one lead byte with each trail byte.
+constexpr unsigned kCodeRows = 1 + kLeadLast - kLeadFirst + 1;
+std::vector<std::string> CandidateCodes(unsigned row) {
   std::vector<std::string> codes;
-  for (unsigned b = 0x80; b <= 0xFF; ++b) codes.emplace_back(1, static_cast<char>(b));
-  for (unsigned lead = kLeadFirst; lead <= kLeadLast; ++lead) {
-    for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
-      if (!IsTrail(trail)) continue;
-      codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
-    }
+  if (row == 0) {
+    for (unsigned b = 0x80; b <= 0xFF; ++b) codes.emplace_back(1, static_cast<char>(b));
+    return codes;
+  }
+  const unsigned lead = kLeadFirst + row - 1;
+  for (unsigned trail = kTrailFirst; trail <= kTrailLast; ++trail) {
+    if (IsTrail(trail)) codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
   }
   return codes;
 }
 
 // The character of every code, where it round-trips exactly: the platform
 // decodes the code to one keepable character and encodes that character
-// back to the same bytes. Asks the platform about all codes at once where
-// it can, code by code where it cannot.
+// back to the same bytes. Asks the platform about all the codes at once
+// where it can, code by code where it cannot.
 std::vector<std::optional<char32_t>> RoundTrips(cp936::PlatformConverter& platform,
                                                 const std::vector<std::string>& codes) {
   std::vector<std::optional<char32_t>> decoded;
@@ -115,22 +117,25 @@ std::unique_ptr<Tables> BuildTables() {
   cp936::PlatformConverter platform;
   tables->available = platform.available();
   if (!tables->available) return tables;
-  const std::vector<std::string> codes = CandidateCodes();
-  const std::vector<std::optional<char32_t>> chars = RoundTrips(platform, codes);
-  for (size_t i = 0; i < codes.size(); ++i) {
-    if (!chars[i]) continue;
-    const auto c = static_cast<char16_t>(*chars[i]);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(codes[i].data());
-    if (codes[i].size() == 1) {
-      tables->singleByte[bytes[0] - 0x80] = c;
-      tables->encode[c] = bytes[0];
-      continue;
+  // A row at a time, so that the platform's batches stay small.
+  for (unsigned row = 0; row < kCodeRows; ++row) {
+    const std::vector<std::string> codes = CandidateCodes(row);
+    const std::vector<std::optional<char32_t>> chars = RoundTrips(platform, codes);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (!chars[i]) continue;
+      const auto c = static_cast<char16_t>(*chars[i]);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(codes[i].data());
+      if (codes[i].size() == 1) {
+        tables->singleByte[bytes[0] - 0x80] = c;
+        tables->encode[c] = bytes[0];
+        continue;
+      }
+      const size_t at = (bytes[0] - kLeadFirst) * 256 + bytes[1];
+      tables->doubleByte[at] = c;
+      tables->encode[c] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+      std::array<char, 4>& utf8 = tables->doubleUtf8[at];
+      utf8[3] = static_cast<char>(PutUtf8(c, utf8.data()) - utf8.data());
     }
-    const size_t at = (bytes[0] - kLeadFirst) * 256 + bytes[1];
-    tables->doubleByte[at] = c;
-    tables->encode[c] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-    std::array<char, 4>& utf8 = tables->doubleUtf8[at];
-    utf8[3] = static_cast<char>(PutUtf8(c, utf8.data()) - utf8.data());
   }
   return tables;
 }
@@ -175,7 +180,8 @@ char* DecodeGbkTo(std::string_view bytes, LineMode mode, char* out, const AsciiS
     const unsigned next = i + 1 < n ? in[i + 1] : 0;
     if (b == '\r' || b == '\n') {
       if (mode == LineMode::MultiLine && b == '\r' && next == '\n') {
-        if (mark != nullptr && (mark->has[unsigned{'\r'}] || mark->has[unsigned{'\n'}])) seen = true;
+        if (mark != nullptr && (mark->has[unsigned{'\r'}] || mark->has[unsigned{'\n'}]))
+          seen = true;
         *out++ = '\r';
         *out++ = '\n';
         i += 2;
