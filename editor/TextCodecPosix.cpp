@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +121,18 @@ bool ConvertEach(iconv_t cd, Batch& batch, std::string_view separatorOut, std::s
   return rest.empty();
 }
 
+// The character of one UTF-32LE unit.
+char32_t FromUtf32(std::string_view unit) {
+  const auto* b = reinterpret_cast<const unsigned char*>(unit.data());
+  return static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24));
+}
+
+// `c` as one UTF-32LE unit.
+std::array<char, 4> ToUtf32(char32_t c) {
+  return {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+          static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+}
+
 // The separator in either encoding: a line feed.
 constexpr char kLineFeedUtf32[4] = {'\n', 0, 0, 0};
 constexpr std::string_view kSeparatorUtf32(kLineFeedUtf32, 4);
@@ -150,15 +163,14 @@ std::optional<char32_t> PlatformConverter::Decode(std::string_view code) {
   if (!available()) return std::nullopt;
   std::optional<std::string> out = ConvertAll(handles_->toUnicode, code);
   if (!out || out->size() != 4) return std::nullopt;
-  const auto* b = reinterpret_cast<const unsigned char*>(out->data());
-  return static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24));
+  return FromUtf32(*out);
 }
 
 std::optional<std::string> PlatformConverter::Encode(char32_t c) {
   if (!available()) return std::nullopt;
-  const char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-                      static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
-  std::optional<std::string> out = ConvertAll(handles_->fromUnicode, std::string_view(in, 4));
+  const std::array<char, 4> in = ToUtf32(c);
+  std::optional<std::string> out =
+      ConvertAll(handles_->fromUnicode, std::string_view(in.data(), 4));
   if (!out || out->empty()) return std::nullopt;
   return out;
 }
@@ -176,8 +188,7 @@ bool PlatformConverter::DecodeEach(const std::vector<std::string>& codes,
   for (size_t i = 0; i < codes.size(); ++i) {
     // As Decode: at most 8 bytes in, exactly one character out.
     if (!pieces[i] || pieces[i]->size() != 4 || codes[i].size() > 8) continue;
-    const auto* b = reinterpret_cast<const unsigned char*>(pieces[i]->data());
-    (*chars)[i] = static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t{b[3]} << 24));
+    (*chars)[i] = FromUtf32(*pieces[i]);
   }
   return true;
 }
@@ -188,9 +199,8 @@ bool PlatformConverter::EncodeEach(const std::vector<char32_t>& chars,
   Batch batch;
   batch.starts.reserve(chars.size());
   for (char32_t c : chars) {
-    const char unit[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
-                          static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
-    batch.Add(std::string_view(unit, 4), kSeparatorUtf32);
+    const std::array<char, 4> unit = ToUtf32(c);
+    batch.Add(std::string_view(unit.data(), 4), kSeparatorUtf32);
   }
   std::string out;
   std::vector<std::optional<std::string_view>> pieces;
