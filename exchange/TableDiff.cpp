@@ -135,12 +135,14 @@ constexpr uint32_t kTaken = 0x80000000u;
 
 bool Taken(const IdEntry& e) { return (e.index & kTaken) != 0; }
 
-// The old records sorted by (ID, index), read once front to back.
-Status ReadIds(RecordReader& reader, uint32_t recordSize, std::vector<IdEntry>* entries) {
+// The old records from `from` on sorted by (ID, index), read once front to
+// back.
+Status ReadIds(RecordReader& reader, uint32_t recordSize, int64_t from,
+               std::vector<IdEntry>* entries) {
   entries->clear();
-  entries->reserve(static_cast<size_t>(reader.count()));
+  entries->reserve(static_cast<size_t>(reader.count() - from));
   bool sorted = true;
-  for (int64_t first = 0; first < reader.count();) {
+  for (int64_t first = from; first < reader.count();) {
     const uint8_t* block = nullptr;
     int64_t records = 0;
     if (Status s = reader.Block(first, &block, &records); !s.ok()) return s;
@@ -176,13 +178,56 @@ size_t FindUnmatched(const std::vector<IdEntry>& entries, int32_t id, size_t hin
   return p == hi ? entries.size() : static_cast<size_t>(p - entries.begin());
 }
 
+// Compares the two files record by record for as long as the records at
+// each index have the same ID; returns in *inStep how many did. Matching
+// by ID pairs those records alike, whatever follows: the k-th record of an
+// ID in the new file meets the k-th of that ID in the old one. The usual
+// case, a table edited in place, is thus read once and needs no IDs held.
+Status DiffInStep(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
+                  TableDifferences* out, DiffVisitor* visitor, int64_t* inStep) {
+  const int64_t both = std::min(oldFile.count(), newFile.count());
+  int64_t first = 0;
+  while (first < both) {
+    const uint8_t* oldBlock = nullptr;
+    const uint8_t* newBlock = nullptr;
+    int64_t oldRecords = 0;
+    int64_t newRecords = 0;
+    if (Status s = oldFile.Block(first, &oldBlock, &oldRecords); !s.ok()) return s;
+    if (Status s = newFile.Block(first, &newBlock, &newRecords); !s.ok()) return s;
+    const int64_t records = std::min({oldRecords, newRecords, both - first});
+    for (int64_t k = 0; k < records; ++k) {
+      const size_t at = static_cast<size_t>(k) * recordSize;
+      const uint8_t* old = oldBlock + at;
+      const uint8_t* record = newBlock + at;
+      if (std::memcmp(old, record, recordSize) == 0) continue;
+      if (RecordId(old, recordSize) != RecordId(record, recordSize)) {
+        *inStep = first + k;
+        return Status::Ok();
+      }
+      out->changed.push_back({first + k, first + k});
+      if (visitor) {
+        if (Status s = visitor->Changed(out->changed.back(), old, record); !s.ok()) return s;
+      }
+    }
+    first += records;
+  }
+  *inStep = both;
+  return Status::Ok();
+}
+
 Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSize,
                 TableDifferences* out, DiffVisitor* visitor) {
+  int64_t inStep = 0;
+  if (Status s = DiffInStep(oldFile, newFile, recordSize, out, visitor, &inStep); !s.ok()) {
+    return s;
+  }
+  // The old records before inStep are all matched: they are left out.
   std::vector<IdEntry> entries;
-  if (Status s = ReadIds(oldFile, recordSize, &entries); !s.ok()) return s;
+  if (Status s = ReadIds(oldFile, recordSize, inStep, &entries); !s.ok()) return s;
   oldFile.Rewind();
+  newFile.Rewind();
   size_t hint = 0;
-  for (int64_t first = 0; first < newFile.count();) {
+  for (int64_t first = inStep; first < newFile.count();) {
     const uint8_t* block = nullptr;
     int64_t records = 0;
     if (Status s = newFile.Block(first, &block, &records); !s.ok()) return s;

@@ -73,6 +73,28 @@ const std::vector<MatchCase> kMatchCases = {
      {1, 3},
      {},
      {}},
+    {"InStepThenApart",
+     {{1, 0}, {2, 0}, {3, 0}, {4, 0}},
+     {{1, 9}, {2, 0}, {4, 0}, {3, 1}},
+     DiffMatch::ById,
+     {},
+     {},
+     {{0, 0}, {2, 3}}},
+    {"RepeatedIdInStepThenApart",
+     {{5, 1}, {5, 2}, {6, 0}},
+     {{5, 1}, {6, 0}, {5, 3}},
+     DiffMatch::ById,
+     {},
+     {},
+     {{1, 2}}},
+    {"InStepThenLonger", {{1, 0}, {2, 0}}, {{1, 0}, {2, 0}, {2, 0}}, DiffMatch::ById, {2}, {}, {}},
+    {"InStepThenShorter",
+     {{1, 0}, {2, 0}, {1, 0}},
+     {{1, 0}, {2, 5}},
+     DiffMatch::ById,
+     {},
+     {2},
+     {{1, 1}}},
     {"ByIndexPairsPositions",
      {{1, 0}, {2, 0}, {3, 0}},
      {{2, 0}, {1, 0}},
@@ -141,6 +163,38 @@ TEST(TableDiffTest, LargeFilesInReverseOrder) {
     EXPECT_EQ(p.oldIndex, static_cast<int64_t>(oldRecords.size()) - 1 - (p.newIndex ^ 1))
         << p.newIndex;
   }
+  EXPECT_EQ(changed, expected);
+}
+
+// Files of several read blocks in the same order until one record is put in
+// far past the first block: records before it pair by index, the later ones
+// with their old selves one place back.
+TEST(TableDiffTest, LargeFilesInStepUntilAnInsert) {
+  std::vector<Rec> oldRecords;
+  for (int32_t i = 0; i < 300000; ++i) oldRecords.push_back({i, i});
+  std::vector<Rec> newRecords = oldRecords;
+  const size_t inserted = 200003;
+  newRecords.insert(newRecords.begin() + inserted, Rec{-7, 0});
+  std::vector<std::pair<int64_t, int64_t>> expected;
+  for (size_t j = 0; j < newRecords.size(); j += 97) {
+    if (j == inserted) continue;
+    newRecords[j].value = -1;
+    const auto i = static_cast<int64_t>(j < inserted ? j : j - 1);
+    expected.emplace_back(i, static_cast<int64_t>(j));
+  }
+  TempDir dir;
+  WriteFileBytes(dir.File("old.tbl"), FileOf(oldRecords));
+  WriteFileBytes(dir.File("new.tbl"), FileOf(newRecords));
+
+  TableDifferences d;
+  ASSERT_TRUE(DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8,
+                             DiffMatch::ById, &d)
+                  .ok());
+
+  EXPECT_EQ(d.added, std::vector<int64_t>{static_cast<int64_t>(inserted)});
+  EXPECT_TRUE(d.removed.empty());
+  std::vector<std::pair<int64_t, int64_t>> changed;
+  for (const RecordPair& p : d.changed) changed.emplace_back(p.oldIndex, p.newIndex);
   EXPECT_EQ(changed, expected);
 }
 
