@@ -68,28 +68,36 @@ size_t PlainBytes(const char* at, size_t n) {
   return k;
 }
 
-// Finds the commas, quotes, CRs and LFs of [begin, limit) front to back,
-// 64 bytes at a time, so that finding the end of a cell does not wait for
-// the end of the cell before it.
+// Hands out the commas, quotes, CRs and LFs of [begin, limit) front to
+// back, from a mask of 64 bytes at a time: each is one bit taken off the
+// mask, so finding the end of a cell does not wait for the end of the cell
+// before it.
 class Specials {
  public:
-  Specials(const char* begin, const char* limit) : begin_(begin), limit_(limit) {}
+  Specials(const char* begin, const char* limit)
+      : begin_(begin), limit_(limit), mask_(begin < limit ? MaskOf(begin) : 0) {}
 
-  // The first comma, quote, CR or LF at or after `at`, or the limit.
-  const char* From(const char* at) {
-    for (;;) {
-      const size_t offset = static_cast<size_t>(at - begin_);
-      if (at >= limit_) return limit_;
-      const size_t block = offset / 64;
-      if (block != block_) {
-        block_ = block;
-        mask_ = MaskOf(begin_ + block * 64);
-      }
-      if (const uint64_t ahead = mask_ >> (offset % 64); ahead != 0) {
-        return at + std::countr_zero(ahead);
-      }
-      at = begin_ + (block + 1) * 64;
+  // The first comma, quote, CR or LF at or after the point, or the limit;
+  // the point moves just past it.
+  const char* Next() {
+    while (mask_ == 0) {
+      block_ += 64;
+      if (block_ >= static_cast<size_t>(limit_ - begin_)) return limit_;
+      mask_ = MaskOf(begin_ + block_);
     }
+    const char* special = begin_ + block_ + static_cast<size_t>(std::countr_zero(mask_));
+    mask_ &= mask_ - 1;
+    return special;
+  }
+
+  // Moves the point forward to `at` (at most the limit).
+  void SkipTo(const char* at) {
+    const auto offset = static_cast<size_t>(at - begin_);
+    if (offset >= block_ + 64) {
+      block_ = offset / 64 * 64;
+      mask_ = at < limit_ ? MaskOf(begin_ + block_) : 0;
+    }
+    mask_ &= ~uint64_t{0} << (offset - block_);
   }
 
  private:
@@ -122,8 +130,8 @@ class Specials {
 
   const char* begin_;
   const char* limit_;
-  size_t block_ = static_cast<size_t>(-1);  // the block mask_ is of
-  uint64_t mask_ = 0;
+  size_t block_ = 0;  // the offset of the 64 bytes mask_ is of
+  uint64_t mask_;     // their specials at or after the point
 };
 
 }  // namespace
@@ -162,8 +170,9 @@ bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
       }
       if (text) cell = *text;
       stop = at;
+      specials.SkipTo(at + 1);
     } else {
-      stop = specials.From(at);
+      stop = specials.Next();
       if (stop == limit || *stop == '"') return false;
       if (*stop == '\r' && (stop + 1 == limit || stop[1] != '\n')) return false;  // a lone CR
       cell = std::string_view(at, static_cast<size_t>(stop - at));
