@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace tbl {
 namespace {
@@ -13,10 +12,6 @@ size_t RoundUpToBlock(size_t bytes) { return (bytes + kBlock - 1) / kBlock * kBl
 
 }  // namespace
 
-void BlockWriter::AlignedDelete::operator()(uint8_t* bytes) const {
-  ::operator delete[](bytes, std::align_val_t{kBlock});
-}
-
 BlockWriter::BlockWriter(RawFile& file, uint64_t likely, size_t largestRoom)
     : file_(file),
       piece_(static_cast<size_t>(std::min<uint64_t>(
@@ -24,7 +19,7 @@ BlockWriter::BlockWriter(RawFile& file, uint64_t likely, size_t largestRoom)
           RoundUpToBlock(static_cast<size_t>(std::min<uint64_t>(likely, kPieceBytes) + 1))))),
       // A piece, the room that crosses its end, and the padding of the last
       // block.
-      buffer_(new (std::align_val_t{kBlock}) uint8_t[piece_ + RoundUpToBlock(largestRoom)]) {}
+      buffer_(AllocatePieceMemory(piece_ + RoundUpToBlock(largestRoom))) {}
 
 BlockWriter::~BlockWriter() = default;
 

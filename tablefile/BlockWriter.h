@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "tablefile/PieceMemory.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
@@ -46,16 +47,12 @@ class BlockWriter {
   Status Finish(const void* head = nullptr, size_t headBytes = 0);
 
  private:
-  struct AlignedDelete {
-    void operator()(uint8_t* bytes) const;
-  };
-
   Status WritePieces();
 
   RawFile& file_;
   size_t piece_;
-  std::unique_ptr<uint8_t[], AlignedDelete> buffer_;  // the file from written_ on
-  std::unique_ptr<uint8_t[]> firstBlock_;             // kept for Finish's head
+  PieceMemory buffer_;                     // the file from written_ on
+  std::unique_ptr<uint8_t[]> firstBlock_;  // kept for Finish's head
   uint64_t written_ = 0;
   size_t used_ = 0;
   bool uncached_ = false;

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "core/support/TestFiles.h"
 #include "tablefile/Env.h"
+#include "tablefile/PieceMemory.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Reasons.h"
 
@@ -164,11 +165,7 @@ TEST_F(EnvTest, WritesPastTheCacheAndFallsBackForUnalignedWrites) {
   bool uncached = false;
   ASSERT_TRUE(file->WriteUncached(&uncached).ok());
   constexpr size_t kBlock = RawFile::kUncachedBlock;
-  struct AlignedDelete {
-    void operator()(uint8_t* bytes) const { ::operator delete[](bytes, std::align_val_t{kBlock}); }
-  };
-  std::unique_ptr<uint8_t[], AlignedDelete> blocks(new (std::align_val_t{kBlock})
-                                                       uint8_t[2 * kBlock]);
+  PieceMemory blocks = AllocatePieceMemory(2 * kBlock);
   for (size_t i = 0; i < 2 * kBlock; ++i) blocks[i] = static_cast<uint8_t>(i * 7);
   Bytes expected(blocks.get(), blocks.get() + 2 * kBlock);
   ASSERT_TRUE(file->WriteAt(0, blocks.get(), 2 * kBlock).ok());
@@ -181,6 +178,19 @@ TEST_F(EnvTest, WritesPastTheCacheAndFallsBackForUnalignedWrites) {
   ASSERT_TRUE(file->Sync().ok());
   ASSERT_TRUE(file->Close().ok());
   EXPECT_EQ(ReadFileBytes(dir_.File("new.tmp")), expected);
+}
+
+// Piece memory of any size is aligned for writes past the cache and holds
+// every byte asked for (an address checker sees any shortfall).
+TEST(PieceMemoryTest, IsAlignedForUncachedWritesAndWhole) {
+  for (size_t bytes :
+       {size_t{1}, RawFile::kUncachedBlock, size_t{3} << 20, (size_t{4} << 20) + 4096}) {
+    SCOPED_TRACE(bytes);
+    PieceMemory memory = AllocatePieceMemory(bytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.get()) % RawFile::kUncachedBlock, 0u);
+    std::memset(memory.get(), 0x5A, bytes);
+    EXPECT_EQ(memory[bytes - 1], 0x5A);
+  }
 }
 
 }  // namespace
