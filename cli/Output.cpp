@@ -9,6 +9,7 @@ namespace tbl::cli {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
+constexpr size_t kPiece = 64 << 10;  // written as it comes, from this size on
 
 }  // namespace
 
@@ -49,8 +50,10 @@ Status Output::Open(const std::string& path) {
 }
 
 void Output::Write(std::string_view bytes) {
-  if (buffer_.empty() && bytes.size() >= kBlock) {
-    // A block of its own goes out as it is, without a copy.
+  if (bytes.size() >= kPiece) {
+    // A large piece goes out as it is, after what is buffered, without a
+    // copy (and without filling fresh memory with it).
+    Flush();
     WriteOut(bytes);
     return;
   }
