@@ -35,12 +35,22 @@ def run_once(argv, stdout_path=None, codes=(0,)):
 
 
 def warm(*paths):
-    """Reads the files through, untimed, so that the run after finds them in
-    the page cache: a machine may page out file pages that were not read
-    for a few seconds (proactive reclaim), which would charge the reading
-    from disk to whichever command came next."""
+    """Puts the files in the page cache afresh, untimed, so that every run
+    finds them held the same way. A machine may page out file pages that
+    were not read for a few seconds (proactive reclaim), which would charge
+    the reading from disk to whichever command came next; and pages read
+    back into such holes are held one by one, where a file read front to
+    back is held in large pieces. Copying out of single pages costs reads
+    about 40% more system time (an export of the 470 MB table: 165 against
+    120 ms CPU), so a file's history would decide its figures. Hence each
+    file is flushed, dropped from the cache and read through in one pass,
+    as a table read from disk is."""
     for path in paths:
         with open(path, "rb", buffering=0) as f:
+            if hasattr(os, "posix_fadvise"):
+                os.fsync(f.fileno())  # only clean pages can be dropped
+                os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_DONTNEED)
+                os.posix_fadvise(f.fileno(), 0, 0, os.POSIX_FADV_SEQUENTIAL)
             while f.read(1 << 20):
                 pass
 
