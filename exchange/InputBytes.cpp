@@ -12,17 +12,18 @@ Status InputBytes::OpenFile(Env* env, const std::string& path, std::unique_ptr<I
   if (Status opened = env->OpenFile(path, Access::ReadOnly, &file); !opened.ok()) return opened;
   std::unique_ptr<InputBytes> bytes(new InputBytes());
   bytes->file_ = std::move(file);
-  bytes->buffer_.resize(std::max<size_t>(bufferBytes, 1));
-  bytes->data_ = bytes->buffer_.data();
+  bytes->capacity_ = std::max<size_t>(bufferBytes, 1);
+  bytes->buffer_ = AllocatePieceMemory(bytes->capacity_);
+  bytes->data_ = bytes->Buffer();
   *input = std::move(bytes);
   return Status::Ok();
 }
 
 std::unique_ptr<InputBytes> InputBytes::OfText(std::string text) {
   std::unique_ptr<InputBytes> bytes(new InputBytes());
-  bytes->buffer_ = std::move(text);
-  bytes->data_ = bytes->buffer_.data();
-  bytes->end_ = bytes->buffer_.size();
+  bytes->text_ = std::move(text);
+  bytes->data_ = bytes->text_.data();
+  bytes->end_ = bytes->text_.size();
   bytes->fileEnded_ = true;
   return bytes;
 }
@@ -33,15 +34,15 @@ bool InputBytes::Refill() {
   const size_t keepFrom =
       hold_ == kNoHold ? pos_ : std::min(pos_, static_cast<size_t>(hold_ - consumed_));
   if (keepFrom > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keepFrom, end_ - keepFrom);
+    std::memmove(Buffer(), Buffer() + keepFrom, end_ - keepFrom);
     consumed_ += keepFrom;
     pos_ -= keepFrom;
     end_ -= keepFrom;
   }
-  if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-  data_ = buffer_.data();
+  if (end_ == capacity_) Reallocate(capacity_ * 2);
+  data_ = Buffer();
   size_t got = 0;
-  Status read = file_->ReadAt(fileOffset_, buffer_.data() + end_, buffer_.size() - end_, &got);
+  Status read = file_->ReadAt(fileOffset_, Buffer() + end_, capacity_ - end_, &got);
   if (!read.ok()) {
     status_ = read;
     fileEnded_ = true;
@@ -74,11 +75,15 @@ void InputBytes::Rewind() {
   hold_ = kNoHold;
   fileOffset_ = 0;
   fileEnded_ = !status_.ok();
-  if (buffer_.size() > kBufferBytes) {
-    buffer_.resize(kBufferBytes);
-    buffer_.shrink_to_fit();
-  }
-  data_ = buffer_.data();
+  if (capacity_ > kBufferBytes) Reallocate(kBufferBytes);
+  data_ = Buffer();
+}
+
+void InputBytes::Reallocate(size_t capacity) {
+  PieceMemory memory = AllocatePieceMemory(capacity);
+  std::memcpy(memory.get(), buffer_.get(), std::min(end_, capacity));
+  buffer_ = std::move(memory);
+  capacity_ = capacity;
 }
 
 }  // namespace tbl

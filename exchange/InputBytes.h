@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tablefile/Env.h"
+#include "tablefile/PieceMemory.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
 
@@ -16,8 +17,9 @@ namespace tbl {
 
 class InputBytes {
  public:
-  // Large enough that the system calls cost nothing next to the parsing.
-  static constexpr size_t kBufferBytes = size_t{1} << 20;
+  // Large enough that the system calls cost nothing next to the parsing,
+  // and one large memory page where the system has them.
+  static constexpr size_t kBufferBytes = size_t{2} << 20;
 
   // Opens the regular file at `path` for reading, `bufferBytes` at a time
   // (the tests choose a few bytes, so that reading crosses the buffer's
@@ -70,9 +72,15 @@ class InputBytes {
  private:
   InputBytes() = default;
   bool Refill();
+  char* Buffer() { return reinterpret_cast<char*>(buffer_.get()); }
+  // A file's buffer of `capacity` bytes, with the first end_ bytes kept
+  // (as many as fit).
+  void Reallocate(size_t capacity);
 
   std::unique_ptr<RawFile> file_;  // null for a text in memory
-  std::string buffer_;             // a file's buffer, or the whole text
+  std::string text_;               // the whole text, for a text in memory
+  PieceMemory buffer_;             // a file's buffer
+  size_t capacity_ = 0;            // its size
   const char* data_ = nullptr;
   size_t pos_ = 0;
   size_t end_ = 0;

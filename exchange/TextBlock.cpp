@@ -30,16 +30,20 @@ bool NeedsCsvQuotes(std::string_view cell) {
 
 }  // namespace
 
-TextBlock::TextBlock() : data_(new char[kBlockBytes + 4096]), capacity_(kBlockBytes + 4096) {}
+TextBlock::TextBlock()
+    : memory_(AllocatePieceMemory(2 * kBlockBytes)),
+      data_(reinterpret_cast<char*>(memory_.get())),
+      capacity_(2 * kBlockBytes) {}
 
 char* TextBlock::Grow(size_t n) {
   size_t capacity = capacity_ * 2;
   while (capacity - size_ < n) capacity *= 2;
-  std::unique_ptr<char[]> bigger(new char[capacity]);
-  std::memcpy(bigger.get(), data_.get(), size_);
-  data_ = std::move(bigger);
+  PieceMemory bigger = AllocatePieceMemory(capacity);
+  std::memcpy(bigger.get(), data_, size_);
+  memory_ = std::move(bigger);
+  data_ = reinterpret_cast<char*>(memory_.get());
   capacity_ = capacity;
-  return data_.get() + size_;
+  return data_ + size_;
 }
 
 void TextBlock::AppendNumberField(const FieldPlace& place, const uint8_t* record) {
@@ -53,7 +57,7 @@ void TextBlock::AppendNumberField(const FieldPlace& place, const uint8_t* record
 void TextBlock::AppendTextField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
   std::string_view bytes = TextFieldBytes(record + place.offset, place.width);
   char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3));
-  size_ = static_cast<size_t>(end - data_.get());
+  size_ = static_cast<size_t>(end - data_);
 }
 
 void TextBlock::AppendJsonField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
@@ -65,7 +69,7 @@ void TextBlock::AppendJsonField(const FieldPlace& place, const uint8_t* record, 
     const size_t start = size_;
     bool escape = false;
     char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3), &kJsonEscaped, &escape);
-    size_ = static_cast<size_t>(end - data_.get());
+    size_ = static_cast<size_t>(end - data_);
     if (escape) EscapeJsonFrom(start);
   }
   Append('"');
@@ -86,7 +90,7 @@ void TextBlock::AppendJsonString(std::string_view utf8) {
 }
 
 void TextBlock::EscapeJsonFrom(size_t start) {
-  const std::string text(data_.get() + start, size_ - start);
+  const std::string text(data_ + start, size_ - start);
   size_ = start;
   char* out = Room(text.size() * 6);
   static const char kHex[] = "0123456789abcdef";
@@ -126,7 +130,7 @@ void TextBlock::EscapeJsonFrom(size_t start) {
         break;
     }
   }
-  size_ = static_cast<size_t>(out - data_.get());
+  size_ = static_cast<size_t>(out - data_);
 }
 
 void TextBlock::AppendCsvField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
@@ -135,7 +139,7 @@ void TextBlock::AppendCsvField(const FieldPlace& place, const uint8_t* record, L
   const size_t start = size_;
   bool quote = false;
   char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3), &kCsvQuoted, &quote);
-  size_ = static_cast<size_t>(end - data_.get());
+  size_ = static_cast<size_t>(end - data_);
   if (quote) QuoteCsvFrom(start);
 }
 
@@ -168,7 +172,7 @@ char* TextBlock::QuoteCsvInPlace(char* start, char* end) {
 }
 
 void TextBlock::QuoteCsvFrom(size_t start) {
-  const std::string cell(data_.get() + start, size_ - start);
+  const std::string cell(data_ + start, size_ - start);
   size_ = start;
   char* out = Room(cell.size() * 2 + 2);
   *out++ = '"';
@@ -177,7 +181,7 @@ void TextBlock::QuoteCsvFrom(size_t start) {
     *out++ = c;
   }
   *out++ = '"';
-  size_ = static_cast<size_t>(out - data_.get());
+  size_ = static_cast<size_t>(out - data_);
 }
 
 }  // namespace tbl

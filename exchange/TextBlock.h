@@ -16,6 +16,7 @@
 #include "editor/FieldConversion.h"
 #include "editor/TextCodec.h"
 #include "tablefile/LittleEndian.h"
+#include "tablefile/PieceMemory.h"
 
 namespace tbl {
 
@@ -26,7 +27,7 @@ class TextBlock {
 
   TextBlock();
 
-  std::string_view view() const { return {data_.get(), size_}; }
+  std::string_view view() const { return {data_, size_}; }
   bool full() const { return size_ >= kBlockBytes; }
   void Clear() { size_ = 0; }
 
@@ -42,13 +43,13 @@ class TextBlock {
     char* end = value == static_cast<int32_t>(value)
                     ? std::to_chars(at, at + 24, static_cast<int32_t>(value)).ptr
                     : std::to_chars(at, at + 24, value).ptr;
-    size_ = static_cast<size_t>(end - data_.get());
+    size_ = static_cast<size_t>(end - data_);
   }
 
   // For lines of a known greatest length: room for `n` bytes to write with
   // a pointer, then the end of what was written.
-  char* Room(size_t n) { return capacity_ - size_ >= n ? data_.get() + size_ : Grow(n); }
-  void Commit(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  char* Room(size_t n) { return capacity_ - size_ >= n ? data_ + size_ : Grow(n); }
+  void Commit(char* end) { size_ = static_cast<size_t>(end - data_); }
   // Whether PutNumber writes fields of this kind (int32 and int64).
   static bool PutsNumber(FieldKind kind) {
     return kind == FieldKind::Int32 || kind == FieldKind::Int64;
@@ -139,7 +140,8 @@ class TextBlock {
   void EscapeJsonFrom(size_t start);
   void QuoteCsvFrom(size_t start);
 
-  std::unique_ptr<char[]> data_;
+  PieceMemory memory_;  // holds data_
+  char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
