@@ -33,6 +33,27 @@ Bytes FileOf(const std::vector<Rec>& records, size_t partialTail = 0) {
   return bytes;
 }
 
+// The differences between two files of these records, each followed by a
+// partial record of the given length (no record at all).
+TableDifferences DiffOf(const std::vector<Rec>& oldRecords, const std::vector<Rec>& newRecords,
+                        DiffMatch match, size_t oldTail = 0, size_t newTail = 0) {
+  TempDir dir;
+  WriteFileBytes(dir.File("old.tbl"), FileOf(oldRecords, oldTail));
+  WriteFileBytes(dir.File("new.tbl"), FileOf(newRecords, newTail));
+  TableDifferences d;
+  const Status s =
+      DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8, match, &d);
+  EXPECT_TRUE(s.ok()) << Describe(s);
+  return d;
+}
+
+// The changed records as (old index, new index).
+std::vector<std::pair<int64_t, int64_t>> ChangedPairs(const TableDifferences& d) {
+  std::vector<std::pair<int64_t, int64_t>> pairs;
+  for (const RecordPair& p : d.changed) pairs.emplace_back(p.oldIndex, p.newIndex);
+  return pairs;
+}
+
 struct MatchCase {
   const char* name;
   std::vector<Rec> oldRecords;
@@ -111,20 +132,11 @@ class DiffMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(DiffMatching, FindsTheDifferences) {
   const MatchCase& c = GetParam();
-  TempDir dir;
-  WriteFileBytes(dir.File("old.tbl"), FileOf(c.oldRecords, 3));  // partial tails are no records
-  WriteFileBytes(dir.File("new.tbl"), FileOf(c.newRecords, 5));
-
-  TableDifferences d;
-  ASSERT_TRUE(
-      DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8, c.match, &d)
-          .ok());
+  const TableDifferences d = DiffOf(c.oldRecords, c.newRecords, c.match, 3, 5);
 
   EXPECT_EQ(d.added, c.added);
   EXPECT_EQ(d.removed, c.removed);
-  std::vector<std::pair<int64_t, int64_t>> changed;
-  for (const RecordPair& p : d.changed) changed.emplace_back(p.oldIndex, p.newIndex);
-  EXPECT_EQ(changed, c.changed);
+  EXPECT_EQ(ChangedPairs(d), c.changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiffMatching, ::testing::ValuesIn(kMatchCases),
@@ -146,14 +158,8 @@ TEST(TableDiffTest, LargeFilesInReverseOrder) {
     newRecords[j].value = -1;
     expected.push_back(static_cast<int64_t>(j));
   }
-  TempDir dir;
-  WriteFileBytes(dir.File("old.tbl"), FileOf(oldRecords));
-  WriteFileBytes(dir.File("new.tbl"), FileOf(newRecords));
 
-  TableDifferences d;
-  ASSERT_TRUE(DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8,
-                             DiffMatch::ById, &d)
-                  .ok());
+  const TableDifferences d = DiffOf(oldRecords, newRecords, DiffMatch::ById);
 
   EXPECT_TRUE(d.added.empty());
   EXPECT_TRUE(d.removed.empty());
@@ -182,20 +188,12 @@ TEST(TableDiffTest, LargeFilesInStepUntilAnInsert) {
     const auto i = static_cast<int64_t>(j < inserted ? j : j - 1);
     expected.emplace_back(i, static_cast<int64_t>(j));
   }
-  TempDir dir;
-  WriteFileBytes(dir.File("old.tbl"), FileOf(oldRecords));
-  WriteFileBytes(dir.File("new.tbl"), FileOf(newRecords));
 
-  TableDifferences d;
-  ASSERT_TRUE(DiffTableFiles(Env::Default(), dir.File("old.tbl"), dir.File("new.tbl"), 8,
-                             DiffMatch::ById, &d)
-                  .ok());
+  const TableDifferences d = DiffOf(oldRecords, newRecords, DiffMatch::ById);
 
   EXPECT_EQ(d.added, std::vector<int64_t>{static_cast<int64_t>(inserted)});
   EXPECT_TRUE(d.removed.empty());
-  std::vector<std::pair<int64_t, int64_t>> changed;
-  for (const RecordPair& p : d.changed) changed.emplace_back(p.oldIndex, p.newIndex);
-  EXPECT_EQ(changed, expected);
+  EXPECT_EQ(ChangedPairs(d), expected);
 }
 
 TEST(TableDiffTest, AMissingFileIsNamed) {
