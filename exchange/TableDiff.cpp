@@ -225,7 +225,6 @@ Status DiffById(RecordReader& oldFile, RecordReader& newFile, uint32_t recordSiz
   std::vector<IdEntry> entries;
   if (Status s = ReadIds(oldFile, recordSize, inStep, &entries); !s.ok()) return s;
   oldFile.Rewind();
-  newFile.Rewind();
   size_t hint = 0;
   for (int64_t first = inStep; first < newFile.count();) {
     const uint8_t* block = nullptr;

@@ -30,20 +30,18 @@ bool NeedsCsvQuotes(std::string_view cell) {
 
 }  // namespace
 
+// Twice the block, for the row that crosses its end: one large page.
 TextBlock::TextBlock()
-    : memory_(AllocatePieceMemory(2 * kBlockBytes)),
-      data_(reinterpret_cast<char*>(memory_.get())),
-      capacity_(2 * kBlockBytes) {}
+    : memory_(AllocatePieceMemory(2 * kBlockBytes)), capacity_(2 * kBlockBytes) {}
 
 char* TextBlock::Grow(size_t n) {
   size_t capacity = capacity_ * 2;
   while (capacity - size_ < n) capacity *= 2;
   PieceMemory bigger = AllocatePieceMemory(capacity);
-  std::memcpy(bigger.get(), data_, size_);
+  std::memcpy(bigger.get(), data(), size_);
   memory_ = std::move(bigger);
-  data_ = reinterpret_cast<char*>(memory_.get());
   capacity_ = capacity;
-  return data_ + size_;
+  return data() + size_;
 }
 
 void TextBlock::AppendNumberField(const FieldPlace& place, const uint8_t* record) {
@@ -57,7 +55,7 @@ void TextBlock::AppendNumberField(const FieldPlace& place, const uint8_t* record
 void TextBlock::AppendTextField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
   std::string_view bytes = TextFieldBytes(record + place.offset, place.width);
   char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3));
-  size_ = static_cast<size_t>(end - data_);
+  size_ = static_cast<size_t>(end - data());
 }
 
 void TextBlock::AppendJsonField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
@@ -69,7 +67,7 @@ void TextBlock::AppendJsonField(const FieldPlace& place, const uint8_t* record, 
     const size_t start = size_;
     bool escape = false;
     char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3), &kJsonEscaped, &escape);
-    size_ = static_cast<size_t>(end - data_);
+    size_ = static_cast<size_t>(end - data());
     if (escape) EscapeJsonFrom(start);
   }
   Append('"');
@@ -90,7 +88,7 @@ void TextBlock::AppendJsonString(std::string_view utf8) {
 }
 
 void TextBlock::EscapeJsonFrom(size_t start) {
-  const std::string text(data_ + start, size_ - start);
+  const std::string text(data() + start, size_ - start);
   size_ = start;
   char* out = Room(text.size() * 6);
   static const char kHex[] = "0123456789abcdef";
@@ -130,7 +128,7 @@ void TextBlock::EscapeJsonFrom(size_t start) {
         break;
     }
   }
-  size_ = static_cast<size_t>(out - data_);
+  size_ = static_cast<size_t>(out - data());
 }
 
 void TextBlock::AppendCsvField(const FieldPlace& place, const uint8_t* record, LineMode mode) {
@@ -139,7 +137,7 @@ void TextBlock::AppendCsvField(const FieldPlace& place, const uint8_t* record, L
   const size_t start = size_;
   bool quote = false;
   char* end = DecodeGbkTo(bytes, mode, Room(bytes.size() * 3), &kCsvQuoted, &quote);
-  size_ = static_cast<size_t>(end - data_);
+  size_ = static_cast<size_t>(end - data());
   if (quote) QuoteCsvFrom(start);
 }
 
@@ -172,7 +170,7 @@ char* TextBlock::QuoteCsvInPlace(char* start, char* end) {
 }
 
 void TextBlock::QuoteCsvFrom(size_t start) {
-  const std::string cell(data_ + start, size_ - start);
+  const std::string cell(data() + start, size_ - start);
   size_ = start;
   char* out = Room(cell.size() * 2 + 2);
   *out++ = '"';
@@ -181,7 +179,7 @@ void TextBlock::QuoteCsvFrom(size_t start) {
     *out++ = c;
   }
   *out++ = '"';
-  size_ = static_cast<size_t>(out - data_);
+  size_ = static_cast<size_t>(out - data());
 }
 
 }  // namespace tbl

@@ -27,7 +27,7 @@ class TextBlock {
 
   TextBlock();
 
-  std::string_view view() const { return {data_, size_}; }
+  std::string_view view() const { return {data(), size_}; }
   bool full() const { return size_ >= kBlockBytes; }
   void Clear() { size_ = 0; }
 
@@ -43,13 +43,13 @@ class TextBlock {
     char* end = value == static_cast<int32_t>(value)
                     ? std::to_chars(at, at + 24, static_cast<int32_t>(value)).ptr
                     : std::to_chars(at, at + 24, value).ptr;
-    size_ = static_cast<size_t>(end - data_);
+    size_ = static_cast<size_t>(end - data());
   }
 
   // For lines of a known greatest length: room for `n` bytes to write with
   // a pointer, then the end of what was written.
-  char* Room(size_t n) { return capacity_ - size_ >= n ? data_ + size_ : Grow(n); }
-  void Commit(char* end) { size_ = static_cast<size_t>(end - data_); }
+  char* Room(size_t n) { return capacity_ - size_ >= n ? data() + size_ : Grow(n); }
+  void Commit(char* end) { size_ = static_cast<size_t>(end - data()); }
   // Whether PutNumber writes fields of this kind (int32 and int64).
   static bool PutsNumber(FieldKind kind) {
     return kind == FieldKind::Int32 || kind == FieldKind::Int64;
@@ -140,8 +140,9 @@ class TextBlock {
   void EscapeJsonFrom(size_t start);
   void QuoteCsvFrom(size_t start);
 
-  PieceMemory memory_;  // holds data_
-  char* data_ = nullptr;
+  char* data() const { return reinterpret_cast<char*>(memory_.get()); }
+
+  PieceMemory memory_;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
