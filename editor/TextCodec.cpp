@@ -284,6 +284,46 @@ bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
   return true;
 }
 
+size_t EncodeGbkPlain(std::string_view utf8, char* out, size_t room) {
+  constexpr size_t kNot = std::string_view::npos;
+  const Tables& tables = GetTables();
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  size_t pos = 0;
+  size_t put = 0;
+  while (pos < n) {
+    const unsigned first = in[pos];
+    if (first - 1 < 0x7F) {  // ASCII, not the zero byte
+      if (put == room) return kNot;
+      out[put++] = static_cast<char>(first);
+      ++pos;
+      continue;
+    }
+    char32_t c;
+    if (first >= 0xE1 && first <= 0xEF && first != 0xED && n - pos >= 3 &&
+        (in[pos + 1] & 0xC0) == 0x80 && (in[pos + 2] & 0xC0) == 0x80) {
+      c = (first & 0x0F) << 12 | (in[pos + 1] & 0x3Fu) << 6 | (in[pos + 2] & 0x3Fu);
+      pos += 3;
+    } else if (first >= 0xC2 && first <= 0xDF && n - pos >= 2 && (in[pos + 1] & 0xC0) == 0x80) {
+      c = (first & 0x1F) << 6 | (in[pos + 1] & 0x3Fu);
+      pos += 2;
+    } else {
+      return kNot;
+    }
+    // The table holds no placeholder: they are all in the private-use area.
+    const uint16_t code = tables.encode[c];
+    if (code == 0) return kNot;
+    if (code > 0xFF) {
+      if (room - put < 2) return kNot;
+      out[put++] = static_cast<char>(code >> 8);
+    } else if (put == room) {
+      return kNot;
+    }
+    out[put++] = static_cast<char>(code & 0xFF);
+  }
+  return put;
+}
+
 Status EncodeGbk(std::string_view utf8, std::string* bytes) {
   std::string out;
   Status failure;

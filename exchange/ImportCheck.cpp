@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
+#include "editor/TextCodec.h"
 #include "editor/Utf8.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
@@ -65,10 +66,13 @@ RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
     step.index = step.fixed ? x++ : f++;
     if (!step.fixed) {
       const FieldSpec& field = schema.fields[step.index];
+      step.offset = field.offset;
       if (IsIntegerKind(field.kind)) {
         step.bytes = KindWidth(field.kind);
         step.integer.emplace(static_cast<int>(step.bytes) * 8, IsSignedKind(field.kind));
-        step.offset = field.offset;
+      } else if (field.kind == FieldKind::Text && field.width > 0) {
+        step.text = true;
+        step.bytes = field.width;
       }
     }
     steps_.push_back(std::move(step));
@@ -89,6 +93,14 @@ Status RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* 
     if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
       StoreInteger(pattern, step.bytes, record + step.offset);
       continue;
+    }
+    // Most texts are of the usual characters and fit: encoded in place, with
+    // the zero after them already there. Any other text leaves the field all
+    // zero again for the general path, which also names the fault.
+    if (step.text) {
+      char* at = reinterpret_cast<char*>(record + step.offset);
+      if (EncodeGbkPlain(text, at, step.bytes - 1) != std::string_view::npos) continue;
+      std::memset(at, 0, step.bytes);
     }
     const FieldSpec& field = schema_.fields[f];
     const FieldPlace place{field.offset, field.width, field.kind};

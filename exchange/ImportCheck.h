@@ -50,8 +50,10 @@ class RecordImport {
   struct Step {
     bool fixed = false;
     size_t index = 0;  // into schema.fields or schema.fixed
-    // For an integer field: its syntax, place and width in bytes.
+    // For an integer field: its syntax.
     std::optional<IntegerSyntax> integer;
+    bool text = false;  // a text field
+    // For an integer or text field: its place and width in bytes.
     uint32_t offset = 0;
     uint32_t bytes = 0;
   };

@@ -147,6 +147,65 @@ TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
   }
 }
 
+// The UTF-8 of `c`, surrogates included (which makes malformed text).
+std::string Utf8Of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Whatever the plain encoder takes, it encodes to the general encoder's
+// bytes; it takes every character the code page holds outside the
+// characters of a zero or E0 lead byte, and nothing the general one refuses.
+TEST(TextCodecTest, PlainEncodingTakesTheUsualTextAndAgreesWithTheGeneralOne) {
+  constexpr size_t kNot = std::string_view::npos;
+  for (char32_t c = 0; c <= 0xFFFF; ++c) {
+    const std::string text = "a" + Utf8Of(c) + "z";
+    std::string general;
+    Status failure;
+    const bool encodes = EncodeGbkTo(text, &general, &failure);
+    char out[8];
+    const size_t n = EncodeGbkPlain(text, out, sizeof out);
+    if (n != kNot) {
+      ASSERT_TRUE(encodes) << Hex(text);
+      ASSERT_EQ(std::string_view(out, n), general) << Hex(text);
+    } else if (encodes && c != 0 && (c < 0x800 || c >= 0x1000) && (c < 0xF700 || c > 0xF7FF)) {
+      ADD_FAILURE() << "not taken: " << Hex(text);
+    }
+  }
+  struct Case {
+    std::string_view utf8;
+    size_t room;
+    size_t written;  // or kNot
+  };
+  const Case cases[] = {
+      {"", 0, 0},
+      {"名称", 4, 4},
+      {"名称", 3, kNot},  // the second character would not fit whole
+      {"ab", 2, 2},
+      {"ab", 1, kNot},
+      {"\xC2\xB7", 2, 2},  // of two UTF-8 bytes
+      {"\xC2\xB7", 1, kNot},
+      {"名\xC3", 8, kNot},        // cut short
+      {"\xE5\x90", 8, kNot},      // cut short
+      {"\xEF\x9C\x81", 8, kNot},  // the placeholder of byte 0x01
+      {"\xF0\x9F\x98\x80", 8, kNot},
+  };
+  for (const Case& c : cases) {
+    char out[8];
+    EXPECT_EQ(EncodeGbkPlain(c.utf8, out, c.room), c.written) << Hex(c.utf8) << " in " << c.room;
+  }
+}
+
 // Every double-byte code the codec accepts decodes to one character outside
 // ASCII and the private-use area (placeholders included), and encodes back
 // to exactly its bytes.
