@@ -271,9 +271,15 @@ def main():
     copy = os.path.join(work, "ObjectBase.tbl")
     def fresh():
         # The copy's own writing-back is flushed here, untimed, so that it
-        # is not charged to the import measured next.
+        # is not charged to the import measured next; and the copy is then
+        # held as every file read here is. An import replaces it, and the
+        # system frees its cached pages on the import's account: pages
+        # left as the copying wrote them cost that 30-40 ms more in some
+        # rounds than in others, which moved the CSV import's ratio to its
+        # export between 1.3 and 2.3 on the same build.
         shutil.copyfile(obj, copy)
         os.sync()
+        warm(copy)
     # What writing the new table alone costs the system: the bytes of the
     # table written and flushed by dd after the same preparation (no goal).
     # On a virtual machine that hands free memory back to its host, much of
