@@ -118,6 +118,28 @@ TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
+// Texts are stored as the editor stores them, those the import encodes in
+// place and those it leaves to the general path alike: a placeholder after
+// a character already written, a character of two UTF-8 bytes, and a text
+// that fills its field to the last byte before the closing zero.
+TEST_F(ImportTest, TextsAreStoredAsTheEditorStoresThem) {
+  std::string full;  // 31 bytes in code page 936
+  for (int i = 0; i < 15; ++i) full += "名";
+  const std::vector<std::string> names = {"名\uF781称", "\u00B7名", full + "a",
+                                          "好" + std::string(29, 'y')};
+  std::string csv = "编号,名称\r\n";
+  std::vector<std::vector<std::string>> rows;
+  for (size_t i = 0; i < names.size(); ++i) {
+    csv += std::to_string(i) + ",\"" + names[i] + "\"\r\n";
+    rows.push_back(Boxes(Hair(), {{"编号", std::to_string(i)}, {"名称", names[i]}}));
+  }
+
+  ToolResult r = Import(csv);
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(table_), EditorWrittenFile(Hair(), rows));
+}
+
 TEST_F(ImportTest, ColumnsInAnyOrderByLabelOrControlAndEmptyCellsTakeTheParseDefault) {
   const TableSchema& states = *FindTable("CharacterStateBase");
   std::string table = dir_.File("CharacterStateBase.tbl");

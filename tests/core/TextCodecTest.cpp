@@ -197,7 +197,7 @@ TEST(TextCodecTest, PlainEncodingTakesTheUsualTextAndAgreesWithTheGeneralOne) {
       {"\xC2\xB7", 1, kNot},
       {"名\xC3", 8, kNot},        // cut short
       {"\xE5\x90", 8, kNot},      // cut short
-      {"\xEF\x9C\x81", 8, kNot},  // the placeholder of byte 0x01
+      {"\xEF\x9E\x81", 8, kNot},  // the placeholder of byte 0x81
       {"\xF0\x9F\x98\x80", 8, kNot},
   };
   for (const Case& c : cases) {
