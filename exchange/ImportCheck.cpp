@@ -82,25 +82,29 @@ RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
 Status RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* record,
                            std::vector<FieldProblem>* problems) const {
   Status failure;  // of the field last stored, when it failed
-  for (const Step& step : steps_) {
-    if (step.fixed) {
-      if (Status s = StoreFixedField(schema_.fixed[step.index], record); !s.ok()) return s;
+  // Held in locals: the stores into the record could otherwise be taken to
+  // change them, and they would be read again for every field.
+  const std::string_view* const box = boxes.data();
+  const size_t boxCount = boxes.size();
+  for (const Step *step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
+    if (step->fixed) {
+      if (Status s = StoreFixedField(schema_.fixed[step->index], record); !s.ok()) return s;
       continue;
     }
-    const size_t f = step.index;
-    const std::string_view text = f < boxes.size() ? boxes[f] : std::string_view();
+    const size_t f = step->index;
+    const std::string_view text = f < boxCount ? box[f] : std::string_view();
     // Most integer texts are plain decimal numbers within range.
-    if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
-      StoreInteger(pattern, step.bytes, record + step.offset);
+    if (uint64_t pattern = 0; step->integer && step->integer->ParsePlain(text, &pattern)) {
+      StoreInteger(pattern, step->bytes, record + step->offset);
       continue;
     }
     // Most texts are of the usual characters and fit: encoded in place, with
     // the zero after them already there. Any other text leaves the field all
     // zero again for the general path, which also names the fault.
-    if (step.text) {
-      char* at = reinterpret_cast<char*>(record + step.offset);
-      if (EncodeGbkPlain(text, at, step.bytes - 1) != std::string_view::npos) continue;
-      std::memset(at, 0, step.bytes);
+    if (step->text) {
+      char* at = reinterpret_cast<char*>(record + step->offset);
+      if (EncodeGbkPlain(text, at, step->bytes - 1) != std::string_view::npos) continue;
+      std::memset(at, 0, step->bytes);
     }
     const FieldSpec& field = schema_.fields[f];
     const FieldPlace place{field.offset, field.width, field.kind};

@@ -34,6 +34,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Whether the bytes at `at` (at least as many as `prefix` has) begin with
+// `prefix`. A member's key with its quotes and colon is mostly 8 to 16
+// bytes: two overlapping words each, compared without a call.
+bool BeginsWith(const unsigned char* at, const std::string& prefix) {
+  const size_t n = prefix.size();
+  if (n < 8 || n > 16) return std::memcmp(at, prefix.data(), n) == 0;
+  uint64_t head = 0, tail = 0, prefixHead = 0, prefixTail = 0;
+  std::memcpy(&head, at, 8);
+  std::memcpy(&tail, at + n - 8, 8);
+  std::memcpy(&prefixHead, prefix.data(), 8);
+  std::memcpy(&prefixTail, prefix.data() + n - 8, 8);
+  return head == prefixHead && tail == prefixTail;
+}
+
 // The input's bytes as the iterators the JSON library reads from; the
 // default-constructed one is the end.
 class ByteIterator {
@@ -420,8 +434,7 @@ class JsonSource : public ImportSource {
       const size_t field = shape_[m].field;
       const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
       const size_t n = input_->RunLength();
-      if (n <= prefix.size() || std::memcmp(run, prefix.data(), prefix.size()) != 0 ||
-          run[prefix.size()] != '"') {
+      if (n <= prefix.size() || !BeginsWith(run, prefix) || run[prefix.size()] != '"') {
         return Back(begin);
       }
       const size_t start = prefix.size() + 1;
