@@ -52,12 +52,13 @@ Status EncodeGbk(std::string_view utf8, std::string* bytes);
 // the text in *bytes.
 bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure);
 
-// Encodes the usual text straight into `out`, at most `room` bytes: ASCII
-// without a zero byte, and characters of two or three UTF-8 bytes that code
-// page 936 holds. Returns the number of bytes written, the same bytes as
-// EncodeGbk gives; npos for any other text (a zero byte, a placeholder,
-// anything EncodeGbk refuses, or more than `room` bytes), for which the
-// bytes at `out` are not to be used and EncodeGbkTo decides.
+// Encodes the usual text straight into `out`: ASCII without a zero byte,
+// and the characters that code page 936 holds of two UTF-8 bytes, or of
+// three with a lead byte from E1 to EF other than ED (Chinese among them).
+// Returns the number of bytes written, at most `room`: the bytes EncodeGbk
+// gives. Returns npos for any other text (placeholders included) and for
+// one that needs more than `room` bytes, having written part of it at
+// `out` perhaps; EncodeGbkTo then decides.
 size_t EncodeGbkPlain(std::string_view utf8, char* out, size_t room);
 
 }  // namespace tbl
