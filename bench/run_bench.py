@@ -314,11 +314,16 @@ def main():
     row("import JSON, 200k ObjectBase", (ij_cpu, ij_wall), "import CSV", (ic_cpu, ic_wall),
         "≤ 2× (CPU), ≤ 64 MiB", ij_peak, ok=ij_cpu <= 2 * ic_cpu and ij_peak <= 64 * 1024)
 
-    # Delete record 0 of the 470 MB table against a memmove in a mapping.
+    # Delete record 0 of the 470 MB table against a memmove in a mapping,
+    # the two taking turns on one copy that is held before every run as
+    # every file read here is: a mapping of pages left as the copying wrote
+    # them made the memmove five times as slow (2.5 s against 0.5 s).
     fresh()
     heavy = max(1, runs // 2)
-    c_wall, c_cpu, _ = measure([anchor_delete, copy, "2352", "0"], heavy)
-    t_wall, t_cpu, t_peak = measure([tool, "delete", copy, "0"], heavy)
+    deletes = take_turns((("memmove", [anchor_delete, copy, "2352", "0"], lambda: warm(copy)),
+                          ("tool", [tool, "delete", copy, "0"], lambda: warm(copy))),
+                         heavy, turning=True)
+    (c_wall, c_cpu, _), (t_wall, t_cpu, t_peak) = deletes["memmove"], deletes["tool"]
     row("delete record 0, 470 MB ObjectBase", (t_cpu, t_wall), "C memmove+ftruncate+fsync",
         (c_cpu, c_wall), "≤ 1.3× (wall)", t_peak, ratio=t_wall / c_wall,
         ok=t_wall <= 1.3 * c_wall)
