@@ -239,6 +239,26 @@ int FirstUndecodableGbkByte(std::string_view bytes) {
   return -1;
 }
 
+namespace {
+
+// Most characters here are Chinese: three bytes with a lead byte that
+// allows neither an overlong form nor a surrogate (not E0, not ED). Takes
+// such a character at *pos of the `n` bytes at `in` into *c and moves past
+// it; false for any other.
+inline bool TakeCommonThreeBytes(const unsigned char* in, size_t n, size_t* pos, char32_t* c) {
+  const size_t at = *pos;
+  const unsigned first = in[at];
+  if (first < 0xE1 || first > 0xEF || first == 0xED || n - at < 3 || (in[at + 1] & 0xC0) != 0x80 ||
+      (in[at + 2] & 0xC0) != 0x80) {
+    return false;
+  }
+  *c = (first & 0x0F) << 12 | (in[at + 1] & 0x3Fu) << 6 | (in[at + 2] & 0x3Fu);
+  *pos = at + 3;
+  return true;
+}
+
+}  // namespace
+
 bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
   const Tables& tables = GetTables();
   // No character takes more bytes in code page 936 than in UTF-8.
@@ -255,13 +275,8 @@ bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
       ++pos;
       continue;
     }
-    // Most characters here are Chinese: three bytes with a lead byte that
-    // allows neither an overlong form nor a surrogate (not E0, not ED).
-    if (first >= 0xE1 && first <= 0xEF && first != 0xED && n - pos >= 3 &&
-        (in[pos + 1] & 0xC0) == 0x80 && (in[pos + 2] & 0xC0) == 0x80) {
-      c = (first & 0x0F) << 12 | (in[pos + 1] & 0x3Fu) << 6 | (in[pos + 2] & 0x3Fu);
-      pos += 3;
-    } else if (const size_t start = pos; !NextUtf8Character(utf8, &pos, &c)) {
+    if (const size_t start = pos;
+        !TakeCommonThreeBytes(in, n, &pos, &c) && !NextUtf8Character(utf8, &pos, &c)) {
       *failure = Malformed(utf8, start);
       return false;
     }
@@ -300,14 +315,10 @@ size_t EncodeGbkPlain(std::string_view utf8, char* out, size_t room) {
       continue;
     }
     char32_t c;
-    if (first >= 0xE1 && first <= 0xEF && first != 0xED && n - pos >= 3 &&
-        (in[pos + 1] & 0xC0) == 0x80 && (in[pos + 2] & 0xC0) == 0x80) {
-      c = (first & 0x0F) << 12 | (in[pos + 1] & 0x3Fu) << 6 | (in[pos + 2] & 0x3Fu);
-      pos += 3;
-    } else if (first >= 0xC2 && first <= 0xDF && n - pos >= 2 && (in[pos + 1] & 0xC0) == 0x80) {
+    if (first >= 0xC2 && first <= 0xDF && n - pos >= 2 && (in[pos + 1] & 0xC0) == 0x80) {
       c = (first & 0x1F) << 6 | (in[pos + 1] & 0x3Fu);
       pos += 2;
-    } else {
+    } else if (!TakeCommonThreeBytes(in, n, &pos, &c)) {
       return kNot;
     }
     // The table holds no placeholder: they are all in the private-use area.
