@@ -40,15 +40,22 @@ class IntegerSyntax {
       if (digit > 9) return false;
       magnitude = magnitude * 10 + digit;
     }
+    return Within(minus, magnitude, pattern);
+  }
+
+  // For a reader that takes the digits of the usual text as it reads them:
+  // the number of magnitude `magnitude` (at most 18 digits), after a "-"
+  // when `minus`, as ParsePlain takes it.
+  bool Within(bool minus, uint64_t magnitude, uint64_t* pattern) const {
     if (magnitude > limit_[minus]) return false;
     *pattern = (minus ? 0 - magnitude : magnitude) & mask_;
     return true;
   }
 
- private:
   // Decimal digits that no 64-bit magnitude can overflow.
   static constexpr size_t kSafeDigits = 18;
 
+ private:
   int bits_;
   uint64_t mask_;      // the low `bits` bits
   uint64_t limit_[2];  // the largest decimal magnitude: [0] without a "-", [1] with one

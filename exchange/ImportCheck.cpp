@@ -1,6 +1,8 @@
 #include "exchange/ImportCheck.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "editor/FieldConversion.h"
@@ -33,25 +35,6 @@ std::string RefusedText(const FieldSpec& field, std::string_view text) {
   return QuotedCell(text) + "不是 " + KindDescription(field.kind);
 }
 
-// StoreLittleEndian with a size known where it is inlined, which compilers
-// turn into one store.
-void StoreInteger(uint64_t value, uint32_t bytes, uint8_t* at) {
-  switch (bytes) {
-    case 1:
-      StoreLittleEndian(value, 1, at);
-      break;
-    case 2:
-      StoreLittleEndian(value, 2, at);
-      break;
-    case 4:
-      StoreLittleEndian(value, 4, at);
-      break;
-    default:
-      StoreLittleEndian(value, static_cast<int>(bytes), at);
-      break;
-  }
-}
-
 }  // namespace
 
 RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
@@ -75,50 +58,93 @@ RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
         step.bytes = field.width;
       }
     }
+    if (!step.fixed) stepOfField_.push_back(steps_.size());
     steps_.push_back(std::move(step));
   }
+  // Whether any two fields or fixed fields share a byte.
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // [begin, end) of each
+  for (const FieldSpec& field : schema.fields)
+    spans.emplace_back(field.offset, field.offset + field.width);
+  for (const FixedField& fixed : schema.fixed)
+    spans.emplace_back(fixed.offset, fixed.offset + fixed.width);
+  std::sort(spans.begin(), spans.end());
+  apart_ = true;
+  for (size_t k = 1; k < spans.size(); ++k)
+    apart_ = apart_ && spans[k].first >= spans[k - 1].second;
+}
+
+RecordImport::Stored RecordImport::StoreBox(const Step& step, std::string_view text,
+                                            uint8_t* record, std::string* reason,
+                                            Status* fault) const {
+  // Most integer texts are plain decimal numbers within range.
+  if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
+    StoreInteger(pattern, step.bytes, record + step.offset);
+    return Stored::kFine;
+  }
+  // Most texts are of the usual characters and fit: encoded in place, with
+  // the zero after them already there. Any other text leaves the field all
+  // zero again for the general path, which also names the fault.
+  if (step.text) {
+    char* at = reinterpret_cast<char*>(record + step.offset);
+    if (EncodeGbkPlain(text, at, step.bytes - 1) != std::string_view::npos) return Stored::kFine;
+    std::memset(at, 0, step.bytes);
+  }
+  const FieldSpec& field = schema_.fields[step.index];
+  const FieldPlace place{field.offset, field.width, field.kind};
+  bool defaulted = false;
+  Status failure;
+  if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
+                     field.parseDefaultReal, &failure)) {
+    if (field.kind != FieldKind::Text) {
+      if (fault) *fault = failure;
+      return Stored::kFault;
+    }
+    if (reason) *reason = Describe(failure);
+    return Stored::kProblem;
+  }
+  if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
+    if (reason) *reason = RefusedText(field, text);
+    return Stored::kProblem;
+  }
+  return Stored::kFine;
 }
 
 Status RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* record,
                            std::vector<FieldProblem>* problems) const {
-  Status failure;  // of the field last stored, when it failed
   // Held in locals: the stores into the record could otherwise be taken to
   // change them, and they would be read again for every field.
   const std::string_view* const box = boxes.data();
   const size_t boxCount = boxes.size();
+  std::string reason;
+  Status fault;
   for (const Step *step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
     if (step->fixed) {
       if (Status s = StoreFixedField(schema_.fixed[step->index], record); !s.ok()) return s;
       continue;
     }
     const size_t f = step->index;
-    const std::string_view text = f < boxCount ? box[f] : std::string_view();
-    // Most integer texts are plain decimal numbers within range.
-    if (uint64_t pattern = 0; step->integer && step->integer->ParsePlain(text, &pattern)) {
-      StoreInteger(pattern, step->bytes, record + step->offset);
-      continue;
-    }
-    // Most texts are of the usual characters and fit: encoded in place, with
-    // the zero after them already there. Any other text leaves the field all
-    // zero again for the general path, which also names the fault.
-    if (step->text) {
-      char* at = reinterpret_cast<char*>(record + step->offset);
-      if (EncodeGbkPlain(text, at, step->bytes - 1) != std::string_view::npos) continue;
-      std::memset(at, 0, step->bytes);
-    }
-    const FieldSpec& field = schema_.fields[f];
-    const FieldPlace place{field.offset, field.width, field.kind};
-    bool defaulted = false;
-    if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
-                       field.parseDefaultReal, &failure)) {
-      if (field.kind != FieldKind::Text) return failure;
-      problems->push_back({f, Describe(failure)});
-      failure = Status::Ok();
-    } else if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
-      problems->push_back({f, RefusedText(field, text)});
+    switch (StoreBox(*step, f < boxCount ? box[f] : std::string_view(), record, &reason, &fault)) {
+      case Stored::kFine:
+        break;
+      case Stored::kProblem:
+        problems->push_back({f, std::move(reason)});
+        break;
+      case Stored::kFault:
+        return fault;
     }
   }
   return Status::Ok();
+}
+
+bool RecordImport::StoreQuietly(size_t field, std::string_view text, uint8_t* record) const {
+  return StoreBox(steps_[stepOfField_[field]], text, record, nullptr, nullptr) == Stored::kFine;
+}
+
+bool RecordImport::StoreFixedQuietly(uint8_t* record) const {
+  for (const FixedField& fixed : schema_.fixed) {
+    if (!StoreFixedField(fixed, record).ok()) return false;
+  }
+  return true;
 }
 
 std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,

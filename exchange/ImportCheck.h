@@ -15,6 +15,7 @@
 
 #include "editor/NumberSyntax.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/LittleEndian.h"
 #include "tablefile/Status.h"
 
 namespace tbl {
@@ -45,6 +46,32 @@ class RecordImport {
   Status Build(const std::vector<std::string_view>& boxes, uint8_t* record,
                std::vector<FieldProblem>* problems) const;
 
+  // For a reader that builds a record itself, a field at a time: whether
+  // no two fields or fixed fields share a byte, so that the fields may be
+  // stored in any order and the fixed ones after them, giving what Build
+  // gives.
+  bool FieldsApart() const { return apart_; }
+  // Stores `text` in field `field` of `record` (whose bytes of that field
+  // are all zero) as Build stores its box, and returns true, when that
+  // makes no problem; otherwise returns false, and the field may hold
+  // anything: the record is then to be built again through Build.
+  bool StoreQuietly(size_t field, std::string_view text, uint8_t* record) const;
+  // Stores the fixed fields as Build does; false on a fault of the layout.
+  bool StoreFixedQuietly(uint8_t* record) const;
+  // Whether field `field` is an integer field, whose usual text a reader
+  // may take itself for StoreNumber.
+  bool IsInteger(size_t field) const { return steps_[stepOfField_[field]].integer.has_value(); }
+  // For an integer field: as StoreQuietly with the text "-?[0-9]+" of at
+  // most IntegerSyntax::kSafeDigits digits that gives `magnitude`, after a
+  // "-" when `minus`; false (nothing stored) when out of range.
+  bool StoreNumber(size_t field, bool minus, uint64_t magnitude, uint8_t* record) const {
+    const Step& step = steps_[stepOfField_[field]];
+    uint64_t pattern = 0;
+    if (!step.integer->Within(minus, magnitude, &pattern)) return false;
+    StoreInteger(pattern, step.bytes, record + step.offset);
+    return true;
+  }
+
  private:
   // One field or fixed field, in record order.
   struct Step {
@@ -58,8 +85,36 @@ class RecordImport {
     uint32_t bytes = 0;
   };
 
+  // StoreLittleEndian with a size known where it is inlined, which
+  // compilers turn into one store.
+  static void StoreInteger(uint64_t value, uint32_t bytes, uint8_t* at) {
+    switch (bytes) {
+      case 1:
+        StoreLittleEndian(value, 1, at);
+        break;
+      case 2:
+        StoreLittleEndian(value, 2, at);
+        break;
+      case 4:
+        StoreLittleEndian(value, 4, at);
+        break;
+      default:
+        StoreLittleEndian(value, static_cast<int>(bytes), at);
+        break;
+    }
+  }
+
+  enum class Stored { kFine, kProblem, kFault };
+  // Stores the box `text` of field step `step` as Build does. On a problem
+  // its sentence goes to *reason, on a fault of the layout the fault to
+  // *fault, each when given.
+  Stored StoreBox(const Step& step, std::string_view text, uint8_t* record, std::string* reason,
+                  Status* fault) const;
+
   const TableSchema& schema_;
   std::vector<Step> steps_;
+  std::vector<size_t> stepOfField_;  // per field: its step
+  bool apart_ = false;
 };
 
 // `text` in quotation marks for a problem line, cut after 64 characters
