@@ -110,15 +110,14 @@ int RunImport(Env* env, const ImportOptions& o) {
   int64_t count = 0;
   int64_t more = 0;
   const RecordImport builder(*schema);
-  std::vector<std::string_view> boxes;
   std::vector<FieldProblem> fieldProblems;
   std::vector<uint8_t> scratch(schema->recordSize);
   Status layoutFault;
+  Status built;
   auto convert = [&](uint8_t* record) {
-    if (!source->Next(&boxes, &problems)) return false;
-    ++count;
     fieldProblems.clear();
-    Status built = builder.Build(boxes, record, &fieldProblems);
+    if (!source->NextBuilt(builder, record, &problems, &fieldProblems, &built)) return false;
+    ++count;
     if (!built.ok() && layoutFault.ok()) layoutFault = built;
     for (const FieldProblem& p : fieldProblems) {
       problems.push_back({source->Where(), source->ColumnOf(p.field), p.reason});

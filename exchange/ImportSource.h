@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/Formats.h"
+#include "exchange/ImportCheck.h"
 #include "exchange/InputBytes.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Status.h"
@@ -33,6 +34,15 @@ class ImportSource {
   // Problems of the record's shape are appended to *problems.
   virtual bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) = 0;
 
+  // Reads the next record as Next does and builds it into `record` (all
+  // zero beforehand) through `builder` as builder.Build does from its
+  // boxes, with the same problems and result in *fieldProblems and *built;
+  // false after the last record. A source may build a record of the usual
+  // shape straight from the input without making its boxes.
+  virtual bool NextBuilt(const RecordImport& builder, uint8_t* record,
+                         std::vector<ImportProblem>* problems,
+                         std::vector<FieldProblem>* fieldProblems, Status* built);
+
   // Where the record last read lies, and the column that gave field `f`.
   virtual std::string Where() const = 0;
   virtual std::string ColumnOf(size_t field) const = 0;
@@ -46,6 +56,9 @@ class ImportSource {
   // stopped, nothing read from this source counts, and the file is to be
   // read again through a source that checks it first.
   virtual bool ReadAgain() const { return false; }
+
+ private:
+  std::vector<std::string_view> boxes_;  // NextBuilt's, kept for their room
 };
 
 // A CSV source over `input`. A leading UTF-8 BOM is dropped and means

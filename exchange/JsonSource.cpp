@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "editor/MemoText.h"
+#include "editor/NumberSyntax.h"
 #include "editor/Utf8.h"
 #include "exchange/Formats.h"
 #include "exchange/ImportSource.h"
 #include "exchange/JsonTokens.h"
+#include "schemas/FieldKinds.h"
 
 namespace tbl {
 namespace {
@@ -322,9 +324,22 @@ class JsonSource : public ImportSource {
   }
 
   bool Next(std::vector<std::string_view>* boxes, std::vector<ImportProblem>* problems) override {
-    if (!ReadRecord(problems)) return false;
-    boxes->resize(texts_.size());
-    for (size_t f = 0; f < texts_.size(); ++f) (*boxes)[f] = Box(f);
+    if (!ReadRecord(problems, nullptr)) return false;
+    TakeBoxes(boxes);
+    return true;
+  }
+
+  bool NextBuilt(const RecordImport& builder, uint8_t* record, std::vector<ImportProblem>* problems,
+                 std::vector<FieldProblem>* fieldProblems, Status* built) override {
+    Building building{&builder, record};
+    if (!ReadRecord(problems, builder.FieldsApart() ? &building : nullptr)) return false;
+    if (building.done) {
+      *built = Status::Ok();
+      return true;
+    }
+    if (building.touched) std::memset(record, 0, schema_.recordSize);
+    TakeBoxes(&boxes_);
+    *built = builder.Build(boxes_, record, fieldProblems);
     return true;
   }
 
@@ -340,12 +355,27 @@ class JsonSource : public ImportSource {
   // The text of field `f`'s box in the current record.
   std::string_view Box(size_t f) const {
     const Held& held = held_[f];
-    return held.length == kNotHeld ? std::string_view(texts_[f])
-                                   : std::string_view(input_->At(held.at), held.length);
+    if (held.length == kNotHeld) return texts_[f];
+    return held.length == 0 ? std::string_view()
+                            : std::string_view(input_->At(held.at), held.length);
   }
 
-  // Reads the next record's texts, as Next does.
-  bool ReadRecord(std::vector<ImportProblem>* problems) {
+  void TakeBoxes(std::vector<std::string_view>* boxes) const {
+    boxes->resize(texts_.size());
+    for (size_t f = 0; f < texts_.size(); ++f) (*boxes)[f] = Box(f);
+  }
+
+  // A record being built straight from the input (NextBuilt).
+  struct Building {
+    const RecordImport* builder;
+    uint8_t* record;
+    bool touched = false;  // something was stored in the record
+    bool done = false;     // the record is built, and its texts are not kept
+  };
+
+  // Reads the next record's texts, as Next does; with `building`, a record
+  // written as the one before is built straight into its record instead.
+  bool ReadRecord(std::vector<ImportProblem>* problems, Building* building) {
     if (place_ == Place::kBefore && !FindRecords()) return false;
     if (place_ != Place::kInside) return false;
     // The record's plain values are pointed at where they lie in the input.
@@ -363,10 +393,11 @@ class JsonSource : public ImportSource {
     }
     first_ = false;
     current_ = next_++;
-    for (size_t f = 0; f < texts_.size(); ++f) {
-      texts_[f].clear();
-      held_[f].length = kNotHeld;
-    }
+    // A record built straight into its record keeps no box.
+    if (token == Token::begin_object && building && BuildAsBefore(building)) return true;
+    // Every box starts empty; texts_ counts only for a box marked kNotHeld,
+    // and is written whenever one is so marked.
+    std::fill(held_.begin(), held_.end(), Held{});
     if (token != Token::begin_object) {
       shape_.clear();
       std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
@@ -374,7 +405,7 @@ class JsonSource : public ImportSource {
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
-    if (ReadAsBefore()) return true;
+    if (!building && ReadAsBefore()) return true;
     std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
     const size_t problemsBefore = problems->size();
     if (!ReadMembers()) return false;
@@ -415,9 +446,15 @@ class JsonSource : public ImportSource {
       plain = member.plain && member.isText && member.field != kNoField &&
               memberOfField_[member.field] == m && member.typeName == nullptr;
     }
+    absent_.clear();
     if (!plain || members_.empty()) return;
-    for (const Member& member : members_)
-      shape_.push_back({"\"" + member.key + "\":", member.field});
+    for (const Member& member : members_) {
+      shape_.push_back({"\"" + member.key + "\":", member.field,
+                        IsIntegerKind(schema_.fields[member.field].kind)});
+    }
+    for (size_t f = 0; f < memberOfField_.size(); ++f) {
+      if (memberOfField_[f] == kNoMember) absent_.push_back(f);
+    }
   }
 
   // Reads the members of a record after its opening brace when it is
@@ -461,13 +498,84 @@ class JsonSource : public ImportSource {
     return true;
   }
 
+  // As ReadAsBefore, storing each box in the record as it is read (the
+  // fields the record does not name get an empty box); true when every
+  // field and fixed field was stored without a problem. Otherwise goes
+  // back as ReadAsBefore does, and the record is to be read and built the
+  // general way, which names the problems in field order.
+  bool BuildAsBefore(Building* building) {
+    if (shape_.empty()) return false;
+    const RecordImport& builder = *building->builder;
+    uint8_t* const record = building->record;
+    building->touched = true;
+    const uint64_t begin = input_->Offset();
+    for (size_t m = 0; m < shape_.size(); ++m) {
+      const ShapeMember& member = shape_[m];
+      const std::string& prefix = member.prefix;  // "key":
+      const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
+      const size_t n = input_->RunLength();
+      if (n <= prefix.size() || !BeginsWith(run, prefix) || run[prefix.size()] != '"') {
+        return Back(begin);
+      }
+      const size_t start = prefix.size() + 1;
+      const unsigned char* value = run + start;
+      const size_t room = n - start;
+      if (member.integer) {
+        // The usual number, "-?[0-9]+" written as a text, is taken as its
+        // digits are read.
+        const bool minus = room > 0 && value[0] == '-';
+        const size_t first = minus ? 1 : 0;
+        const size_t most = std::min(room, first + IntegerSyntax::kSafeDigits);
+        size_t k = first;
+        uint64_t magnitude = 0;
+        for (unsigned digit; k < most && (digit = value[k] - unsigned{'0'}) < 10; ++k) {
+          magnitude = magnitude * 10 + digit;
+        }
+        if (k > first && k < room && value[k] == '"' &&
+            builder.StoreNumber(member.field, minus, magnitude, record)) {
+          input_->Skip(start + k + 1);
+          if (!TakeAfterMember(m)) return Back(begin);
+          continue;
+        }
+      }
+      const size_t length = PlainStringBytes(value, room);
+      std::string_view text;
+      if (length < room && value[length] == '"') {
+        text = std::string_view(reinterpret_cast<const char*>(value), length);
+        input_->Skip(start + length + 1);
+      } else {
+        // A text with escapes, or one that goes on past the buffer.
+        input_->Skip(prefix.size());
+        std::string& read = texts_[member.field];
+        if (lexer_->Scan(&read) != Token::value_string) return Back(begin);
+        if (memo_[member.field]) read = MemoLineBreaks(read);
+        text = read;
+      }
+      if (!builder.StoreQuietly(member.field, text, record) || !TakeAfterMember(m)) {
+        return Back(begin);
+      }
+    }
+    for (size_t f : absent_) {
+      if (!builder.StoreQuietly(f, std::string_view(), record)) return Back(begin);
+    }
+    if (!builder.StoreFixedQuietly(record)) return Back(begin);
+    building->done = true;
+    return true;
+  }
+
+  // Reads the comma after member `m` of shape_, or the closing brace after
+  // the last; false when it is not there.
+  bool TakeAfterMember(size_t m) {
+    const char end = m + 1 < shape_.size() ? ',' : '}';
+    if (input_->RunLength() == 0 || input_->Current() != end) return false;
+    input_->Advance();
+    return true;
+  }
+
   // Goes back to `offset` in the record, forgetting the texts read since.
   bool Back(uint64_t offset) {
     input_->MoveBack(offset);
-    for (const ShapeMember& member : shape_) {
-      texts_[member.field].clear();
-      held_[member.field].length = kNotHeld;
-    }
+    for (const ShapeMember& member : shape_) held_[member.field] = Held{};
     return false;
   }
 
@@ -651,6 +759,7 @@ class JsonSource : public ImportSource {
           token = Token::value_string;
           if (gives) held_[field] = {at, length};
         } else {
+          value->clear();  // a value that is no text leaves it as it is
           token = lexer_->Scan(value);
           if (gives) held_[field].length = kNotHeld;
         }
@@ -739,7 +848,8 @@ class JsonSource : public ImportSource {
   bool first_ = true;
   size_t next_ = 0;
   size_t current_ = 0;
-  // Where a box's text lies in the input, unless length is kNotHeld.
+  // Where a box's text lies in the input, unless length is kNotHeld (the
+  // text is then in texts_); a length of 0 is the empty text.
   struct Held {
     uint64_t at = 0;
     size_t length = 0;
@@ -752,9 +862,12 @@ class JsonSource : public ImportSource {
   struct ShapeMember {
     std::string prefix;  // "key":
     size_t field;
+    bool integer;  // an integer field
   };
   std::vector<ShapeMember> shape_;
-  std::vector<Member> members_;        // of the current record, in the order of their keys
+  std::vector<size_t> absent_;           // the fields that records of that shape do not name
+  std::vector<std::string_view> boxes_;  // NextBuilt's, kept for their room
+  std::vector<Member> members_;          // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::vector<char> memo_;             // per field: whether its box is a memo
   std::unordered_map<std::string, size_t> fieldOfKey_;
