@@ -61,13 +61,6 @@ constexpr std::array<bool, 256> kSpecial = [] {
   return special;
 }();
 
-// The number of bytes before the first comma, quote, CR or LF of [at, at + n).
-size_t PlainBytes(const char* at, size_t n) {
-  size_t k = 0;
-  while (k < n && !kSpecial[static_cast<unsigned char>(at[k])]) ++k;
-  return k;
-}
-
 // Hands out the commas, quotes, CRs and LFs of [begin, limit) front to
 // back, from a mask of 64 bytes at a time: each is one bit taken off the
 // mask, so finding the end of a cell does not wait for the end of the cell
@@ -135,6 +128,24 @@ class Specials {
 };
 
 }  // namespace
+
+size_t CsvPlainBytes(const char* at, size_t n) {
+  size_t k = 0;
+#ifdef __SSE2__
+  for (; n - k >= 16; k += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special)); mask != 0) {
+      return k + static_cast<size_t>(std::countr_zero(mask));
+    }
+  }
+#endif
+  while (k < n && !kSpecial[static_cast<unsigned char>(at[k])]) ++k;
+  return k;
+}
 
 bool CsvReader::NextRowInBuffer(std::vector<std::string_view>* cells) {
   InputBytes& in = *input_;
@@ -267,7 +278,7 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
       while (!in.AtEnd()) {
         const char* run = in.Run();
         const size_t n = in.RunLength();
-        const size_t k = PlainBytes(run, n);
+        const size_t k = CsvPlainBytes(run, n);
         cell.append(run, k);
         in.Skip(k);
         if (k == n) continue;

@@ -52,6 +52,13 @@ class CsvReader {
   // Moves past `prefix` if the text continues with it; true if it did.
   bool SkipPrefix(std::string_view prefix);
 
+  // Moves past a row of `bytes` bytes (line end included) that the caller
+  // read from the input itself, counting it as Next would.
+  void TookRow(size_t bytes) {
+    input_->Skip(bytes);
+    ++row_;
+  }
+
   // The 1-based number of the row that Next read last (rows, not lines: a
   // quoted cell may span lines).
   int64_t row() const { return row_; }
@@ -74,6 +81,11 @@ class CsvReader {
   std::deque<std::string> unquoted_;
   std::vector<std::string> kept_;  // the cells of a row NextViews read the long way
 };
+
+// The number of bytes before the first comma, quote, CR or LF of the `n`
+// at `at`: the whole of an unquoted cell that starts there, if it ends
+// within them.
+size_t CsvPlainBytes(const char* at, size_t n);
 
 // True for a row that holds nothing: a blank line.
 bool IsBlankCsvRow(const std::vector<std::string>& cells);

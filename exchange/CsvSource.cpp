@@ -1,4 +1,7 @@
 // The CSV side of ImportSource.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -6,6 +9,7 @@
 #include <vector>
 
 #include "editor/MemoText.h"
+#include "editor/NumberSyntax.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
 #include "editor/Utf8.h"
@@ -82,6 +86,18 @@ class CsvSource : public ImportSource {
     return true;
   }
 
+  bool NextBuilt(const RecordImport& builder, uint8_t* record, std::vector<ImportProblem>* problems,
+                 std::vector<FieldProblem>* fieldProblems, Status* built) override {
+    if (inFieldOrder_ && builder.FieldsApart() && !input_->AtEnd()) {
+      if (BuildRow(builder, record)) {
+        *built = Status::Ok();
+        return true;
+      }
+      std::memset(record, 0, schema_.recordSize);
+    }
+    return ImportSource::NextBuilt(builder, record, problems, fieldProblems, built);
+  }
+
   std::string Where() const override { return RowName(reader_->row()); }
   std::string ColumnOf(size_t field) const override { return columnOfField_[field]; }
 
@@ -128,6 +144,97 @@ class CsvSource : public ImportSource {
     return true;
   }
 
+  // Builds `record` straight from the row at the read position, in a
+  // UTF-8 file with a column for every field in field order, and moves past
+  // the row, when the row lies whole in the buffer, has no quoted cell and
+  // gives every field and fixed field without a problem: what Next and
+  // RecordImport::Build would make of it. Reads nothing otherwise, and the
+  // record (which may hold anything then) is to be built the general way.
+  bool BuildRow(const RecordImport& builder, uint8_t* record) {
+    const char* const start = input_->Run();
+    const char* const limit = start + input_->RunLength();
+    const char* at = start;
+    if (at == limit || *at == '\r' || *at == '\n') return false;  // a blank row is skipped
+    const size_t fields = schema_.fields.size();
+    for (size_t f = 0; f < fields; ++f) {
+      const char* end = nullptr;  // the comma or line end after the cell
+      if (builder.IsInteger(f)) {
+        // The usual number is taken as its digits are read.
+        const bool minus = at != limit && *at == '-';
+        const char* const first = at + (minus ? 1 : 0);
+        const char* const most = limit - first > static_cast<ptrdiff_t>(IntegerSyntax::kSafeDigits)
+                                     ? first + IntegerSyntax::kSafeDigits
+                                     : limit;
+        const char* p = first;
+        uint64_t magnitude = 0;
+        for (unsigned digit;
+             p < most && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
+          magnitude = magnitude * 10 + digit;
+        }
+        if (p != first && p < limit && (*p == ',' || *p == '\r' || *p == '\n') &&
+            builder.StoreNumber(f, minus, magnitude, record)) {
+          end = p;
+        }
+      }
+      if (end == nullptr) {
+        std::string_view cell;
+        if (*at == '"') {
+          if (!TakeQuoted(at, limit, &cell, &end)) return false;
+          if (std::binary_search(memoFields_.begin(), memoFields_.end(), f)) {
+            lineBroken_ = MemoLineBreaks(cell);
+            cell = lineBroken_;
+          }
+        } else {
+          end = at + CsvPlainBytes(at, static_cast<size_t>(limit - at));
+          // Cut by the buffer, or a quote inside the cell.
+          if (end == limit || *end == '"') return false;
+          cell = std::string_view(at, static_cast<size_t>(end - at));
+        }
+        if (!builder.StoreQuietly(f, cell, record)) return false;
+      }
+      if (f + 1 < fields) {
+        if (*end != ',') return false;
+        at = end + 1;
+      } else if (*end == '\n') {
+        at = end + 1;
+      } else if (*end == '\r' && end + 1 != limit && end[1] == '\n') {
+        at = end + 2;
+      } else {
+        return false;
+      }
+    }
+    if (!builder.StoreFixedQuietly(record)) return false;
+    reader_->TookRow(static_cast<size_t>(at - start));
+    return true;
+  }
+
+  // The text of the quoted cell at `at` (its opening quote) into *cell,
+  // and the byte after its closing quote into *end; false when the closing
+  // quote is not before `limit` with a byte after it.
+  bool TakeQuoted(const char* at, const char* limit, std::string_view* cell, const char** end) {
+    const char* p = at + 1;
+    bool doubled = false;  // the cell has doubled quotes, put together in unquoted_
+    for (;;) {
+      const auto* quote =
+          static_cast<const char*>(std::memchr(p, '"', static_cast<size_t>(limit - p)));
+      if (quote == nullptr || quote + 1 == limit) return false;
+      if (quote[1] != '"') {
+        if (doubled) {
+          unquoted_.append(p, quote);
+          *cell = unquoted_;
+        } else {
+          *cell = std::string_view(p, static_cast<size_t>(quote - p));
+        }
+        *end = quote + 1;
+        return true;
+      }
+      if (!doubled) unquoted_.clear();
+      doubled = true;
+      unquoted_.append(p, quote + 1);  // with one of the two quotes
+      p = quote + 2;
+    }
+  }
+
   const TableSchema& schema_;
   std::unique_ptr<InputBytes> input_;
   bool gbk_;
@@ -138,6 +245,8 @@ class CsvSource : public ImportSource {
   std::vector<std::string> columnOfField_;  // per field: its header cell, or empty
   bool inFieldOrder_ = false;               // UTF-8, and column c gives field c, for all fields
   std::vector<size_t> memoFields_;          // the fields of memo boxes
+  std::string unquoted_;                    // BuildRow's cell with doubled quotes
+  std::string lineBroken_;                  // BuildRow's memo cell with its line breaks
 };
 
 }  // namespace
