@@ -1,7 +1,10 @@
 // CSV import sources over any bytes, for a table chosen by the first byte:
-// reading every record and checking its boxes never crashes.
+// reading every record and checking its boxes never crashes, and a source
+// that builds records straight from the file builds what their boxes give.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "exchange/ImportCheck.h"
 #include "exchange/ImportSource.h"
 #include "schemas/Catalogue.h"
+#include "support/BuiltAgrees.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -32,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fill(record.begin(), record.end(), 0);
       fieldProblems.clear();
       builder.Build(views, record.data(), &fieldProblems);
+    }
+    std::unique_ptr<tbl::ImportSource> boxed;
+    std::unique_ptr<tbl::ImportSource> built;
+    problems.clear();
+    if (tbl::OpenCsvSource(schema, tbl::InputBytes::OfText(text), gbk, &problems, &boxed).ok() &&
+        tbl::OpenCsvSource(schema, tbl::InputBytes::OfText(text), gbk, &problems, &built).ok()) {
+      if (std::string differ = tbl::test::BuiltDisagrees(schema, *boxed, *built); !differ.empty()) {
+        std::fprintf(stderr, "built straight from the file, %s differs\n", differ.c_str());
+        std::abort();
+      }
     }
   }
   return 0;

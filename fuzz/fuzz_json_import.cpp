@@ -3,7 +3,9 @@
 // import reads are the JSON library's own, a file read in one pass gives
 // the records of the checked read unless it asks to be read again, and a
 // space after every opening brace (which keeps any record from being read
-// in place as written like the one before) changes no record or problem.
+// in place as written like the one before) changes no record or problem;
+// and a source that builds records straight from the file builds what
+// their boxes give.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "exchange/ImportCheck.h"
 #include "exchange/ImportSource.h"
 #include "schemas/Catalogue.h"
+#include "support/BuiltAgrees.h"
 #include "support/JsonTokensAgree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -64,6 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     read.again = source->ReadAgain();
     read.status = source->status().ok() ? "" : source->status().detail();
+    std::unique_ptr<tbl::ImportSource> boxed;
+    std::unique_ptr<tbl::ImportSource> built;
+    for (auto* made : {&boxed, &built}) {
+      if (onePass) {
+        tbl::OpenJsonSourceInOnePass(schema, tbl::InputBytes::OfText(text), made);
+      } else {
+        tbl::OpenJsonSource(schema, tbl::InputBytes::OfText(text), made);
+      }
+    }
+    if (std::string differ = tbl::test::BuiltDisagrees(schema, *boxed, *built); !differ.empty()) {
+      std::fprintf(stderr, "built straight from the file, %s differs\n", differ.c_str());
+      std::abort();
+    }
     return read;
   };
   // Read in one pass, a file gives what the checked read gives, or asks to

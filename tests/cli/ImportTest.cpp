@@ -264,6 +264,109 @@ TEST_F(ImportTest, JsonRecordsWrittenAsTheOneBeforeReadAsAnyOther) {
             "共 1 处错误，文件没有改动\n");
 }
 
+// Records of the usual shape (a UTF-8 CSV file with its columns in field
+// order, JSON records written as the one before) are built as they are
+// read. Whatever their values, they give what the same records read the
+// general way give (the columns in another order, JSON with spaces): the
+// same table, or the same problems in the same order.
+TEST_F(ImportTest, RecordsBuiltAsTheyAreReadMatchTheGeneralReading) {
+  const TableSchema& states = *FindTable("CharacterStateBase");
+  const std::string table = dir_.File("CharacterStateBase.tbl");
+  const std::vector<std::string> labels = {"编号",  "名称", "未知1", "未知2",
+                                           "未知3", "说明", "未知4"};
+  using Record = std::vector<std::string>;  // one value per label
+  // One record per value, the value in field `field` and the usual ones elsewhere.
+  auto records = [&](size_t field, const std::vector<std::string>& values) {
+    std::vector<Record> made;
+    for (const std::string& value : values) {
+      Record record = {std::to_string(made.size() + 1), "名", "2", "-3", "4", "说", "5"};
+      record[field] = value;
+      made.push_back(record);
+    }
+    return made;
+  };
+  const std::string full(31, 'f');  // as long as the name may be
+  const struct {
+    const char* name;
+    std::vector<Record> records;
+    int status;
+  } cases[] = {
+      {"numbers",
+       records(2, {"-5", "-0", "007", "2147483647", "-2147483648", "", "0x10", " 5",
+                   "000000000000000012"}),
+       0},
+      {"refused numbers",
+       records(3,
+               {"2147483648", "-2147483649", "1234567890123456789", "-", "5 ", "x", "\"7\"", "7,"}),
+       1},
+      {"texts", records(1, {"甲", "a,b", "say \"hi\"", "", full, "\"", "名\uF781称"}), 0},
+      {"memo texts", records(5, {"一\n二", "一\r\n二", "a\rb", ",", ""}), 0},
+      {"refused texts", records(1, {full + "f", "😀"}), 1},
+      {"numbers last", records(6, {"-7", "", "x", "99999999999"}), 1},
+  };
+  auto csvCell = [](const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+    std::string quoted = "\"";
+    for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+  };
+  auto jsonText = [](const std::string& value) {
+    std::string text = "\"";
+    for (char c : value) {
+      if (c == '"' || c == '\\') text += '\\';
+      if (c == '\n') {
+        text += "\\n";
+      } else if (c == '\r') {
+        text += "\\r";
+      } else {
+        text += c;
+      }
+    }
+    return text + "\"";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* format : {"csv", "json"}) {
+      SCOPED_TRACE(format);
+      ToolResult results[2];
+      Bytes tables[2];
+      for (bool usual : {true, false}) {
+        std::vector<size_t> order(labels.size());
+        for (size_t k = 0; k < order.size(); ++k) order[k] = usual ? k : order.size() - 1 - k;
+        std::string text;
+        if (std::string(format) == "csv") {
+          for (size_t k : order) text += (text.empty() ? "" : ",") + labels[k];
+          text += "\r\n";
+          for (const Record& record : c.records) {
+            for (size_t k : order) text += (k == order[0] ? "" : ",") + csvCell(record[k]);
+            text += "\r\n";
+          }
+        } else {
+          text = "{\"records\": [";
+          const char* colon = usual ? ":" : ": ";
+          for (size_t r = 0; r < c.records.size(); ++r) {
+            text += r ? ",{" : "{";
+            for (size_t k = 0; k < labels.size(); ++k) {
+              text += (k ? "," : "") + jsonText(labels[k]) + colon + jsonText(c.records[r][k]);
+            }
+            text += "}";
+          }
+          text += "]}";
+        }
+        WriteFileBytes(table, EditorWrittenFile(states, SampleRows(states, 1)));
+        const std::string in = dir_.File(std::string("states.") + format);
+        WriteText(in, text);
+        results[usual] = RunTool({"import", table, "--from", in});
+        tables[usual] = ReadFileBytes(table);
+      }
+      EXPECT_EQ(results[1].status, c.status) << results[1].err;
+      EXPECT_EQ(results[0].status, results[1].status);
+      EXPECT_EQ(results[0].err, results[1].err);
+      EXPECT_EQ(tables[0], tables[1]);
+    }
+  }
+}
+
 TEST_F(ImportTest, CsvEncodingsAndBlankLines) {
   struct Encoded {
     const char* name;

@@ -1,0 +1,65 @@
+// Whether an import source that builds records itself (NextBuilt) gives
+// what reading their boxes (Next) and building each from them gives.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/ImportCheck.h"
+#include "exchange/ImportSource.h"
+
+namespace tbl::test {
+
+// Reads up to `most` records of `boxed` through Next and RecordImport::Build
+// and of `built`, a source over the same bytes opened the same way, through
+// NextBuilt. Returns what differs first (a record's bytes, its problems,
+// its place, the build's result, how reading ended), or "" when nothing does.
+inline std::string BuiltDisagrees(const TableSchema& schema, ImportSource& boxed,
+                                  ImportSource& built, int most = 10000) {
+  const RecordImport builder(schema);
+  std::vector<uint8_t> fromBoxes(schema.recordSize);
+  std::vector<uint8_t> straight(schema.recordSize);
+  std::vector<std::string_view> boxes;
+  std::vector<ImportProblem> problems[2];
+  std::vector<FieldProblem> fieldProblems[2];
+  auto same = [](const std::vector<ImportProblem>& a, const std::vector<ImportProblem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return x.where == y.where && x.column == y.column && x.reason == y.reason;
+    });
+  };
+  for (int record = 0; record < most; ++record) {
+    std::fill(fromBoxes.begin(), fromBoxes.end(), 0);
+    std::fill(straight.begin(), straight.end(), 0);
+    fieldProblems[0].clear();
+    fieldProblems[1].clear();
+    const bool read = boxed.Next(&boxes, &problems[0]);
+    Status builtStatus;
+    if (read !=
+        built.NextBuilt(builder, straight.data(), &problems[1], &fieldProblems[1], &builtStatus)) {
+      return "record " + std::to_string(record) + ": only one source has it";
+    }
+    if (!same(problems[0], problems[1])) return "record " + std::to_string(record) + ": problems";
+    if (!read) break;
+    const Status fromBoxesStatus = builder.Build(boxes, fromBoxes.data(), &fieldProblems[0]);
+    if (fromBoxesStatus.ok() != builtStatus.ok()) {
+      return "record " + std::to_string(record) + ": the build's result";
+    }
+    if (fromBoxes != straight) return "record " + std::to_string(record) + ": its bytes";
+    if (!std::equal(fieldProblems[0].begin(), fieldProblems[0].end(), fieldProblems[1].begin(),
+                    fieldProblems[1].end(), [](const FieldProblem& x, const FieldProblem& y) {
+                      return x.field == y.field && x.reason == y.reason;
+                    })) {
+      return "record " + std::to_string(record) + ": its field problems";
+    }
+    if (boxed.Where() != built.Where()) return "record " + std::to_string(record) + ": its place";
+  }
+  if (boxed.status().ok() != built.status().ok() || boxed.ReadAgain() != built.ReadAgain()) {
+    return "how reading ended";
+  }
+  return "";
+}
+
+}  // namespace tbl::test
