@@ -154,13 +154,14 @@ class CsvSource : public ImportSource {
     const char* const start = input_->Run();
     const char* const limit = start + input_->RunLength();
     const char* at = start;
-    if (at == limit || *at == '\r' || *at == '\n') return false;  // a blank row is skipped
+    if (at != limit && (*at == '\r' || *at == '\n')) return false;  // a blank row is skipped
     const size_t fields = schema_.fields.size();
     for (size_t f = 0; f < fields; ++f) {
-      const char* end = nullptr;  // the comma or line end after the cell
+      if (at == limit) return false;  // the row goes on past the buffer
+      const char* end = nullptr;      // the comma or line end after the cell
       if (builder.IsInteger(f)) {
         // The usual number is taken as its digits are read.
-        const bool minus = at != limit && *at == '-';
+        const bool minus = *at == '-';
         const char* const first = at + (minus ? 1 : 0);
         const char* const most = limit - first > static_cast<ptrdiff_t>(IntegerSyntax::kSafeDigits)
                                      ? first + IntegerSyntax::kSafeDigits
