@@ -31,31 +31,43 @@ class IntegerSyntax {
   // go: true with *pattern set when `text` is of that form and within range.
   // False for any other text, which Parse then decides.
   bool ParsePlain(std::string_view text, uint64_t* pattern) const {
-    const bool minus = !text.empty() && text[0] == '-';
-    const size_t first = minus ? 1 : 0;
-    if (text.size() <= first || text.size() > kSafeDigits + first) return false;
+    bool minus = false;
     uint64_t magnitude = 0;
-    for (size_t k = first; k < text.size(); ++k) {
-      const unsigned digit = static_cast<unsigned char>(text[k]) - unsigned{'0'};
-      if (digit > 9) return false;
-      magnitude = magnitude * 10 + digit;
-    }
-    return Within(minus, magnitude, pattern);
+    const size_t taken = ReadPlain(text.data(), text.size(), &minus, &magnitude);
+    return taken != 0 && taken == text.size() && Within(minus, magnitude, pattern);
   }
 
-  // For a reader that takes the digits of the usual text as it reads them:
-  // the number of magnitude `magnitude` (at most 18 digits), after a "-"
-  // when `minus`, as ParsePlain takes it.
+  // For a reader that takes the usual text where it lies: reads "-?[0-9]+"
+  // from the start of the `n` bytes at `at` as far as it goes, up to 18
+  // digits, into *minus and *magnitude, and returns how many bytes it took;
+  // 0 when no digit follows the sign. The byte after them may be anything,
+  // another digit too: ParsePlain takes the text only if it ends there.
+  static size_t ReadPlain(const char* at, size_t n, bool* minus, uint64_t* magnitude) {
+    *minus = n > 0 && at[0] == '-';
+    const size_t first = *minus ? 1 : 0;
+    const size_t most = n - first > kSafeDigits ? first + kSafeDigits : n;
+    uint64_t value = 0;
+    size_t k = first;
+    for (unsigned digit;
+         k < most && (digit = static_cast<unsigned char>(at[k]) - unsigned{'0'}) < 10; ++k) {
+      value = value * 10 + digit;
+    }
+    *magnitude = value;
+    return k == first ? 0 : k;
+  }
+
+  // The number that ReadPlain read, as ParsePlain takes it: true with
+  // *pattern set when within range.
   bool Within(bool minus, uint64_t magnitude, uint64_t* pattern) const {
     if (magnitude > limit_[minus]) return false;
     *pattern = (minus ? 0 - magnitude : magnitude) & mask_;
     return true;
   }
 
+ private:
   // Decimal digits that no 64-bit magnitude can overflow.
   static constexpr size_t kSafeDigits = 18;
 
- private:
   int bits_;
   uint64_t mask_;      // the low `bits` bits
   uint64_t limit_[2];  // the largest decimal magnitude: [0] without a "-", [1] with one

@@ -161,18 +161,11 @@ class CsvSource : public ImportSource {
       const char* end = nullptr;      // the comma or line end after the cell
       if (builder.IsInteger(f)) {
         // The usual number is taken as its digits are read.
-        const bool minus = *at == '-';
-        const char* const first = at + (minus ? 1 : 0);
-        const char* const most = limit - first > static_cast<ptrdiff_t>(IntegerSyntax::kSafeDigits)
-                                     ? first + IntegerSyntax::kSafeDigits
-                                     : limit;
-        const char* p = first;
+        bool minus = false;
         uint64_t magnitude = 0;
-        for (unsigned digit;
-             p < most && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
-          magnitude = magnitude * 10 + digit;
-        }
-        if (p != first && p < limit && (*p == ',' || *p == '\r' || *p == '\n') &&
+        const char* p =
+            at + IntegerSyntax::ReadPlain(at, static_cast<size_t>(limit - at), &minus, &magnitude);
+        if (p != at && p < limit && (*p == ',' || *p == '\r' || *p == '\n') &&
             builder.StoreNumber(f, minus, magnitude, record)) {
           end = p;
         }

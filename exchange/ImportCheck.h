@@ -61,9 +61,9 @@ class RecordImport {
   // Whether field `field` is an integer field, whose usual text a reader
   // may take itself for StoreNumber.
   bool IsInteger(size_t field) const { return steps_[stepOfField_[field]].integer.has_value(); }
-  // For an integer field: as StoreQuietly with the text "-?[0-9]+" of at
-  // most IntegerSyntax::kSafeDigits digits that gives `magnitude`, after a
-  // "-" when `minus`; false (nothing stored) when out of range.
+  // For an integer field: as StoreQuietly with the text that
+  // IntegerSyntax::ReadPlain read as `minus` and `magnitude`; false
+  // (nothing stored) when out of range.
   bool StoreNumber(size_t field, bool minus, uint64_t magnitude, uint8_t* record) const {
     const Step& step = steps_[stepOfField_[field]];
     uint64_t pattern = 0;

@@ -523,15 +523,11 @@ class JsonSource : public ImportSource {
       if (member.integer) {
         // The usual number, "-?[0-9]+" written as a text, is taken as its
         // digits are read.
-        const bool minus = room > 0 && value[0] == '-';
-        const size_t first = minus ? 1 : 0;
-        const size_t most = std::min(room, first + IntegerSyntax::kSafeDigits);
-        size_t k = first;
+        bool minus = false;
         uint64_t magnitude = 0;
-        for (unsigned digit; k < most && (digit = value[k] - unsigned{'0'}) < 10; ++k) {
-          magnitude = magnitude * 10 + digit;
-        }
-        if (k > first && k < room && value[k] == '"' &&
+        const size_t k = IntegerSyntax::ReadPlain(reinterpret_cast<const char*>(value), room,
+                                                  &minus, &magnitude);
+        if (k != 0 && k < room && value[k] == '"' &&
             builder.StoreNumber(member.field, minus, magnitude, record)) {
           input_->Skip(start + k + 1);
           if (!TakeAfterMember(m)) return Back(begin);
