@@ -393,8 +393,6 @@ class JsonSource : public ImportSource {
     }
     first_ = false;
     current_ = next_++;
-    // A record built straight into its record keeps no box.
-    if (token == Token::begin_object && building && BuildAsBefore(building)) return true;
     // Every box starts empty; texts_ counts only for a box marked kNotHeld,
     // and is written whenever one is so marked.
     std::fill(held_.begin(), held_.end(), Held{});
@@ -405,7 +403,7 @@ class JsonSource : public ImportSource {
       problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
       return true;
     }
-    if (!building && ReadAsBefore()) return true;
+    if (ReadAsBefore(building)) return true;
     std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
     const size_t problemsBefore = problems->size();
     if (!ReadMembers()) return false;
@@ -463,51 +461,14 @@ class JsonSource : public ImportSource {
   // pointed at where it lies; any other text is read as a token. Reads
   // nothing otherwise, and the record is read the general way; read so, it
   // would give the same boxes and no problem.
-  bool ReadAsBefore() {
+  //
+  // With `building`, each box is stored in the record as it is read instead
+  // (a field the record does not name gets an empty box), and a problem
+  // with any of them also sends the record back to be read the general
+  // way, which names the problems in field order.
+  bool ReadAsBefore(Building* building) {
     if (shape_.empty()) return false;
-    const uint64_t begin = input_->Offset();
-    for (size_t m = 0; m < shape_.size(); ++m) {
-      const std::string& prefix = shape_[m].prefix;  // "key":
-      const size_t field = shape_[m].field;
-      const auto* run = reinterpret_cast<const unsigned char*>(input_->Run());
-      const size_t n = input_->RunLength();
-      if (n <= prefix.size() || !BeginsWith(run, prefix) || run[prefix.size()] != '"') {
-        return Back(begin);
-      }
-      const size_t start = prefix.size() + 1;
-      const size_t length = PlainStringBytes(run + start, n - start);
-      if (start + length < n && run[start + length] == '"') {
-        held_[field] = {input_->Offset() + start, length};
-        input_->Skip(start + length + 1);
-      } else {
-        // A text with escapes, or one that goes on past the buffer.
-        input_->Skip(prefix.size());
-        if (lexer_->Scan(&texts_[field]) != Token::value_string) return Back(begin);
-        held_[field].length = kNotHeld;
-      }
-      const char end = m + 1 < shape_.size() ? ',' : '}';
-      if (input_->RunLength() == 0 || input_->Current() != end) return Back(begin);
-      input_->Advance();
-    }
-    for (const ShapeMember& member : shape_) {
-      if (memo_[member.field]) {
-        texts_[member.field] = MemoLineBreaks(Box(member.field));
-        held_[member.field].length = kNotHeld;
-      }
-    }
-    return true;
-  }
-
-  // As ReadAsBefore, storing each box in the record as it is read (the
-  // fields the record does not name get an empty box); true when every
-  // field and fixed field was stored without a problem. Otherwise goes
-  // back as ReadAsBefore does, and the record is to be read and built the
-  // general way, which names the problems in field order.
-  bool BuildAsBefore(Building* building) {
-    if (shape_.empty()) return false;
-    const RecordImport& builder = *building->builder;
-    uint8_t* const record = building->record;
-    building->touched = true;
+    if (building) building->touched = true;
     const uint64_t begin = input_->Offset();
     for (size_t m = 0; m < shape_.size(); ++m) {
       const ShapeMember& member = shape_[m];
@@ -518,44 +479,51 @@ class JsonSource : public ImportSource {
         return Back(begin);
       }
       const size_t start = prefix.size() + 1;
-      const unsigned char* value = run + start;
+      const char* value = reinterpret_cast<const char*>(run + start);
       const size_t room = n - start;
-      if (member.integer) {
+      if (building && member.integer) {
         // The usual number, "-?[0-9]+" written as a text, is taken as its
         // digits are read.
         bool minus = false;
         uint64_t magnitude = 0;
-        const size_t k = IntegerSyntax::ReadPlain(reinterpret_cast<const char*>(value), room,
-                                                  &minus, &magnitude);
+        const size_t k = IntegerSyntax::ReadPlain(value, room, &minus, &magnitude);
         if (k != 0 && k < room && value[k] == '"' &&
-            builder.StoreNumber(member.field, minus, magnitude, record)) {
+            building->builder->StoreNumber(member.field, minus, magnitude, building->record)) {
           input_->Skip(start + k + 1);
           if (!TakeAfterMember(m)) return Back(begin);
           continue;
         }
       }
-      const size_t length = PlainStringBytes(value, room);
+      const size_t length = PlainStringBytes(run + start, room);
       std::string_view text;
       if (length < room && value[length] == '"') {
-        text = std::string_view(reinterpret_cast<const char*>(value), length);
+        text = std::string_view(value, length);
+        held_[member.field] = {input_->Offset() + start, length};
         input_->Skip(start + length + 1);
       } else {
-        // A text with escapes, or one that goes on past the buffer.
+        // A text with escapes, or one that goes on past the buffer. Only
+        // such a text can hold a LF (a memo's line break).
         input_->Skip(prefix.size());
         std::string& read = texts_[member.field];
         if (lexer_->Scan(&read) != Token::value_string) return Back(begin);
         if (memo_[member.field]) read = MemoLineBreaks(read);
+        held_[member.field].length = kNotHeld;
         text = read;
       }
-      if (!builder.StoreQuietly(member.field, text, record) || !TakeAfterMember(m)) {
+      if (building && !building->builder->StoreQuietly(member.field, text, building->record)) {
         return Back(begin);
       }
+      if (!TakeAfterMember(m)) return Back(begin);
     }
-    for (size_t f : absent_) {
-      if (!builder.StoreQuietly(f, std::string_view(), record)) return Back(begin);
+    if (building) {
+      for (size_t f : absent_) {
+        if (!building->builder->StoreQuietly(f, std::string_view(), building->record)) {
+          return Back(begin);
+        }
+      }
+      if (!building->builder->StoreFixedQuietly(building->record)) return Back(begin);
+      building->done = true;
     }
-    if (!builder.StoreFixedQuietly(record)) return Back(begin);
-    building->done = true;
     return true;
   }
 
