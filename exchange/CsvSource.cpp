@@ -146,10 +146,11 @@ class CsvSource : public ImportSource {
 
   // Builds `record` straight from the row at the read position, in a
   // UTF-8 file with a column for every field in field order, and moves past
-  // the row, when the row lies whole in the buffer, has no quoted cell and
-  // gives every field and fixed field without a problem: what Next and
-  // RecordImport::Build would make of it. Reads nothing otherwise, and the
-  // record (which may hold anything then) is to be built the general way.
+  // the row, when the row lies whole in the buffer, is well formed, has a
+  // cell for every field and gives every field and fixed field without a
+  // problem: what Next and RecordImport::Build would make of it. Reads
+  // nothing otherwise, and the record (which may hold anything then) is to
+  // be built the general way.
   bool BuildRow(const RecordImport& builder, uint8_t* record) {
     const char* const start = input_->Run();
     const char* const limit = start + input_->RunLength();
