@@ -57,7 +57,7 @@ class ImportSource {
   // read again through a source that checks it first.
   virtual bool ReadAgain() const { return false; }
 
- private:
+ protected:
   std::vector<std::string_view> boxes_;  // NextBuilt's, kept for their room
 };
 

@@ -829,9 +829,8 @@ class JsonSource : public ImportSource {
     bool integer;  // an integer field
   };
   std::vector<ShapeMember> shape_;
-  std::vector<size_t> absent_;           // the fields that records of that shape do not name
-  std::vector<std::string_view> boxes_;  // NextBuilt's, kept for their room
-  std::vector<Member> members_;          // of the current record, in the order of their keys
+  std::vector<size_t> absent_;         // the fields that records of that shape do not name
+  std::vector<Member> members_;        // of the current record, in the order of their keys
   std::vector<size_t> memberOfField_;  // per field: the member that gives it in the current record
   std::vector<char> memo_;             // per field: whether its box is a memo
   std::unordered_map<std::string, size_t> fieldOfKey_;
