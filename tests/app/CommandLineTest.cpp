@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "support/CaseName.h"
 
 namespace tbl::app {
 namespace {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"help_beside_error", {"--bogus", "a", "b", "--help"}, Action::Help, "", "", false},
         Case{"version_after_table", {"--table", "--version"}, Action::Version, "", "", false},
         Case{"help_after_end_is_a_file", {"--", "--help"}, Action::Run, "--help", "", false}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 struct Refused {
   const char* name;
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"diff_with_one_file", {"--diff", "a.tbl"}, "--diff"},
                     Refused{"diff_with_an_empty_file", {"--diff", "a.tbl", ""}, "--diff"},
                     Refused{"diff_beside_a_file", {"x.tbl", "--diff", "a", "b"}, "x.tbl"}),
-    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 // --diff takes the next two words as the old and the new file, whatever
 // they look like, and goes with --table.
