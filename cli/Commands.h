@@ -22,6 +22,7 @@ void AddImportCommand(CLI::App& app, Runner* run);
 void AddCheckCommand(CLI::App& app, Runner* run);
 void AddDiffCommand(CLI::App& app, Runner* run);
 void AddPatchCommand(CLI::App& app, Runner* run);
+void AddBulkCommands(CLI::App& app, Runner* run);  // update, replace
 
 // Adds the subcommand `name` in the group every subcommand shares.
 CLI::App* NewSubcommand(CLI::App& app, const std::string& name, const std::string& description);

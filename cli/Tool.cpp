@@ -83,6 +83,7 @@ int RunTool(int argc, char** argv, Env* env) {
   AddCheckCommand(app, &run);
   AddDiffCommand(app, &run);
   AddPatchCommand(app, &run);
+  AddBulkCommands(app, &run);
 
   try {
     app.parse(argc, argv);

@@ -51,11 +51,12 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
                const RecordStream& stream, Status* warning) {
   PathKind kind = PathKind::kMissing;
   if (Status checked = env->KindOf(target, &kind); !checked.ok()) return checked;
-  std::unique_ptr<RawFile> held;
+  // The old table stays open (and held) while the new one is written, so
+  // that what `rewrite` made may read it.
+  std::unique_ptr<TableFile> table;
   if (kind != PathKind::kMissing || mustExist) {
     // Opening for writing rolls back what a writer that died left unfinished:
     // its journal must not outlive the file it belongs to.
-    std::unique_ptr<TableFile> table;
     if (Status opened = TableFile::Open(env, target, recordSize, Access::ReadWrite, &table);
         !opened.ok()) {
       return opened;
@@ -66,7 +67,6 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
         return Status::Failure(StatusCode::kTooManyRecords);
       }
     }
-    held = table->TakeFile();
   }
   RemoveStaleTemporaries(env, target);
 
@@ -93,6 +93,8 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
     env->RemoveFile(temporary);
     return result;
   }
+  std::unique_ptr<RawFile> held;
+  if (table) held = table->TakeFile();
   return PutInPlace(env, std::move(file), temporary, target, std::move(held), warning);
 }
 

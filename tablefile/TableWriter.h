@@ -47,6 +47,8 @@ Status ReplaceTableFileStreamed(Env* env, const std::string& path, uint32_t reco
 
 // Works out a table's new records from its current ones: given the table as
 // it is, opened for writing, sets *count and *produce for the new content.
+// The table stays open until the new content is written, so `produce` may
+// read it.
 // A failure it returns (a conflict with what it found, ...) stops the
 // replacement.
 using TableRewrite =
