@@ -2,13 +2,15 @@
 # Kills tbltool with SIGKILL at random moments while it deletes record 0 of
 # a table of some tens of megabytes (which replaces the file with a new one
 # when it moves 8 MiB or more) and a record near the end (a journalled move
-# in place), and while it imports a table, many times over; after each kill it recovers the table (tbltool recover) and
+# in place), and while it imports a table and updates every record, many
+# times over; after each kill it recovers the table (tbltool recover) and
 # checks that the table is byte for byte the old one or the new one, and
 # that no journal and no temporary file is left beside it. Given INSERTER
 # (the insert_first program built in tests/kill), it kills that too while
 # it puts a record in front of record 0, as undoing a delete does.
 #
 #   tests/kill/kill-campaign.sh TBLTOOL [DELETE_KILLS=100] [IMPORT_KILLS=50] [MEGABYTES=30]
+#                               (IMPORT_KILLS kills of the update too)
 #                               [INSERTER] [INSERT_KILLS=50]
 #
 # Prints the counts and exits 1 if any table was mixed or anything was left.
@@ -112,6 +114,9 @@ make_table source.tbl $((records / 3)) zero
 "$tool" export source.tbl --table NpcBase -o source.csv
 campaign "import of $((records / 3)) records over $records" "$import_kills" \
   "$tool" import T/NpcBase.tbl --from source.csv
+
+campaign "update of every record of $records" "$import_kills" \
+  "$tool" update T/NpcBase.tbl 类型=7 --where '编号>=0'
 
 echo "mixed tables: $mixed"
 echo "files left beside the table after recovery: $leftovers"
