@@ -248,6 +248,22 @@ def main():
     row("find in all fields: whole scan", every["full_ms"], "find \"77\": whole scan",
         common["full_ms"], "(in slices)", None)
 
+    # A bulk update of one field of every record against an export of the
+    # same table, the two taking turns on one copy (the update adds 1 to
+    # every level, so every run changes every record).
+    updated = os.path.join(work, "PetBase-update.tbl")
+    shutil.copyfile(pet, updated)
+    pet_csv = os.path.join(work, "PetBase.csv")
+    t = take_turns((("export", [tool, "export", updated, "-o", pet_csv], lambda: warm(updated)),
+                    ("update", [tool, "update", updated, "等级+=1"], lambda: warm(updated))),
+                   runs, turning=True)
+    (pe_wall, pe_cpu, _), (up_wall, up_cpu, up_peak) = t["export"], t["update"]
+    row("update one field, 1M PetBase", (up_cpu, up_wall), "export CSV, 1M PetBase",
+        (pe_cpu, pe_wall), "≤ 2× (CPU), ≤ 64 MiB", up_peak,
+        ok=up_cpu <= 2 * pe_cpu and up_peak <= 64 * 1024)
+    os.remove(updated)
+    os.remove(pet_csv)
+
     # Export against a plain Python script.
     csv_out, py_out = os.path.join(work, "ObjectBase.csv"), os.path.join(work, "anchor.csv")
     json_out = os.path.join(work, "ObjectBase.json")

@@ -171,6 +171,9 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
     return PrintDone("将修改 " + summary() + "（--dry-run：文件没有改动）");
   }
 
+  // One pass: every record is changed as the new table is written; a
+  // problem in any record, or no change at all, stops the writing at the
+  // last record, and the old table stays.
   bool stopped = false;     // by problems
   bool unchanged = false;   // nothing to change: nothing written
   Status later;
@@ -181,34 +184,39 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
   Status written = RewriteTableFile(
       env, path, size,
       [&](TableFile& table, int64_t* count, RecordProducer* produce) -> Status {
-        Status counted = Count(schema, table, where, change, &tally);
-        if (!counted.ok()) return counted.In(StatusStep::kReadFile, path);
-        if (tally.problems > 0) {
-          stopped = true;
-          return Status::Failure(StatusCode::kInvalidInput);
-        }
-        if (tally.cells == 0) {
+        if (Status n = table.CountRecords(count); !n.ok()) return n.In(StatusStep::kReadFile, path);
+        if (*count == 0) {
           unchanged = true;
           return Status::Failure(StatusCode::kInvalidInput);
         }
-        if (Status n = table.CountRecords(count); !n.ok()) return n.In(StatusStep::kReadFile, path);
         current = &table;
         const int64_t total = *count;
         *produce = [&, total](int64_t index, uint8_t* record) -> Status {
-          if (pieceFirst < 0 || index < pieceFirst || index >= pieceFirst + kPiece) {
-            pieceFirst = index - index % kPiece;
+          if (pieceFirst < 0 || index >= pieceFirst + kPiece) {
+            pieceFirst = index;
             const int64_t n = std::min(kPiece, total - pieceFirst);
             piece.resize(static_cast<size_t>(n) * size);
             if (Status read = current->ReadRecords(pieceFirst, n, piece.data()); !read.ok()) {
               return read.In(StatusStep::kReadFile, path);
             }
           }
-          std::copy_n(piece.data() + static_cast<size_t>(index - pieceFirst) * size, size, record);
-          if (!where.Matches(record)) return Status::Ok();
-          int64_t cells = 0;
-          if (ChangeProblem p = change(record, &cells); p) {
-            // Counting found none; the table cannot have changed under the lock.
-            return Status::Invalid(ProblemLine(schema, index, record, p));
+          const uint8_t* old = piece.data() + static_cast<size_t>(index - pieceFirst) * size;
+          std::copy_n(old, size, record);
+          if (where.Matches(record)) {
+            int64_t cells = 0;
+            if (ChangeProblem p = change(record, &cells); p) {
+              if (tally.shown.size() < kProblemsShown) {
+                tally.shown.push_back(ProblemLine(schema, index, old, p));
+              }
+              ++tally.problems;
+            } else if (cells > 0) {
+              ++tally.records;
+              tally.cells += cells;
+            }
+          }
+          if (index == total - 1 && (tally.problems > 0 || tally.cells == 0)) {
+            (tally.problems > 0 ? stopped : unchanged) = true;
+            return Status::Failure(StatusCode::kInvalidInput);
           }
           return Status::Ok();
         };

@@ -112,37 +112,6 @@ bool StoreText(const FieldSpec& field, std::string_view text, uint8_t* record) {
   return true;
 }
 
-// Whether `text` stored into `field` would be stored as written.
-bool Takes(const FieldSpec& field, std::string_view text) {
-  std::vector<uint8_t> scratch(field.offset + field.width, 0);
-  return StoreText(field, text, scratch.data());
-}
-
-// The shortest text of `value` for a field of `kind`, or nullopt when it is
-// past the kind's range.
-std::optional<std::string> NumberText(FieldKind kind, long double value) {
-  char buffer[64];
-  if (kind == FieldKind::Float32 || kind == FieldKind::Float64) {
-    std::to_chars_result r;
-    if (kind == FieldKind::Float32) {
-      const float narrow = static_cast<float>(value);
-      if (std::isinf(narrow) && !std::isinf(value)) return std::nullopt;
-      r = std::to_chars(buffer, buffer + sizeof buffer, narrow);
-    } else {
-      const double narrow = static_cast<double>(value);
-      if (std::isinf(narrow) && !std::isinf(value)) return std::nullopt;
-      r = std::to_chars(buffer, buffer + sizeof buffer, narrow);
-    }
-    return std::string(buffer, r.ptr);
-  }
-  if (IsSignedKind(kind)) {
-    if (value < -9223372036854775808.0L || value >= 9223372036854775808.0L) return std::nullopt;
-    return std::to_string(static_cast<int64_t>(value));
-  }
-  if (value < 0 || value >= 18446744073709551616.0L) return std::nullopt;
-  return std::to_string(static_cast<uint64_t>(value));
-}
-
 // UTF-8 text as wide characters, for regular expressions that match
 // characters rather than bytes (UTF-16 where wchar_t has 16 bits).
 std::wstring Widen(std::string_view text) {
@@ -178,9 +147,10 @@ std::string Narrow(std::wstring_view wide) {
   return text;
 }
 
-std::string WholeNumberText(long double value) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "%.0Lf", value);
+// A result for a sentence: whole numbers in full, others in 17 digits.
+std::string ResultText(long double value, bool whole) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, whole ? "%.0Lf" : "%.17Lg", value);
   return buffer;
 }
 
@@ -558,7 +528,10 @@ ExpressionFault ParseFieldAssignments(const TableSchema& schema,
     const std::string value = word.substr(eq + 1);
     if (a.op == FieldAssignment::Op::kSet) {
       a.text = BoxTextFromOutside(spec, value);
-      if (!Takes(spec, a.text)) {
+      std::vector<uint8_t> scratch(spec.offset + spec.width, 0);
+      if (StoreText(spec, a.text, scratch.data())) {
+        a.bytes.assign(scratch.begin() + spec.offset, scratch.end());
+      } else {
         return MakeFault(IsNumeric(spec.kind) || spec.kind == FieldKind::Bytes ? Fault::kBadNumber
                                                                                : Fault::kDoesNotFit,
                          0, value);
@@ -607,35 +580,58 @@ ExpressionFault ParseTextReplacement(const TableSchema& schema, const std::strin
 ChangeProblem ApplyAssignments(const TableSchema& schema,
                                const std::vector<FieldAssignment>& assignments, uint8_t* record,
                                int64_t* cells) {
-  std::vector<uint8_t> changed(record, record + schema.recordSize);
-  int64_t count = 0;
+  // The record is changed in a copy, taken back whole when every
+  // assignment could be made.
+  thread_local std::vector<uint8_t> changed;
+  changed.assign(record, record + schema.recordSize);
   for (const FieldAssignment& a : assignments) {
     const FieldSpec& field = schema.fields[a.field];
-    std::string text = a.text;
-    if (a.op != FieldAssignment::Op::kSet) {
-      const long double value = NumberOf(field, changed.data());
-      if (std::isnan(value)) {
-        return {ChangeProblem::Kind::kNotANumber, a.field,
-                DisplayField(PlaceOf(field), changed.data(), LineMode::SingleLine)};
-      }
-      long double result = a.op == FieldAssignment::Op::kAdd        ? value + a.amount
-                           : a.op == FieldAssignment::Op::kSubtract ? value - a.amount
-                                                                    : value * a.amount;
-      if (IsIntegerKind(field.kind)) result = std::round(result);
-      std::optional<std::string> shown = NumberText(field.kind, result);
-      if (!shown || !Takes(field, *shown)) {
-        return {ChangeProblem::Kind::kOutOfRange, a.field,
-                IsIntegerKind(field.kind) ? WholeNumberText(result) : shown.value_or("inf")};
-      }
-      text = *shown;
+    uint8_t* at = changed.data() + field.offset;
+    if (a.op == FieldAssignment::Op::kSet) {
+      std::copy(a.bytes.begin(), a.bytes.end(), at);
+      continue;
     }
-    std::vector<uint8_t> before(changed.begin() + field.offset,
-                                changed.begin() + field.offset + field.width);
-    StoreText(field, text, changed.data());
-    if (!std::equal(before.begin(), before.end(), changed.begin() + field.offset)) ++count;
+    const long double value = NumberOf(field, changed.data());
+    if (std::isnan(value)) {
+      return {ChangeProblem::Kind::kNotANumber, a.field,
+              DisplayField(PlaceOf(field), changed.data(), LineMode::SingleLine)};
+    }
+    long double result = a.op == FieldAssignment::Op::kAdd        ? value + a.amount
+                         : a.op == FieldAssignment::Op::kSubtract ? value - a.amount
+                                                                  : value * a.amount;
+    if (IsIntegerKind(field.kind)) {
+      result = std::round(result);
+      const int bits = static_cast<int>(8 * field.width);
+      const long double low = IsSignedKind(field.kind) ? -std::ldexp(1.0L, bits - 1) : 0.0L;
+      const long double high =
+          IsSignedKind(field.kind) ? std::ldexp(1.0L, bits - 1) : std::ldexp(1.0L, bits);
+      if (!(result >= low && result < high)) {
+        return {ChangeProblem::Kind::kOutOfRange, a.field, ResultText(result, true)};
+      }
+      const uint64_t pattern = result < 0 ? static_cast<uint64_t>(static_cast<int64_t>(result))
+                                          : static_cast<uint64_t>(result);
+      StoreLittleEndian(pattern, static_cast<int>(field.width), at);
+    } else if (field.kind == FieldKind::Float32) {
+      const float narrow = static_cast<float>(result);
+      if (std::isinf(narrow) && !std::isinf(value)) {
+        return {ChangeProblem::Kind::kOutOfRange, a.field, ResultText(result, false)};
+      }
+      std::memcpy(at, &narrow, sizeof narrow);
+    } else {
+      const double narrow = static_cast<double>(result);
+      if (std::isinf(narrow) && !std::isinf(value)) {
+        return {ChangeProblem::Kind::kOutOfRange, a.field, ResultText(result, false)};
+      }
+      std::memcpy(at, &narrow, sizeof narrow);
+    }
+  }
+  for (const FieldAssignment& a : assignments) {
+    const FieldSpec& field = schema.fields[a.field];
+    if (std::memcmp(changed.data() + field.offset, record + field.offset, field.width) != 0) {
+      ++*cells;
+    }
   }
   std::copy(changed.begin(), changed.end(), record);
-  *cells += count;
   return {};
 }
 

@@ -81,8 +81,9 @@ struct FieldAssignment {
   enum class Op { kSet, kAdd, kSubtract, kMultiply };
   size_t field = 0;
   Op op = Op::kSet;
-  std::string text;     // kSet: the box text
-  long double amount = 0;  // the other operations
+  std::string text;            // kSet: the box text
+  std::vector<uint8_t> bytes;  // kSet: the field's bytes that text stores
+  long double amount = 0;      // the other operations
 };
 
 // Parses the words of an update's assignments; a field may be named once.
