@@ -2,10 +2,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/FolderCommands.h"
 #include "cli/Output.h"
 #include "exchange/JsonStream.h"
 #include "exchange/TableCheck.h"
@@ -19,6 +21,7 @@ using Json = nlohmann::ordered_json;
 struct CheckOptions {
   FileArgs file;
   bool json = false;
+  std::string rules;
 };
 
 Json ProblemJson(const TableProblem& p) {
@@ -54,6 +57,14 @@ Json ProblemJson(const TableProblem& p) {
 }
 
 int RunCheck(Env* env, const CheckOptions& o) {
+  // A folder is what lists.
+  if (PathKind kind = PathKind::kMissing; env->KindOf(o.file.file, &kind).ok() &&
+                                          kind == PathKind::kOther) {
+    std::vector<std::string> names;
+    if (env->ListFolder(o.file.file, &names).ok()) {
+      return RunCheckFolder(env, o.file.file, o.rules, o.json);
+    }
+  }
   SchemaPtr schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
   Output out(env);
@@ -93,12 +104,17 @@ void AddCheckCommand(CLI::App& app, Runner* run) {
                     "检查表文件（不改动它）：残缺的末尾、与记录条数不符的记录数、重复的编号、"
                     "没有结尾零字节或无法解码的文本；没有问题时退出状态为 0，有问题时为 1");
   sub->footer(
-      "\n退出状态：0 没有发现问题；1 发现了问题，或文件无法读取（原因见标准错误）；2 用法错误。");
+      "\nFILE 是文件夹时检查其中每个认得的表（内置的表，或旁边有 NAME.layout.json 的表），"
+      "再按规则文件检查引用、范围、枚举、标志和必填字段。\n"
+      "退出状态：0 没有发现问题；1 发现了问题，或文件无法读取（原因见标准错误）；2 用法错误。");
   auto o = std::make_shared<CheckOptions>();
   AddFileArgs(sub, &o->file);
   sub->add_flag("--json", o->json,
                 "以 JSON 输出：{\"table\", \"problems\": [{\"kind\", …, \"message\"}, …], "
                 "\"size\", \"records\"}");
+  sub->add_option("--rules", o->rules,
+                  "规则文件（默认是文件夹中的 tbledit.rules.json）：检查文件夹时用")
+      ->type_name("FILE");
   OnChosen(sub, run, [o](Env* env) { return RunCheck(env, *o); });
 }
 

@@ -1,0 +1,175 @@
+// tbltool check DIR: every table of a folder and its rules file. The
+// sentences of folder problems and rules-file faults live here.
+#include "cli/FolderCommands.h"
+
+#include <nlohmann/json.hpp>
+
+#include "cli/ExitStatus.h"
+#include "cli/Output.h"
+#include "exchange/FolderCheck.h"
+#include "exchange/JsonStream.h"
+#include "exchange/RulesFile.h"
+#include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
+
+namespace tbl::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string FaultLine(const std::string& file, const RulesFault& f) {
+  using Kind = RulesFault::Kind;
+  std::string line = "规则文件“" + file + "”：";
+  if (!f.pointer.empty()) line += f.pointer + "：";
+  switch (f.kind) {
+    case Kind::kNone:
+      break;
+    case Kind::kNotJson:
+      return line + f.text + "：不是有效的 JSON";
+    case Kind::kUnknownKey:
+      return line + "不认识的键";
+    case Kind::kWrongType:
+      return line + "应是" + f.text;
+    case Kind::kUnknownTable:
+      return line + "没有表“" + f.text + "”";
+    case Kind::kUnknownField:
+      return line + "表 " + f.table + " 没有字段“" + f.text + "”";
+    case Kind::kNotNumeric:
+      return line + "字段“" + f.text + "”不是整数，不能有范围、枚举或标志";
+    case Kind::kRefToText:
+      return line + "字段“" + f.text + "”既不是整数也不是文本，不能引用";
+    case Kind::kSeparatorNotText:
+      return line + "字段“" + f.text + "”不是文本，不能有分隔符";
+    case Kind::kBadValue:
+      return line + "“" + f.text + "”不是这里可用的整数";
+    case Kind::kRepeatedValue:
+      return line + "值 " + f.text + " 给出了不止一次";
+    case Kind::kRefLoop:
+      return line + "引用绕成了圈：" + f.text;
+  }
+  return line;
+}
+
+std::string Where(const FolderProblem& p) {
+  return p.file + " 第 " + std::to_string(p.row) + " 行（编号 " + p.id + "）：" + p.field + " " +
+         p.value + "：";
+}
+
+std::string ProblemLine(const FolderProblem& p) {
+  using Kind = FolderProblem::Kind;
+  switch (p.kind) {
+    case Kind::kTable:
+      return p.file + "：" + p.table.message;
+    case Kind::kBrokenRef:
+      return p.file + " 第 " + std::to_string(p.row) + " 行（编号 " + p.id + "）：" + p.field +
+             " “" + p.value + "”：" + p.target + " 中没有这条记录";
+    case Kind::kOutOfRange:
+      return Where(p) + "不在规则的范围 " + p.detail + " 内";
+    case Kind::kNotInEnum:
+      return Where(p) + "不是规则列出的值（" + p.detail + "）";
+    case Kind::kUnknownFlags:
+      return Where(p) + "有规则没有命名的位";
+    case Kind::kRequired:
+      return Where(p) + "必须填写";
+    case Kind::kUnreadable:
+      if (!p.target.empty()) {
+        return p.file + "：字段“" + p.field + "”引用的 " + p.target + " 无法读取：" +
+               Describe(p.status);
+      }
+      return p.file + "：无法读取：" + Describe(p.status);
+    case Kind::kUnknownTable:
+      return "跳过 " + p.file + "：不认识的表（没有内置的表，也没有布局文件）";
+  }
+  return {};
+}
+
+const char* KindName(FolderProblem::Kind kind) {
+  using Kind = FolderProblem::Kind;
+  switch (kind) {
+    case Kind::kTable:
+      return "table";
+    case Kind::kBrokenRef:
+      return "brokenReference";
+    case Kind::kOutOfRange:
+      return "outOfRange";
+    case Kind::kNotInEnum:
+      return "notInEnum";
+    case Kind::kUnknownFlags:
+      return "unknownFlags";
+    case Kind::kRequired:
+      return "required";
+    case Kind::kUnreadable:
+      return "unreadable";
+    case Kind::kUnknownTable:
+      return "unknownTable";
+  }
+  return "";
+}
+
+}  // namespace
+
+int LoadRules(Env* env, const std::string& folder, const std::string& given, Rules* rules) {
+  std::string path = given;
+  if (path.empty()) {
+    const std::string beside = folder + "/" + kRulesFileName;
+    PathKind kind = PathKind::kMissing;
+    if (!env->KindOf(beside, &kind).ok() || kind != PathKind::kRegular) return kExitDone;
+    path = beside;
+  }
+  std::string text;
+  if (Status read = ReadWholeFile(env, path, &text); !read.ok()) {
+    return UsageError(Describe(read.In(StatusStep::kReadFile, path)));
+  }
+  if (RulesFault f = ParseRules(text, FolderSchemaLookup(env, folder), rules); f) {
+    return UsageError(FaultLine(path, f));
+  }
+  return kExitDone;
+}
+
+int RunCheckFolder(Env* env, const std::string& folder, const std::string& rulesFile, bool json) {
+  Rules rules;
+  if (int status = LoadRules(env, folder, rulesFile, &rules); status != kExitDone) return status;
+  Output out(env);
+  if (Status s = out.Open(""); !s.ok()) return FailedLine(Describe(s));
+  Json problems = Json::array();
+  FolderSummary summary;
+  Status checked = CheckFolder(
+      env, folder, rules,
+      [&](const FolderProblem& p) {
+        if (!json) {
+          out.Write(ProblemLine(p) + "\n");
+          return;
+        }
+        Json j{{"file", p.file}, {"kind", KindName(p.kind)}};
+        if (p.kind == FolderProblem::Kind::kTable) {
+          j["problem"] = ProblemKindName(p.table.kind);
+        } else if (p.row >= 0) {
+          j["row"] = p.row;
+          j["id"] = p.id;
+          j["field"] = p.field;
+          j["value"] = p.value;
+        }
+        if (!p.target.empty()) j["target"] = p.target;
+        j["message"] = ProblemLine(p);
+        problems.push_back(std::move(j));
+      },
+      &summary);
+  if (!checked.ok()) return FailedLine("无法检查文件夹“" + folder + "”：" + Describe(checked));
+  if (json) {
+    Json doc{{"folder", folder},
+             {"problems", std::move(problems)},
+             {"tables", summary.tables},
+             {"records", summary.records}};
+    out.Write(doc.dump(2) + "\n");
+  } else {
+    const std::string counts = std::to_string(summary.tables) + " 个表，" +
+                               std::to_string(summary.records) + " 条记录";
+    out.Write(summary.problems == 0
+                  ? "没有发现问题：" + counts + "\n"
+                  : "共 " + std::to_string(summary.problems) + " 个问题：" + counts + "\n");
+  }
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
+  return summary.problems == 0 ? kExitDone : kExitFailed;
+}
+
+}  // namespace tbl::cli

@@ -1,0 +1,60 @@
+// A check of a whole folder of tables: every table the folder holds that a
+// layout is known for (built-in, or NAME.layout.json beside it), each as
+// `tbltool check` checks one table, then every rule of the folder's rules
+// file (exchange/RulesFile.h): references that name no record, values
+// outside their range or enum, flags without a name, empty required
+// fields. One table's fault does not stop the others. Tables are read as a
+// reader, one at a time, and a referred-to table's values are held as one
+// sorted list per referred field, so memory grows with the values referred
+// to, not with the records read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/RulesFile.h"
+#include "exchange/TableCheck.h"
+#include "tablefile/Env.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+struct FolderProblem {
+  enum class Kind {
+    kTable,        // what `check` finds in one table: see `table`
+    kBrokenRef,    // `value` in `field` names no record of `target`
+    kOutOfRange,   // `value` is below the rule's min or above its max
+    kNotInEnum,    // `value` is none of the enum's values
+    kUnknownFlags, // `value` sets bits the flags do not name
+    kRequired,     // `field` is 0 or empty though required
+    kUnreadable,   // the table could not be read: `status`
+    kUnknownTable, // no layout is known for the file; it was passed over
+  };
+  Kind kind = Kind::kTable;
+  std::string file;    // the table file's name within the folder
+  TableProblem table;  // kTable
+  int64_t row = -1;
+  std::string id;      // the record's ID as its box shows it
+  std::string field;   // the field's name
+  std::string value;   // the value as its box shows it (one word of a list)
+  std::string target;  // kBrokenRef: "SkillBase" or "ObjectBase.名称"
+  std::string detail;  // kOutOfRange: "MIN..MAX" (a side empty when open);
+                       // kNotInEnum: the enum, "0 普通、1 精英"
+  Status status;       // kUnreadable
+};
+
+struct FolderSummary {
+  int64_t tables = 0;    // tables checked
+  int64_t records = 0;   // their records
+  int64_t problems = 0;  // problems reported (passed-over files not counted)
+};
+
+// Checks the tables in `folder` against `rules` (may be empty). Fails only
+// when the folder cannot be listed.
+Status CheckFolder(Env* env, const std::string& folder, const Rules& rules,
+                   const std::function<void(const FolderProblem&)>& report,
+                   FolderSummary* summary);
+
+}  // namespace tbl
