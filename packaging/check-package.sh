@@ -48,7 +48,7 @@ LIST
   for size in 16 24 32 48 64 128 256; do
     echo "./usr/share/icons/hicolor/${size}x${size}/apps/tbledit.png"
   done
-  for sample in "$samples"/*.tbl "$samples"/*.layout.json; do
+  for sample in "$samples"/*.tbl "$samples"/*.layout.json "$samples"/tbledit.rules.json; do
     echo "./usr/share/tbledit/samples/$(basename "$sample")"
   done
 } | sort > "$scratch/expected"
