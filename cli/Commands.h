@@ -23,6 +23,7 @@ void AddCheckCommand(CLI::App& app, Runner* run);
 void AddDiffCommand(CLI::App& app, Runner* run);
 void AddPatchCommand(CLI::App& app, Runner* run);
 void AddBulkCommands(CLI::App& app, Runner* run);  // update, replace
+void AddRulesCommand(CLI::App& app, Runner* run);
 
 // Adds the subcommand `name` in the group every subcommand shares.
 CLI::App* NewSubcommand(CLI::App& app, const std::string& name, const std::string& description);

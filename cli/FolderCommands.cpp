@@ -2,13 +2,17 @@
 // sentences of folder problems and rules-file faults live here.
 #include "cli/FolderCommands.h"
 
+#include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
 #include "exchange/FolderCheck.h"
 #include "exchange/JsonStream.h"
 #include "exchange/RulesFile.h"
+#include "exchange/RulesGuess.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
@@ -170,6 +174,54 @@ int RunCheckFolder(Env* env, const std::string& folder, const std::string& rules
   }
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
   return summary.problems == 0 ? kExitDone : kExitFailed;
+}
+
+namespace {
+
+struct RulesOptions {
+  std::string folder;
+  bool guess = false;
+  std::string out;
+};
+
+int RunRules(Env* env, const RulesOptions& o) {
+  if (!o.guess) return UsageError("rules 现在只能 --guess：从数据中猜测引用");
+  std::vector<GuessedRule> guessed;
+  if (Status s = GuessRules(env, o.folder, &guessed); !s.ok()) {
+    return FailedLine("无法读取文件夹“" + o.folder + "”：" + Describe(s));
+  }
+  Json tables = Json::object();
+  for (const GuessedRule& g : guessed) {
+    Json rule{{"ref", g.ref}};
+    if (!g.separator.empty()) rule["separator"] = g.separator;
+    rule["guessed"] = {{"coverage", std::round(g.coverage * 1000) / 1000},
+                       {"distinct", g.distinct}};
+    tables[g.table]["fields"][g.field] = std::move(rule);
+  }
+  Output out(env);
+  if (Status s = out.Open(o.out); !s.ok()) return FailedLine(Describe(s));
+  out.Write(Json{{"tables", std::move(tables)}}.dump(2) + "\n");
+  if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
+  return kExitDone;
+}
+
+}  // namespace
+
+void AddRulesCommand(CLI::App& app, Runner* run) {
+  CLI::App* sub = NewSubcommand(
+      app, "rules",
+      "规则文件：--guess 从文件夹中的数据猜测引用，输出规则文件（不会自己应用）");
+  sub->footer(
+      "\n每个不是编号的数字字段，看它的非零值有多少是各个表的编号；文本字段看它的词"
+      "（含逗号时按逗号分开）有多少是各个表的名称。至少 95% 且至少 3 个不同的值时提出引用，"
+      "带上 \"guessed\": {\"coverage\", \"distinct\"}，由人决定留下还是删掉。\n"
+      "\n示例：\n"
+      "  tbltool rules --guess 正式服 -o 正式服/tbledit.rules.json");
+  auto o = std::make_shared<RulesOptions>();
+  sub->add_option("DIR", o->folder, "表所在的文件夹")->required()->type_name("");
+  sub->add_flag("--guess", o->guess, "从数据中猜测引用");
+  sub->add_option("-o,--output", o->out, "写入这个文件（默认：标准输出）")->type_name("FILE");
+  OnChosen(sub, run, [o](Env* env) { return RunRules(env, *o); });
 }
 
 }  // namespace tbl::cli

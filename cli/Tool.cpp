@@ -84,6 +84,7 @@ int RunTool(int argc, char** argv, Env* env) {
   AddDiffCommand(app, &run);
   AddPatchCommand(app, &run);
   AddBulkCommands(app, &run);
+  AddRulesCommand(app, &run);
 
   try {
     app.parse(argc, argv);
