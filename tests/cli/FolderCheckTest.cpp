@@ -3,7 +3,10 @@
 // them; the samples with their rules file; a faulty rules file refused.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/support/ToolFixtures.h"
@@ -107,6 +110,64 @@ TEST(FolderCheck, TheSamplesFitTheirRulesFile) {
   ToolResult r = RunTool({"check", TBL_SAMPLES_DIR});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("没有发现问题"), std::string::npos) << r.out;
+}
+
+// A folder whose true references are known: NpcBase's 技能 (skills) and
+// 携带物品 (object names, listed with commas), SkillBase's 前提技能一 (a
+// skill of its own table). Near misses that the thresholds leave out:
+// 使用技能 with one ID in ten unknown, 类型 with two distinct IDs only,
+// 等级 numbers that no table uses as IDs.
+TEST(RulesGuess, FindsTheTrueReferencesAndNoOthers) {
+  TempDir dir;
+  auto write = [&](const char* table, const BoxRows& rows) {
+    WriteFileBytes(dir.File(std::string(table) + ".tbl"), EditorWrittenFile(Table(table), rows));
+  };
+  BoxRows skills, objects, npcs;
+  for (int i = 0; i < 10; ++i) {
+    skills.push_back(Boxes(Table("SkillBase"),
+                           {{"技能ID", std::to_string(2001 + i)},
+                            {"技能名称", "技能" + std::to_string(i)},
+                            {"前提技能一", i >= 4 ? std::to_string(2001 + i % 3) : "0"}}));
+  }
+  for (int i = 0; i < 20; ++i) {
+    objects.push_back(Boxes(Table("ObjectBase"), {{"编号", std::to_string(5001 + i)},
+                                                  {"名称", "物品" + std::to_string(i)}}));
+  }
+  for (int i = 0; i < 20; ++i) {
+    npcs.push_back(Boxes(
+        Table("NpcBase"),
+        {{"编号", std::to_string(1 + i)},
+         {"名称", "怪" + std::to_string(i)},
+         {"等级", std::to_string(30 + i)},
+         {"类型", std::to_string(2001 + i % 2)},
+         {"技能", i % 4 == 0 ? "0" : std::to_string(2001 + i % 10)},
+         {"使用技能", i < 10 ? std::to_string(i == 0 ? 9999 : 2001 + i) : "0"},
+         {"携带物品", "物品" + std::to_string(i % 7) + ",物品" + std::to_string(i % 5 + 10)}}));
+  }
+  write("SkillBase", skills);
+  write("ObjectBase", objects);
+  write("NpcBase", npcs);
+
+  ToolResult r = RunTool({"rules", "--guess", dir.path().string()});
+
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json doc = nlohmann::json::parse(r.out);
+  std::set<std::tuple<std::string, std::string, std::string, std::string>> found;
+  for (const auto& [table, rules] : doc["tables"].items()) {
+    for (const auto& [field, rule] : rules["fields"].items()) {
+      found.insert({table, field, rule["ref"], rule.value("separator", "")});
+      EXPECT_GE(rule["guessed"]["coverage"].get<double>(), 0.95);
+      EXPECT_GE(rule["guessed"]["distinct"].get<int>(), 3);
+    }
+  }
+  EXPECT_EQ(found, (std::set<std::tuple<std::string, std::string, std::string, std::string>>{
+                       {"NpcBase", "技能", "SkillBase", ""},
+                       {"NpcBase", "携带物品", "ObjectBase.名称", ","},
+                       {"SkillBase", "前提技能一", "SkillBase", ""}}));
+  // What it proposes is a rules file the folder check reads.
+  WriteFileBytes(dir.File("tbledit.rules.json"), Bytes(r.out.begin(), r.out.end()));
+  ToolResult checked = RunTool({"check", dir.path().string()});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
 }
 
 }  // namespace
