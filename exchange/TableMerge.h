@@ -1,0 +1,119 @@
+// Merging two versions of a table made from a common one: BASE, and OURS
+// and THEIRS each changed from it. Records are matched as the comparison
+// matches them (by ID, the k-th record of an ID with the k-th; or by
+// index). Per record and field:
+// - a field (or a run of bytes no box shows) changed on one side takes that
+//   side's bytes; changed alike on both, it is taken once;
+// - a record added on either side is kept: OURS's records in OURS's order,
+//   then THEIRS's additions in THEIRS's order; one added on both sides with
+//   the same bytes is kept once;
+// - a record deleted on one side and unchanged on the other is deleted.
+// Conflicts: a field changed differently on both sides; a record deleted on
+// one side and changed on the other; a new ID added on both sides with
+// different contents; an ID that repeats among the records whose places
+// moved (after the first place where the three versions' IDs part), where
+// its records differ between the versions. Records that keep their place
+// in all three versions are matched by place: there a repeated ID is
+// unambiguous.
+//
+// The analysis streams the three files side by side while the IDs at each
+// place agree, and for what follows keeps 8 bytes a record of each file;
+// it holds the bytes of the records it merged field by field and the
+// places of the other differences. Writing streams OURS again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exchange/TableDiff.h"
+#include "schemas/TableSchema.h"
+#include "tablefile/Env.h"
+#include "tablefile/Status.h"
+
+namespace tbl {
+
+enum class MergeVersion { Base, Ours, Theirs };
+
+struct MergeConflict {
+  enum class Kind {
+    Field,           // box field `field` changed differently on both sides
+    Bytes,           // bytes no box shows (at `offset`, `width` long) changed differently
+    DeletedChanged,  // deleted on one side (its index -1), changed on the other
+    BothAdded,       // added on both sides with different contents
+    RepeatedId,      // the ID repeats among moved records that differ
+  };
+  Kind kind = Kind::Field;
+  int32_t id = 0;
+  std::string name;  // RecordName of OURS's record, else THEIRS's, else BASE's
+  // Where the record is in each version; -1 where it is not (for a
+  // repeated ID: its first record among the moved ones there).
+  int64_t baseIndex = -1;
+  int64_t oursIndex = -1;
+  int64_t theirsIndex = -1;
+  size_t field = 0;     // Field
+  uint32_t offset = 0;  // Field and Bytes: where the bytes lie
+  uint32_t width = 0;
+  // Field: the box texts; Bytes: the raw bytes; a repeated ID: how many
+  // records have it among the moved ones; otherwise empty.
+  std::string baseValue;
+  std::string oursValue;
+  std::string theirsValue;
+};
+
+// What a person chose for a conflict.
+struct MergeChoice {
+  enum class Take { Undecided, Ours, Theirs, Base, Value };
+  Take take = Take::Undecided;
+  std::string value;  // Value: a box text (Field) or raw bytes of `width` (Bytes)
+};
+
+// Why a choice does not fit its conflict.
+enum class ChoiceFault {
+  kNone,
+  kNoValue,     // a typed value for a conflict of whole records
+  kBadValue,    // a field's text that cannot be stored (see the Status)
+  kBadBytes,    // raw bytes not of the run's width
+  kNoConflict,  // no conflict with that number
+};
+
+class TableMerge {
+ public:
+  TableMerge();
+  ~TableMerge();
+  TableMerge(const TableMerge&) = delete;
+  TableMerge& operator=(const TableMerge&) = delete;
+
+  // Reads the three table files (UTF-8 paths; all of `schema`, checked by
+  // the caller) read-only through `env` and works out the merge. Fails
+  // naming the file that cannot be read.
+  Status Analyze(Env* env, const TableSchema& schema, const std::string& basePath,
+                 const std::string& oursPath, const std::string& theirsPath, DiffMatch match);
+
+  // The conflicts, by record in OURS's order (then the rest), a record's
+  // fields in field order.
+  const std::vector<MergeConflict>& conflicts() const { return conflicts_; }
+
+  // Sets the choice for conflict `n`. A fault leaves the choice as it was;
+  // for kBadValue *why (if given) says why the text cannot be stored.
+  ChoiceFault Choose(size_t n, const MergeChoice& choice, Status* why = nullptr);
+
+  // Takes one side for every conflict not chosen yet.
+  void ChooseAll(MergeChoice::Take take);
+
+  // Whether every conflict has a choice.
+  bool Decided() const;
+
+  // The merged records, one at a time, in order: *ended once they have
+  // ended. Only once every conflict has a choice; reads OURS again, and
+  // THEIRS or BASE where their records are taken.
+  Status Next(uint8_t* record, bool* ended);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<MergeConflict> conflicts_;
+};
+
+}  // namespace tbl
