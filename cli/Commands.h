@@ -22,6 +22,8 @@ void AddImportCommand(CLI::App& app, Runner* run);
 void AddCheckCommand(CLI::App& app, Runner* run);
 void AddDiffCommand(CLI::App& app, Runner* run);
 void AddPatchCommand(CLI::App& app, Runner* run);
+void AddMergeCommand(CLI::App& app, Runner* run);
+void AddVcsCommands(CLI::App& app, Runner* run);  // textconv, vcs-setup
 
 // Adds the subcommand `name` in the group every subcommand shares.
 CLI::App* NewSubcommand(CLI::App& app, const std::string& name, const std::string& description);

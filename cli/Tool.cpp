@@ -83,6 +83,8 @@ int RunTool(int argc, char** argv, Env* env) {
   AddCheckCommand(app, &run);
   AddDiffCommand(app, &run);
   AddPatchCommand(app, &run);
+  AddMergeCommand(app, &run);
+  AddVcsCommands(app, &run);
 
   try {
     app.parse(argc, argv);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "editor/BoxCheck.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/RecordReader.h"
 
@@ -486,6 +487,13 @@ ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why)
   if (choice.take == MergeChoice::Take::Value) {
     if (c.kind == MergeConflict::Kind::Field) {
       const Impl& m = *impl_;
+      // A text the field does not take as typed would store its parse
+      // default, as the editor warns; a choice is refused instead.
+      const BoxCheck check = CheckBoxText(m.schema->fields[c.field], choice.value);
+      if (check.verdict != BoxCheck::Verdict::Fine) {
+        if (why) *why = Status::Invalid(check.note);
+        return ChoiceFault::kBadValue;
+      }
       std::vector<uint8_t> record(m.pool.begin() + m.places[n].pool,
                                   m.pool.begin() + m.places[n].pool + m.size);
       Status stored = StoreBoxText(*m.schema, c.field, choice.value, record.data());

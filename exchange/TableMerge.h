@@ -73,7 +73,7 @@ struct MergeChoice {
 enum class ChoiceFault {
   kNone,
   kNoValue,     // a typed value for a conflict of whole records
-  kBadValue,    // a field's text that cannot be stored (see the Status)
+  kBadValue,    // a field's text it does not take as typed (the Status says why)
   kBadBytes,    // raw bytes not of the run's width
   kNoConflict,  // no conflict with that number
 };

@@ -285,6 +285,8 @@ TEST(TableMerge, TypedValueIsStoredAsSaveStoresItAndCheckedFirst) {
   ASSERT_EQ(merge.conflicts().size(), 1u);  // 名称 went one way only
   using Take = MergeChoice::Take;
   EXPECT_EQ(merge.Choose(1, {Take::Ours, ""}), ChoiceFault::kNoConflict);
+  // Not a number: refused rather than stored as the parse default.
+  EXPECT_EQ(merge.Choose(0, {Take::Value, "8级"}), ChoiceFault::kBadValue);
   EXPECT_FALSE(merge.Decided());
   ASSERT_EQ(merge.Choose(0, {Take::Value, "10"}), ChoiceFault::kNone);
   EXPECT_TRUE(merge.Decided());
