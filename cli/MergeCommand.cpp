@@ -25,7 +25,6 @@
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
-#include "tablefile/TableWriter.h"
 
 namespace tbl::cli {
 namespace {
@@ -372,14 +371,7 @@ int RunMerge(Env* env, const MergeOptions& o) {
   const std::string out = o.out.empty() ? o.ours : o.out;
   int64_t count = 0;
   Status later;
-  Status written = ReplaceTableFileStreamed(
-      env, out, schema->recordSize,
-      [&](uint8_t* record, bool* ended) {
-        Status s = merge.Next(record, ended);
-        if (s.ok() && !*ended) ++count;
-        return s;
-      },
-      &later);
+  Status written = WriteMergedTable(env, &merge, schema->recordSize, out, &count, &later);
   if (written.code() == StatusCode::kTooManyRecords) {
     return Trouble(std::string(kMergeFailed) + "：记录太多，一个表最多 " +
                    std::to_string(TableFile::kMaxRecords) + " 条");

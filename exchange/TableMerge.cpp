@@ -7,6 +7,7 @@
 #include "editor/BoxCheck.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/RecordReader.h"
+#include "tablefile/TableWriter.h"
 
 namespace tbl {
 namespace {
@@ -522,6 +523,17 @@ bool TableMerge::Decided() const {
                       [](const MergeChoice& c) { return c.take == MergeChoice::Take::Undecided; });
 }
 
+void TableMerge::Rewind() {
+  Impl& m = *impl_;
+  m.planned = false;
+  m.nextEdit = 0;
+  m.nextAppend = 0;
+  m.nextOurs = 0;
+  m.base.Rewind();
+  m.ours.Rewind();
+  m.theirs.Rewind();
+}
+
 Status TableMerge::Next(uint8_t* record, bool* ended) {
   Impl& m = *impl_;
   *ended = false;
@@ -547,6 +559,20 @@ Status TableMerge::Next(uint8_t* record, bool* ended) {
   }
   *ended = true;
   return Status::Ok();
+}
+
+Status WriteMergedTable(Env* env, TableMerge* merge, uint32_t recordSize, const std::string& path,
+                        int64_t* count, Status* warning) {
+  merge->Rewind();
+  *count = 0;
+  return ReplaceTableFileStreamed(
+      env, path, recordSize,
+      [&](uint8_t* record, bool* ended) {
+        Status s = merge->Next(record, ended);
+        if (s.ok() && !*ended) ++*count;
+        return s;
+      },
+      warning);
 }
 
 }  // namespace tbl

@@ -110,10 +110,22 @@ class TableMerge {
   // THEIRS or BASE where their records are taken.
   Status Next(uint8_t* record, bool* ended);
 
+  // Starts the merged records again from the first (after a write that
+  // failed, or with other choices).
+  void Rewind();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::vector<MergeConflict> conflicts_;
 };
+
+// Writes the merged records of `merge` (every conflict chosen) to the
+// table file at `path` as import writes a table: a new file beside it,
+// renamed over it once complete, so that a failure leaves the old file as
+// it was. *count gets the number of records; a step after the replacement
+// that failed goes to *warning (see ReplaceTableFileStreamed).
+Status WriteMergedTable(Env* env, TableMerge* merge, uint32_t recordSize, const std::string& path,
+                        int64_t* count, Status* warning);
 
 }  // namespace tbl
