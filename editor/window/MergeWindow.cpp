@@ -103,7 +103,7 @@ void MergeWindow::BuildControls() {
   setObjectName(QStringLiteral("MergeWindow"));
   setWindowTitle(QStringLiteral("合并 %1").arg(Qs(schema_.fileName)));
   setFont(SongFont(12));
-  resize(960, 560);
+  resize(960, 500);
 
   auto native = [](const QString& path) { return QDir::toNativeSeparators(path); };
   auto* files = new QLabel(
@@ -123,6 +123,9 @@ void MergeWindow::BuildControls() {
   for (const MergeConflict& c : merge_.conflicts()) {
     new QTreeWidgetItem(list_, {QString::number(c.id), Qs(c.name), FieldName(schema_, c), {}});
   }
+  list_->setColumnWidth(0, 60);
+  list_->setColumnWidth(1, 110);
+  list_->setColumnWidth(2, 90);
   connect(list_, &QTreeWidget::currentItemChanged, this, &MergeWindow::ShowSelected);
 
   // The three values side by side, each with its button, and a value of
@@ -172,6 +175,7 @@ void MergeWindow::BuildControls() {
   }
   connect(takes_[3], &QRadioButton::clicked, this, &MergeWindow::TakeTyped);
   connect(typed_, &QLineEdit::textEdited, this, [this] {
+    if (!takes_[3]->isEnabled()) return;  // a whole record takes no value
     takes_[3]->setChecked(true);
     TakeTyped();
   });
@@ -181,7 +185,7 @@ void MergeWindow::BuildControls() {
   split->addWidget(choice);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 2);
-  split->setSizes({360, 600});
+  split->setSizes({380, 580});
 
   summary_ = new QLabel;
   summary_->setObjectName(QStringLiteral("Summary"));
