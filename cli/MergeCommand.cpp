@@ -60,6 +60,13 @@ std::string OnOneLine(std::string text) {
   return text;
 }
 
+bool EmptyFile(Env* env, const std::string& path) {
+  PathKind kind = PathKind::kMissing;
+  uint64_t size = 0;
+  return env->KindOf(path, &kind).ok() && kind == PathKind::kRegular &&
+         env->FileSize(path, &size).ok() && size == 0;
+}
+
 // The table of the three files: a layout given with --layout, the table
 // --table names, or the one their file names tell (a name that tells none
 // takes the others'). Prints the trouble and returns null.
@@ -97,8 +104,11 @@ SchemaPtr MergedTable(Env* env, const MergeOptions& o) {
     }
     schema = BorrowSchema(*found);
   }
+  // An empty BASE is a table without records: git hands a merge driver one
+  // for a file that both branches added.
+  const bool emptyBase = EmptyFile(env, o.base);
   for (const std::string* path : {&o.ours, &o.theirs}) {
-    if (Status s = CheckVersions(env, *schema, o.base, *path); !s.ok()) {
+    if (Status s = CheckVersions(env, *schema, emptyBase ? *path : o.base, *path); !s.ok()) {
       Trouble(Describe(s));
       return nullptr;
     }
@@ -131,7 +141,8 @@ bool HoldVersions(Env* env, const TableSchema& schema, const MergeOptions& o,
       return false;
     }
     const int64_t whole = TableLayout(schema.recordSize).WholeRecords(size);
-    const int32_t said = got == count.size() ? TableLayout::DecodeCount(count.data()) : -1;
+    int32_t said = got == count.size() ? TableLayout::DecodeCount(count.data()) : -1;
+    if (size == 0 && path == &o.base) said = 0;  // an empty BASE: no records
     if (said != whole) {
       Trouble("文件“" + *path + "”已损坏：记录数字段是 " + std::to_string(said) + "，文件中有 " +
               std::to_string(whole) + " 条记录（tbltool check 可查看详情）");

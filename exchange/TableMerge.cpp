@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 #include "editor/BoxCheck.h"
 #include "editor/RecordBoxes.h"

@@ -150,6 +150,19 @@ TEST(MergeTool, ConflictFileRoundTrip) {
   EXPECT_EQ(r.err, "冲突文件“" + conflicts + "”不是为这三个文件写的：表、记录数或冲突的数目不合\n");
 }
 
+// git hands the driver an empty BASE for a table both branches added: the
+// records of both are kept, those added alike once.
+TEST(MergeTool, EmptyBaseIsATableWithoutRecords) {
+  BoxRows o = BaseRows(), t = BaseRows();
+  o.erase(o.begin() + 2);
+  t.erase(t.begin());
+  Versions v({}, o, t);
+  WriteFileBytes(v.base, {});
+  ToolResult r = v.Merge();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(v.ours), EditorWrittenFile(Npc(), BaseRows()));
+}
+
 struct BadInput {
   const char* name;
   // Makes the trouble in the three files of `v` (and the conflict file at
