@@ -483,6 +483,39 @@ Status TableMerge::Analyze(Env* env, const TableSchema& schema, const std::strin
   return Status::Ok();
 }
 
+std::vector<MergeChange> TableMerge::Changes() const {
+  const Impl& m = *impl_;
+  std::vector<Edit> edits = m.edits;
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.ours < b.ours; });
+  std::vector<int64_t> conflicted;  // OURS's records a conflict lists
+  for (const MergeConflict& c : conflicts_) conflicted.push_back(c.oursIndex);
+  std::sort(conflicted.begin(), conflicted.end());
+  std::vector<MergeChange> changes;
+  for (const Edit& e : edits) {
+    if (std::binary_search(conflicted.begin(), conflicted.end(), e.ours)) continue;
+    switch (e.source) {
+      case Source::Drop:
+        changes.push_back({MergeChange::Kind::Deleted, e.ours, -1});
+        break;
+      case Source::Theirs:
+        changes.push_back({MergeChange::Kind::FromTheirs, e.ours, e.index});
+        break;
+      case Source::Merged:
+      case Source::Base:
+        changes.push_back({MergeChange::Kind::Merged, e.ours, -1});
+        break;
+    }
+  }
+  std::vector<Append> appends = m.appends;
+  std::stable_sort(appends.begin(), appends.end(),
+                   [](const Append& a, const Append& b) { return a.key < b.key; });
+  for (const Append& a : appends) {
+    if (a.source == Source::Theirs) changes.push_back({MergeChange::Kind::Added, -1, a.index});
+  }
+  return changes;
+}
+
 ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why) {
   if (n >= conflicts_.size()) return ChoiceFault::kNoConflict;
   const MergeConflict& c = conflicts_[n];

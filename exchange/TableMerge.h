@@ -62,6 +62,20 @@ struct MergeConflict {
   std::string theirsValue;
 };
 
+// A record that the merge takes otherwise than OURS has it, a conflict
+// aside: for a person to look through what merged by itself.
+struct MergeChange {
+  enum class Kind {
+    FromTheirs,  // OURS's record gets THEIRS's version
+    Merged,      // OURS's record gets fields of THEIRS's version
+    Deleted,     // OURS's record goes: THEIRS deleted it
+    Added,       // THEIRS's record is added after OURS's
+  };
+  Kind kind = Kind::FromTheirs;
+  int64_t oursIndex = -1;    // -1 for an added record
+  int64_t theirsIndex = -1;  // -1 for a deleted one
+};
+
 // What a person chose for a conflict.
 struct MergeChoice {
   enum class Take { Undecided, Ours, Theirs, Base, Value };
@@ -94,6 +108,10 @@ class TableMerge {
   // The conflicts, by record in OURS's order (then the rest), a record's
   // fields in field order.
   const std::vector<MergeConflict>& conflicts() const { return conflicts_; }
+
+  // The records merged by themselves, in OURS's order, then THEIRS's
+  // additions in THEIRS's order.
+  std::vector<MergeChange> Changes() const;
 
   // Sets the choice for conflict `n`. A fault leaves the choice as it was;
   // for kBadValue *why (if given) says why the text cannot be stored.

@@ -123,6 +123,7 @@ void MergeWindow::BuildControls() {
   for (const MergeConflict& c : merge_.conflicts()) {
     new QTreeWidgetItem(list_, {QString::number(c.id), Qs(c.name), FieldName(schema_, c), {}});
   }
+  if (status_.ok()) ListChanges();
   list_->setColumnWidth(0, 60);
   list_->setColumnWidth(1, 110);
   list_->setColumnWidth(2, 90);
@@ -205,9 +206,61 @@ void MergeWindow::BuildControls() {
   ShowSelected();
 }
 
+// Below the conflicts, greyed, the records that merged by themselves: what
+// OURS gets from THEIRS.
+void MergeWindow::ListChanges() {
+  const std::vector<MergeChange> changes = merge_.Changes();
+  std::vector<int64_t> ours;
+  std::vector<int64_t> theirs;
+  for (const MergeChange& c : changes) {
+    if (c.kind == MergeChange::Kind::Added) {
+      theirs.push_back(c.theirsIndex);
+    } else {
+      ours.push_back(c.oursIndex);
+    }
+  }
+  std::vector<QStringList> rows;
+  auto named = [&](int64_t, const uint8_t* record) {
+    rows.push_back(
+        {QString::number(RecordId(record, schema_.recordSize)), Qs(RecordName(schema_, record))});
+    return Status::Ok();
+  };
+  Status read =
+      VisitRecords(Env::Default(), oursPath_.toStdString(), schema_.recordSize, ours, named);
+  if (read.ok()) {
+    read =
+        VisitRecords(Env::Default(), theirsPath_.toStdString(), schema_.recordSize, theirs, named);
+  }
+  if (!read.ok()) {
+    status_ = read;
+    return;
+  }
+  const QColor grey(0x70, 0x70, 0x70);
+  for (size_t n = 0; n < changes.size(); ++n) {
+    QString what;
+    switch (changes[n].kind) {
+      case MergeChange::Kind::FromTheirs:
+        what = QStringLiteral("取对方的改动");
+        break;
+      case MergeChange::Kind::Merged:
+        what = QStringLiteral("按字段合并");
+        break;
+      case MergeChange::Kind::Deleted:
+        what = QStringLiteral("对方删除了");
+        break;
+      case MergeChange::Kind::Added:
+        what = QStringLiteral("对方新增的");
+        break;
+    }
+    auto* item = new QTreeWidgetItem(list_, {rows[n][0], rows[n][1], QString(), what});
+    for (int column = 0; column < 4; ++column) item->setForeground(column, grey);
+  }
+}
+
 int MergeWindow::Selected() const {
   QTreeWidgetItem* item = list_->currentItem();
-  return item ? list_->indexOfTopLevelItem(item) : -1;
+  const int row = item ? list_->indexOfTopLevelItem(item) : -1;
+  return row < static_cast<int>(choices_.size()) ? row : -1;
 }
 
 void MergeWindow::ShowSelected() {

@@ -1,10 +1,10 @@
 // The merge window: two versions of a table (OURS and THEIRS) made from a
 // common one (BASE), merged by the core as tbltool merge merges them. On
-// the left the conflicts, then a line for what merged by itself; on the
-// right, for the selected conflict, its three values side by side, each
-// with a button to take it, and a box to type a value of one's own. "保存合并
-// 结果" writes OUT all or nothing, and only once every conflict has a
-// choice. The three versions are only read.
+// the left the conflicts, then, greyed, the records that merged by
+// themselves (what OURS gets from THEIRS); on the right, for the selected conflict, its three
+// values side by side, each with a button to take it, and a box to type a value of one's own.
+// "保存合并 结果" writes OUT all or nothing, and only once every conflict has a choice. The three
+// versions are only read.
 #pragma once
 
 #include <QDialog>
@@ -37,6 +37,7 @@ class MergeWindow : public QDialog {
 
  private:
   void BuildControls();
+  void ListChanges();
   void ShowSelected();
   void Take(MergeChoice::Take take);
   void TakeTyped();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/support/TestFiles.h"
@@ -270,6 +271,32 @@ TEST(TableMerge, ChoicesSettleConflicts) {
     EXPECT_EQ(m.conflicts.size(), 3u);
     EXPECT_EQ(m.file, FileOf(c.expected)) << static_cast<int>(c.take);
   }
+}
+
+// What merged by itself is listed for a person, a conflicted record left out.
+TEST(TableMerge, ChangesListWhatOursGetsFromTheirs) {
+  TempDir dir;
+  const std::vector<R> base = {{1, "wolf", 5}, {2, "bear", 7}, {3, "boar", 9}, {5, "elk", 1}};
+  WriteFileBytes(dir.File("b.tbl"), FileOf(base));
+  WriteFileBytes(dir.File("o.tbl"),
+                 FileOf({{1, "wolf", 6}, {2, "bear", 7}, {3, "boar", 9}, {5, "elk", 2}}));
+  WriteFileBytes(dir.File("t.tbl"),
+                 FileOf({{1, "grey", 5}, {3, "boar", 10}, {5, "elk", 3}, {4, "elk", 1}}));
+  TableMerge merge;
+  ASSERT_TRUE(merge
+                  .Analyze(Env::Default(), Small(), dir.File("b.tbl"), dir.File("o.tbl"),
+                           dir.File("t.tbl"), DiffMatch::ById)
+                  .ok());
+  ASSERT_EQ(merge.conflicts().size(), 1u);  // 5's level
+  using C = MergeChange::Kind;
+  std::vector<std::tuple<C, int64_t, int64_t>> changes;
+  for (const MergeChange& c : merge.Changes()) {
+    changes.emplace_back(c.kind, c.oursIndex, c.theirsIndex);
+  }
+  EXPECT_EQ(
+      changes,
+      (std::vector<std::tuple<C, int64_t, int64_t>>{
+          {C::Merged, 0, -1}, {C::Deleted, 1, -1}, {C::FromTheirs, 2, 1}, {C::Added, -1, 3}}));
 }
 
 TEST(TableMerge, TypedValueIsStoredAsSaveStoresItAndCheckedFirst) {

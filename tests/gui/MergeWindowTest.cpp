@@ -61,7 +61,7 @@ class MergeWindowTest : public QObject {
 };
 
 // BASE: the fixture's 1, 2, 3. OURS: 1's 经验 150, 2 deleted, 3's name 丁.
-// THEIRS: 1's 经验 170, 2's name 戊. 3's name merges by itself.
+// THEIRS: 1's 经验 170, 2's name 戊, 3's 经验 330. 3 merges by itself.
 void MergeWindowTest::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
@@ -76,6 +76,7 @@ void MergeWindowTest::init() {
   std::vector<Bytes> theirs = base;
   theirs[0] = RecordFromBoxes(FixtureSchema(), {"1", "甲", "170", "第一行\r\n第二行"});
   theirs[1] = RecordFromBoxes(FixtureSchema(), {"2", "戊", "200", ""});
+  theirs[2] = RecordFromBoxes(FixtureSchema(), {"3", "丙", "330", "丙说明"});
   theirs_ = WriteTable(*dir_, "theirs/Fixture.tbl", theirs);
   versions_[0] = tbl::test::ReadFileBytes(base_);
   versions_[1] = tbl::test::ReadFileBytes(ours_);
@@ -87,9 +88,11 @@ void MergeWindowTest::listsTheConflictsWithTheirThreeValues() {
   QCOMPARE(window->objectName(), QStringLiteral("MergeWindow"));
   QTreeWidget* list = Find<QTreeWidget>(window.get(), "ConflictList");
   QVERIFY(list);
-  QCOMPARE(list->topLevelItemCount(), 2);
-  const QStringList expected[] = {{"1", "甲", "经验", "未选择"}, {"2", "戊", "整条记录", "未选择"}};
-  for (int row = 0; row < 2; ++row) {
+  QCOMPARE(list->topLevelItemCount(), 3);
+  const QStringList expected[] = {{"1", "甲", "经验", "未选择"},
+                                  {"2", "戊", "整条记录", "未选择"},
+                                  {"3", "丁", "", "按字段合并"}};
+  for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < 4; ++c) QCOMPARE(list->topLevelItem(row)->text(c), expected[row][c]);
   }
   ClickRow(list, 0);
@@ -101,6 +104,10 @@ void MergeWindowTest::listsTheConflictsWithTheirThreeValues() {
   QCOMPARE(Find<QLabel>(window.get(), "OursValue")->text(), QStringLiteral("删除了"));
   QCOMPARE(Find<QLabel>(window.get(), "TheirsValue")->text(), QStringLiteral("修改了"));
   QVERIFY(!Find<QLineEdit>(window.get(), "TypedValue")->isEnabled());
+  // What merged by itself is only shown: nothing to choose.
+  ClickRow(list, 2);
+  QVERIFY(!Find<QRadioButton>(window.get(), "TakeOurs")->isEnabled());
+  QVERIFY(Find<QLabel>(window.get(), "OursValue")->text().isEmpty());
   QVERIFY(!Find<QPushButton>(window.get(), "SaveMerge")->isEnabled());
   QCOMPARE(Find<QLabel>(window.get(), "Summary")->text(),
            QStringLiteral("2 处冲突，还有 2 处没有选择"));
@@ -133,7 +140,7 @@ void MergeWindowTest::savesOnceEveryConflictIsChosen() {
   const TableSchema& s = FixtureSchema();
   QCOMPARE(tbl::test::ReadFileBytes(out),
            TableBytes({RecordFromBoxes(s, {"1", "甲", "180", "第一行\r\n第二行"}),
-                       RecordFromBoxes(s, {"3", "丁", "300", "丙说明"}),
+                       RecordFromBoxes(s, {"3", "丁", "330", "丙说明"}),
                        RecordFromBoxes(s, {"2", "戊", "200", ""})}));
   QCOMPARE(tbl::test::ReadFileBytes(base_), versions_[0]);
   QCOMPARE(tbl::test::ReadFileBytes(ours_), versions_[1]);
