@@ -106,6 +106,10 @@ struct TableMerge::Impl {
   size_t nextEdit = 0;
   size_t nextAppend = 0;
   int64_t nextOurs = 0;
+  // OURS's block at hand while writing: records [blockFirst, blockEnd).
+  const uint8_t* block = nullptr;
+  int64_t blockFirst = 0;
+  int64_t blockEnd = 0;
 
   std::string Name(const Rec& b, const Rec& o, const Rec& t) const {
     const uint8_t* record = o.bytes ? o.bytes : t.bytes ? t.bytes : b.bytes;
@@ -563,6 +567,9 @@ void TableMerge::Rewind() {
   m.nextEdit = 0;
   m.nextAppend = 0;
   m.nextOurs = 0;
+  m.block = nullptr;
+  m.blockFirst = 0;
+  m.blockEnd = 0;
   m.base.Rewind();
   m.ours.Rewind();
   m.theirs.Rewind();
@@ -582,9 +589,14 @@ Status TableMerge::Next(uint8_t* record, bool* ended) {
       if (e.source == Source::Drop) continue;
       return m.Copy(e.source, e.index, record);
     }
-    const uint8_t* from = nullptr;
-    if (Status s = m.ours.Get(j, &from); !s.ok()) return s;
-    std::memcpy(record, from, m.size);
+    // OURS is read front to back a block at a time.
+    if (j >= m.blockEnd) {
+      int64_t records = 0;
+      if (Status s = m.ours.Block(j, &m.block, &records); !s.ok()) return s;
+      m.blockFirst = j;
+      m.blockEnd = j + records;
+    }
+    std::memcpy(record, m.block + static_cast<size_t>(j - m.blockFirst) * m.size, m.size);
     return Status::Ok();
   }
   if (m.nextAppend < m.tail.size()) {
