@@ -94,6 +94,7 @@ struct Case {
   std::vector<R> expected;                          // when there is no conflict
   std::vector<MergeConflict::Kind> conflicts = {};  // else these
   DiffMatch match = DiffMatch::ById;
+  std::vector<R> swappedExpected = {};  // with OURS and THEIRS swapped, when not `expected`
 };
 
 using K = MergeConflict::Kind;
@@ -131,7 +132,16 @@ const std::vector<Case> kCases = {
       {5, "fox", 1},
       {4, "elk", 1},
       {7, "owl", 1},
-      {6, "cat", 1}}},
+      {6, "cat", 1}},
+     {},
+     DiffMatch::ById,
+     {{1, "wolf", 5},
+      {2, "bear", 7},
+      {3, "boar", 9},
+      {7, "owl", 1},
+      {6, "cat", 1},
+      {5, "fox", 1},
+      {4, "elk", 1}}},
     {"SameRecordAddedOnBothSidesKeptOnce",
      kBase,
      {{1, "wolf", 5}, {2, "bear", 7}, {3, "boar", 9}, {4, "elk", 1}},
@@ -151,7 +161,10 @@ const std::vector<Case> kCases = {
      kBase,
      {{3, "boar", 9}, {1, "wolf", 5}, {2, "bear", 7}},
      {{1, "wolf", 5}, {2, "bear", 8}, {3, "boar", 9}},
-     {{3, "boar", 9}, {1, "wolf", 5}, {2, "bear", 8}}},
+     {{3, "boar", 9}, {1, "wolf", 5}, {2, "bear", 8}},
+     {},
+     DiffMatch::ById,
+     {{1, "wolf", 5}, {2, "bear", 8}, {3, "boar", 9}}},
     {"ByIndexMatchesPlaces",
      kBase,
      {{9, "wolf", 5}, {2, "bear", 7}, {3, "boar", 9}},
@@ -163,7 +176,18 @@ const std::vector<Case> kCases = {
      {{1, "a", 1}, {1, "b", 1}, {2, "c", 1}},
      {{2, "c", 1}, {1, "a", 1}, {1, "b", 1}},
      {{1, "a", 1}, {1, "b", 1}, {2, "c", 2}},
-     {{2, "c", 2}, {1, "a", 1}, {1, "b", 1}}},
+     {{2, "c", 2}, {1, "a", 1}, {1, "b", 1}},
+     {},
+     DiffMatch::ById,
+     {{1, "a", 1}, {1, "b", 1}, {2, "c", 2}}},
+    {"RepeatedIdChangedOnOneSideTakesThatSide",
+     {{2, "c", 1}, {1, "a", 1}, {1, "b", 1}},
+     {{1, "a", 2}, {1, "b", 1}, {2, "c", 1}},
+     {{2, "c", 1}, {1, "a", 1}, {1, "b", 1}},
+     {{1, "a", 2}, {1, "b", 1}, {2, "c", 1}},
+     {},
+     DiffMatch::ById,
+     {{2, "c", 1}, {1, "a", 2}, {1, "b", 1}}},
     // Conflicts.
     {"FieldChangedDifferently",
      kBase,
@@ -217,18 +241,10 @@ TEST_P(MergeCases, GivesTheExpectedBytes) {
   for (const MergeConflict& conflict : m.conflicts) kinds.push_back(conflict.kind);
   EXPECT_EQ(kinds, c.conflicts);
   if (!c.conflicts.empty()) return;
-  std::vector<R> expected = c.expected;
-  // Both orders give the same records; only OURS's additions come first.
-  if (swapped && std::string(c.name) == "AddedOnBothSidesOursFirstThenTheirs") {
-    expected = {{1, "wolf", 5}, {2, "bear", 7}, {3, "boar", 9}, {7, "owl", 1},
-                {6, "cat", 1},  {5, "fox", 1},  {4, "elk", 1}};
-  }
-  if (swapped && std::string(c.name) == "MovedRecordTakesTheOtherSidesChange") {
-    expected = {{1, "wolf", 5}, {2, "bear", 8}, {3, "boar", 9}};
-  }
-  if (swapped && std::string(c.name) == "RepeatedIdUnchangedStays") {
-    expected = {{1, "a", 1}, {1, "b", 1}, {2, "c", 2}};
-  }
+  // Both orders give the same records; OURS's places and additions come
+  // first, so where they differ the swapped order has its own.
+  const std::vector<R>& expected =
+      swapped && !c.swappedExpected.empty() ? c.swappedExpected : c.expected;
   EXPECT_EQ(m.file, FileOf(expected));
 }
 
