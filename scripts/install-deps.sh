@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config          # build
+  ninja-build ccache lld             # every tree: Ninja, the compiler cache, a fast linker
   qt6-base-dev libgl-dev             # the editor window
   libcli11-dev nlohmann-json3-dev    # tbltool
   libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
@@ -19,7 +20,7 @@ if [ "${TBL_PACKAGE:-0}" = 1 ]; then
 fi
 if [ "${TBL_WINDOWS:-0}" = 1 ]; then
   packages+=(
-    g++-mingw-w64-x86-64-posix ninja-build  # the Windows build (posix threads)
+    g++-mingw-w64-x86-64-posix       # the Windows build (posix threads)
     googletest                       # its sources, built for Windows
     wine wine64                      # running the Windows build
     locales                          # a Chinese locale, for code page 936 under wine

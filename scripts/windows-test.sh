@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # The Windows build, tested on Debian: cross-builds tbltool, the core tests,
 # the tool tests and the sample maker with mingw-w64, then under wine, in a
-# fresh prefix inside the build folder, once in the default locale and once
-# in a Chinese one (ANSI code page 936):
+# Chinese locale (ANSI code page 936) and, with --full, in the default
+# locale too, side by side:
 #   - runs the core tests and the tool tests,
 #   - checks that tbltool gives the same bytes as the Linux build
 #     (scripts/compare-windows-output.sh),
 #   - and (default locale) that the sample maker regenerates every sample
 #     byte for byte.
+# Each locale's wine prefix is made once per wine version and kept in the
+# user's cache folder; every run works in a fresh copy of it.
 #
-#   scripts/windows-test.sh WINDOWS_BUILD_FOLDER LINUX_TBLTOOL
+#   scripts/windows-test.sh WINDOWS_BUILD_FOLDER LINUX_TBLTOOL [--full]
 #
 # ./dev.sh windows-test installs what it needs and calls this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -eq 2 ] || { echo "usage: $0 WINDOWS_BUILD_FOLDER LINUX_TBLTOOL" >&2; exit 2; }
+[ $# -eq 2 ] || { [ $# -eq 3 ] && [ "$3" = --full ]; } ||
+  { echo "usage: $0 WINDOWS_BUILD_FOLDER LINUX_TBLTOOL [--full]" >&2; exit 2; }
 build=$1
 linux_tool=$2
+full=0
+[ "${3:-}" = --full ] && full=1
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 launcher=()
@@ -25,6 +30,9 @@ if command -v ccache >/dev/null; then
 fi
 # Optimised as the Linux build is (-O2), without debug information: smaller
 # programs, a quicker build.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DTBL_BUILD_GUI=OFF -DTBL_BUILD_BENCH=OFF \
@@ -36,6 +44,24 @@ bin=$build/bin
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$build/wine" "$build/test-logs"
 mkdir -p "$build/wine" "$build/test-logs"
+prefixes=${XDG_CACHE_HOME:-$HOME/.cache}/tbledit/wine-prefixes/$(wine --version | tr -c 'A-Za-z0-9.\n-' _)
+
+# A pristine prefix for locale $2, made once under the name $1 in the cache;
+# prints its folder.
+pristine_prefix() {
+  local dir=$prefixes/$1
+  if [ ! -f "$dir/.made" ]; then
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (
+      export WINEPREFIX=$dir LC_ALL=$2 LANG=$2
+      wineboot -i >/dev/null 2>&1
+      wineserver -w
+    )
+    touch "$dir/.made"
+  fi
+  echo "$dir"
+}
 
 # Runs every check in locale $2 with its own wine prefix $build/wine/$1;
 # $3, if given, is the ANSI code page wine must have there. Prints what it
@@ -43,12 +69,11 @@ mkdir -p "$build/wine" "$build/test-logs"
 run_in_locale() {
   local name=$1 locale=$2 want_codepage=${3:-} failed=0
   export WINEPREFIX=$build/wine/$name LC_ALL=$locale LANG=$locale
+  cp -a "$(pristine_prefix "$name" "$locale")" "$WINEPREFIX"
   # One server for the whole run, started before anything else uses the
   # prefix: a server that ends between two programs can race the next start.
-  mkdir -p "$WINEPREFIX"
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
-  wineboot -i >/dev/null 2>&1
   local codepage
   codepage=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
     awk '$1 == "ACP" { print $3 }' | tr -d '\r')
@@ -95,18 +120,27 @@ run_in_locale() {
   return $failed
 }
 
-# The two locales run side by side; each writes its own log.
-(run_in_locale default C.UTF-8) >"$build/test-logs/default.log" 2>&1 &
-default_run=$!
+# The locales run side by side; each writes its own log.
+status=0
+logs=()
+if [ $full = 1 ]; then
+  (run_in_locale default C.UTF-8) >"$build/test-logs/default.log" 2>&1 &
+  default_run=$!
+  logs+=("$build/test-logs/default.log")
+fi
 (run_in_locale zh_CN zh_CN.UTF-8 936) >"$build/test-logs/zh_CN.log" 2>&1 &
 chinese_run=$!
-status=0
-wait $default_run || status=1
+logs+=("$build/test-logs/zh_CN.log")
+if [ $full = 1 ]; then wait $default_run || status=1; fi
 wait $chinese_run || status=1
-cat "$build/test-logs/default.log" "$build/test-logs/zh_CN.log"
+cat "${logs[@]}"
 if [ $status = 0 ]; then
-  rm -rf "$build/wine"  # 700 MB a prefix; every run makes fresh ones
-  echo "== windows-test: everything passed in both locales"
+  rm -rf "$build/wine"  # the copies; the pristine prefixes stay in the cache
+  if [ $full = 1 ]; then
+    echo "== windows-test: everything passed in both locales"
+  else
+    echo "== windows-test: everything passed in locale zh_CN.UTF-8 (--full adds the default locale)"
+  fi
 else
   echo "== windows-test: FAILED (logs in $build/test-logs)" >&2
 fi

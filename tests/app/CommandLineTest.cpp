@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "support/CaseName.h"
 
 namespace tbl::app {
 namespace {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"help_beside_error", {"--bogus", "a", "b", "--help"}, Action::Help, "", "", false},
         Case{"version_after_table", {"--table", "--version"}, Action::Version, "", "", false},
         Case{"help_after_end_is_a_file", {"--", "--help"}, Action::Run, "--help", "", false}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 struct Refused {
   const char* name;
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"merge_with_two_files", {"--merge", "a", "b"}, "--merge"},
                     Refused{"merge_beside_a_file", {"x.tbl", "--merge", "a", "b", "c"}, "--merge"},
                     Refused{"output_without_merge", {"x.tbl", "-o", "y.tbl"}, "-o"}),
-    [](const testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 // --diff takes the next two words as the old and the new file, whatever
 // they look like, and goes with --table.

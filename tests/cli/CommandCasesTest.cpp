@@ -10,6 +10,7 @@
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 
 namespace tbl::test {
 namespace {
@@ -117,9 +118,7 @@ TEST_P(CommandCase, StatusOutputAndFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Subcommands, CommandCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+                         test::ByName());
 
 }  // namespace
 }  // namespace tbl::test

@@ -13,6 +13,7 @@
 #include "cli/support/ToolFixtures.h"
 #include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 
 namespace tbl::test {
 namespace {
@@ -183,9 +184,7 @@ TEST_P(DiffCase, OutputAndStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Differences, DiffCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.name);
-                         });
+                         test::ByName());
 
 struct TroubleCase {
   const char* name;
@@ -229,9 +228,7 @@ TEST_P(DiffTrouble, ExitsWithTwoAndOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trouble, DiffTrouble, ::testing::ValuesIn(kTroubles),
-                         [](const ::testing::TestParamInfo<TroubleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         test::ByName());
 
 }  // namespace
 }  // namespace tbl::test

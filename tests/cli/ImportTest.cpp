@@ -12,6 +12,15 @@
 #include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 
+// gcc says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TBL_UNDER_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TBL_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace tbl::test {
 namespace {
 
@@ -603,7 +612,7 @@ TEST_F(ImportTest, AnImportEndedWhileWritingLeavesTheOldFileWhole) {
 // with an abort.
 TEST_F(ImportTest, RunningOutOfMemoryIsAFailureNotACrash) {
   TBL_SKIP_ON_WINDOWS("memory is limited by a POSIX shell's ulimit -v");
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TBL_UNDER_ADDRESS_SANITIZER)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #endif
   std::string in = dir_.File("in.csv");

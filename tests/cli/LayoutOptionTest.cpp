@@ -12,6 +12,7 @@
 #include "cli/support/ToolRun.h"
 #include "core/support/TestFiles.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 
 namespace tbl::test {
 namespace {
@@ -91,9 +92,7 @@ TEST_P(ExportedLayout, EveryCommandBehavesAsWithTheBuiltInLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, ExportedLayout, ::testing::Range(0, 26),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return Catalogue()[static_cast<size_t>(info.param)]->name;
-                         });
+                         test::ByTableName());
 
 TEST(LayoutOption, TheExampleSampleShowsEveryKindThroughItsLayout) {
   const std::string layout = std::string(TBL_SAMPLES_DIR) + "/Example.layout.json";

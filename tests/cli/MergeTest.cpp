@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/support/ToolRun.h"
 #include "core/support/TestFiles.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 
 namespace tbl::test {
 namespace {
@@ -261,10 +263,9 @@ TEST_P(MergeBadInput, OneLineAndNothingWritten) {
   EXPECT_EQ(ReadFileBytes(v.ours), v.oursBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Merge, MergeBadInput, ::testing::ValuesIn(kBadInputs),
-                         [](const ::testing::TestParamInfo<BadInput>& info) {
-                           return std::string(info.param.name);
-                         });
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Merge, MergeBadInput, ::testing::ValuesIn(kBadInputs), test::ByName());
 
 TEST(MergeTool, TextconvWritesOneLinePerRecord) {
   TempDir dir;

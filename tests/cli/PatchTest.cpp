@@ -13,6 +13,7 @@
 #include "cli/support/ToolRun.h"
 #include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 #include "support/FaultyEnv.h"
 #include "tablefile/Reasons.h"
 
@@ -79,9 +80,7 @@ TEST_P(PatchRoundTrip, PatchingOldWithTheDifferencesGivesNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, PatchRoundTrip, ::testing::Range(0, 26),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return Catalogue()[static_cast<size_t>(info.param)]->name;
-                         });
+                         test::ByTableName());
 
 const TableSchema& Hair() { return *FindTable("HairColour"); }
 

@@ -16,6 +16,7 @@
 #include "cli/Tool.h"
 #include "cli/support/ToolFixtures.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 #include "support/FaultyEnv.h"
 #include "tablefile/Reasons.h"
 
@@ -37,6 +38,8 @@ struct Command {
   bool replacesWhole;           // writes a new file and renames it over the old one
   const char* input = nullptr;  // the input file's text, when not the fixture's CSV
 };
+
+void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
 
 // The names in `dir`, in no particular order.
 std::vector<std::string> NamesIn(const TempDir& dir) {
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "changed": [{"oldIndex": 1, "newIndex": 0, "id": 2,
                                  "fields": {"名称": {"old": "二", "new": "改"}}}],
                     "added": [{"index": 1, "id": 9, "record": {"编号": 9, "名称": "加"}}]})"}),
-    [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 }  // namespace
 }  // namespace tbl::test

@@ -19,8 +19,7 @@ using test::PutInt32;
 using test::PutInt64;
 using test::PutText;
 
-// A small record: an ID, a 32-byte name, a level and an int64 amount.
-constexpr FieldPlace kId{0, 4, FieldKind::Int32};
+// A small record: an ID (bytes 0-3), a 32-byte name, a level and an int64 amount.
 constexpr FieldPlace kName{4, 32, FieldKind::Text};
 constexpr FieldPlace kLevel{36, 4, FieldKind::Int32};
 constexpr FieldPlace kAmount{40, 8, FieldKind::Int64};

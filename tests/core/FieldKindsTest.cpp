@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/FieldConversion.h"
+#include "support/CaseName.h"
 #include "tablefile/LittleEndian.h"
 
 namespace tbl {
@@ -25,6 +26,10 @@ struct DisplayCase {
   uint64_t stored;  // bit pattern
   const char* shown;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << KindName(c.kind) << " shown as " << c.shown;
+}
 
 class KindDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
@@ -67,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{FieldKind::Float64, 8, 0x7FF8000000000000, "nan"},
         DisplayCase{FieldKind::Float64, 8, 0xFFF8000000000123, "nan(0xFFF8000000000123)"},
         DisplayCase{FieldKind::Bytes, 3, 0xFF0A00, "000AFF"},
-        DisplayCase{FieldKind::Bytes, 1, 0xAB, "AB"}));
+        DisplayCase{FieldKind::Bytes, 1, 0xAB, "AB"}), test::ByKindAndPlace());
 
 struct AcceptCase {
   FieldKind kind;
@@ -76,6 +81,10 @@ struct AcceptCase {
   bool accepted;
   uint64_t stored;  // bit pattern stored; the parse default (7) when not accepted
 };
+
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+  *os << KindName(c.kind) << " given \"" << c.text << '"';
+}
 
 class KindAccept : public ::testing::TestWithParam<AcceptCase> {};
 
@@ -140,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{FieldKind::Bytes, 2, "ABCDEF", false, 0},
         AcceptCase{FieldKind::Bytes, 2, "AB D", false, 0},
         AcceptCase{FieldKind::Bytes, 2, "0xAB", false, 0},
-        AcceptCase{FieldKind::Bytes, 2, "", false, 0}));
+        AcceptCase{FieldKind::Bytes, 2, "", false, 0}), test::ByKindAndPlace());
 
 TEST(ParseDefaultText, ShowsWhatAnUnacceptedTextStores) {
   FieldSpec uint8{"Edit1", "a", "", 0, 1, FieldKind::UInt8, 200};

@@ -13,6 +13,7 @@
 #include "editor/RecordBoxes.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -108,6 +109,8 @@ struct FaultCase {
   const char* reason;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class LayoutFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LayoutFault, IsRefusedWithTheFileThePlaceAndWhatIsWrong) {
@@ -163,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
             "布局文件“my.layout.json”：/colums：未知的键“colums”"},
         FaultCase{"WrongType", "{\"recordSize\": \"8\", \"fields\": []}",
                   "布局文件“my.layout.json”：/recordSize：应为非负整数"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 TEST(LayoutFile, AMissingFileIsNamedInTheReason) {
   test::TempDir dir;

@@ -10,6 +10,7 @@
 #include "core/support/TestFiles.h"
 #include "editor/RecordCopy.h"
 #include "editor/RecordSearch.h"
+#include "support/CaseName.h"
 
 namespace tbl {
 namespace {
@@ -56,6 +57,8 @@ struct MatchCase {
   MatchKind expected;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordMatcherTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(RecordMatcherTest, AnswersAsTheListShowsTheRecord) {
@@ -76,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"UnlabelledFieldWhenAsked", "4321", true, MatchKind::Contains},
                     MatchCase{"Absent", "ice", true, MatchKind::None},
                     MatchCase{"EmptyMatchesAll", "", false, MatchKind::Contains}),
-    [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+    test::ByName());
 
 // The table as a reader over memory, counting what it was asked for.
 class MemoryTable {

@@ -12,6 +12,7 @@
 #include "exchange/TableDiff.h"
 #include "exchange/TablePatch.h"
 #include "schemas/Catalogue.h"
+#include "support/CaseName.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {
@@ -128,6 +129,8 @@ const std::vector<MatchCase> kMatchCases = {
     {"EmptyNew", {{1, 0}, {2, 0}}, {}, DiffMatch::ById, {}, {0, 1}, {}},
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
 class DiffMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(DiffMatching, FindsTheDifferences) {
@@ -140,9 +143,7 @@ TEST_P(DiffMatching, FindsTheDifferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiffMatching, ::testing::ValuesIn(kMatchCases),
-                         [](const ::testing::TestParamInfo<MatchCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         test::ByName());
 
 // Files of several read blocks, the new one in reverse order with every
 // 97th record changed: nothing is lost between blocks or in out-of-order reads.

@@ -3,6 +3,7 @@
 // bytes expected; conflicts and the choices that settle them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -227,6 +228,8 @@ const std::vector<Case> kCases = {
      {K::BothAdded},
      DiffMatch::ByIndex},
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class MergeCases : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 

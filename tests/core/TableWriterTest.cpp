@@ -222,7 +222,9 @@ TEST(TableWriterTest, MissingFolderFailsAndCreatesNothing) {
 // with the failure that came after as a warning.
 TEST(TableWriterTest, EveryFailingSystemCallLeavesTheOldFileWhole) {
   // A small table, and one large enough to be written past the cache.
-  for (const auto& [size, count] : {std::pair<uint32_t, int64_t>{5, 3}, {4092, 1100}}) {
+  for (const auto& table : {std::pair<uint32_t, int64_t>{5, 3}, {4092, 1100}}) {
+    const uint32_t size = table.first;
+    const int64_t count = table.second;
     SCOPED_TRACE(std::to_string(count) + " records");
     TempDir dir;
     const std::string path = dir.File("SkillBase.tbl");
