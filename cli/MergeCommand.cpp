@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/ChangeJson.h"
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
@@ -20,7 +21,6 @@
 #include "exchange/Formats.h"
 #include "exchange/LayoutFile.h"
 #include "exchange/TableMerge.h"
-#include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
@@ -78,31 +78,33 @@ SchemaPtr MergedTable(Env* env, const MergeOptions& o) {
       return nullptr;
     }
   } else if (!o.table.empty()) {
-    const TableSchema* found = FindTable(FileNameOf(o.table));
-    if (!found) {
-      Trouble("未知的表“" + o.table + "”");
-      return nullptr;
+    // A table's name, or a file's path (git's %P) whose name tells the
+    // table, a user's layout included.
+    if (!ResolveTable(env, o.ours, FileNameOf(o.table), "", &schema).ok()) {
+      if (Status s = ResolveTable(env, o.table, "", "", &schema); !s.ok()) {
+        Trouble(Describe(s));
+        return nullptr;
+      }
     }
-    schema = BorrowSchema(*found);
   } else {
-    const TableSchema* found = nullptr;
     std::string foundIn;
     for (const std::string* path : {&o.base, &o.ours, &o.theirs}) {
-      const TableSchema* named = FindTable(FileNameOf(*path));
-      if (!named) continue;
-      if (found && named != found) {
-        Trouble("三个文件不是同一个表：“" + foundIn + "”是 " + found->name + "，“" + *path +
+      SchemaPtr named;
+      if (!ResolveTable(env, *path, "", "", &named).ok()) continue;
+      if (schema && (named->name != schema->name || named->recordSize != schema->recordSize)) {
+        Trouble("三个文件不是同一个表：“" + foundIn + "”是 " + schema->name + "，“" + *path +
                 "”是 " + named->name);
         return nullptr;
       }
-      found = named;
-      foundIn = *path;
+      if (!schema) {
+        schema = named;
+        foundIn = *path;
+      }
     }
-    if (!found) {
+    if (!schema) {
       Trouble("文件名认不出表，请用 --table 指定表");
       return nullptr;
     }
-    schema = BorrowSchema(*found);
   }
   // An empty BASE is a table without records: git hands a merge driver one
   // for a file that both branches added.
