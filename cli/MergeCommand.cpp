@@ -372,8 +372,9 @@ int RunMerge(Env* env, const MergeOptions& o) {
   if (!merge.Decided()) {
     ErrorLine("合并有冲突（共同版本 → 我方 / 对方）：");
     size_t open = 0;
-    for (const MergeConflict& c : merge.conflicts()) {
-      ErrorLine(ConflictLine(names, c));
+    for (size_t n = 0; n < merge.conflicts().size(); ++n) {
+      if (merge.choice(n).take != MergeChoice::Take::Undecided) continue;  // --resolve chose
+      ErrorLine(ConflictLine(names, merge.conflicts()[n]));
       ++open;
     }
     ErrorLine("共 " + std::to_string(open) +

@@ -550,6 +550,8 @@ ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why)
   return ChoiceFault::kNone;
 }
 
+const MergeChoice& TableMerge::choice(size_t n) const { return impl_->choices.at(n); }
+
 void TableMerge::ChooseAll(MergeChoice::Take take) {
   for (MergeChoice& choice : impl_->choices) {
     if (choice.take == MergeChoice::Take::Undecided) choice = {take, {}};

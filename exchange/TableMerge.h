@@ -117,6 +117,9 @@ class TableMerge {
   // for kBadValue *why (if given) says why the text cannot be stored.
   ChoiceFault Choose(size_t n, const MergeChoice& choice, Status* why = nullptr);
 
+  // The choice for conflict `n` (Undecided until one is made).
+  const MergeChoice& choice(size_t n) const;
+
   // Takes one side for every conflict not chosen yet.
   void ChooseAll(MergeChoice::Take take);
 
