@@ -133,9 +133,18 @@ TEST(MergeTool, ConflictFileRoundTrip) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(ReadFileBytes(v.ours), v.oursBytes);
 
-  // The person takes THEIRS's name and types a level.
+  // The person takes THEIRS's name; the level is still open.
   std::string chosen = r.out;
   chosen.replace(chosen.find("\"take\": null"), 12, "\"take\": \"theirs\"");
+  WriteFileBytes(conflicts, Bytes(chosen.begin(), chosen.end()));
+  r = v.Merge({"--resolve", conflicts});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "合并有冲突（共同版本 → 我方 / 对方）：\n编号 3 山贼  等级: 15 → 16 / 17\n"
+      "共 1 处冲突，文件没有改动（--ours 或 --theirs 取一方，--json 写出冲突文件逐处选择）\n");
+  EXPECT_EQ(ReadFileBytes(v.ours), v.oursBytes);
+  // Then types a level.
   chosen.replace(chosen.find("\"take\": null"), 12, "\"take\": 20");
   WriteFileBytes(conflicts, Bytes(chosen.begin(), chosen.end()));
   r = v.Merge({"--resolve", conflicts});
