@@ -192,11 +192,12 @@ def main():
     with open(theirs, "wb") as f:
         f.write(data)
     del data
-    dd3_wall, dd3_cpu, _ = measure(["sh", "-c", "for f; do dd if=\"$f\" of=/dev/null bs=1M "
-                                    "status=none || exit 1; done", "dd", pet, other, theirs],
-                                   runs, before=lambda: warm(pet, other, theirs))
-    wall, cpu, peak = measure([tool, "merge", pet, other, theirs, "-o", merged], runs,
-                              before=lambda: warm(pet, other, theirs))
+    # The two take turns, so that the machine's noise weighs on both alike.
+    warm3 = lambda: warm(pet, other, theirs)
+    t = take_turns((("dd", ["sh", "-c", "for f; do dd if=\"$f\" of=/dev/null bs=1M "
+                                  "status=none || exit 1; done", "dd", pet, other, theirs], warm3),
+                    ("merge", [tool, "merge", pet, other, theirs, "-o", merged], warm3)), runs)
+    (dd3_wall, dd3_cpu, _), (wall, cpu, peak) = t["dd"], t["merge"]
     row("merge 1M PetBase, 1% on each side", (cpu, wall), "dd of the three files",
         (dd3_cpu, dd3_wall), "≤ 3× (CPU)", peak, ok=cpu <= 3 * dd3_cpu)
     per_record = peak * 1024.0 / count
