@@ -58,6 +58,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       line.diffOld = args[++i];
       line.diffNew = args[++i];
+    } else if (!optionsEnded && word == "--merge") {
+      if (i + 3 >= args.size() || args[i + 1].empty() || args[i + 2].empty() ||
+          args[i + 3].empty()) {
+        return fail("--merge 后面要有三个文件：BASE OURS THEIRS");
+      }
+      line.merge = {args[i + 1], args[i + 2], args[i + 3]};
+      i += 3;
+    } else if (!optionsEnded && (word == "-o" || word == "--output")) {
+      if (i + 1 == args.size() || args[i + 1].empty()) return fail(word + " 后面缺少文件");
+      line.mergeOut = args[++i];
     } else if (!optionsEnded && word == "--read-only") {
       line.readOnly = true;
     } else if (!optionsEnded && IsOption(word)) {
@@ -73,6 +83,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!line.diffOld.empty() && !line.file.empty()) {
     return fail("--diff 不能与 FILE 同用，多出的是：" + line.file);
   }
+  if (!line.merge.empty() && (!line.file.empty() || !line.diffOld.empty())) {
+    return fail("--merge 不能与 FILE 或 --diff 同用");
+  }
+  if (!line.mergeOut.empty() && line.merge.empty()) return fail("-o 只用于 --merge");
   return line;
 }
 
@@ -80,11 +94,14 @@ std::string HelpText() {
   return "tbledit：游戏数据表（.tbl）编辑器。\n"
          "用法: tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only]\n"
          "      tbledit --diff OLD NEW [--table NAME]\n"
+         "      tbledit --merge BASE OURS THEIRS [-o OUT] [--table NAME]\n"
          "\n"
          "不给 FILE 时显示主窗口，每张表一个按钮；给出 FILE 时直接打开它的编辑窗口，\n"
          "窗口关闭即退出；打不开时说明原因，然后显示主窗口。\n"
          "--diff 打开比较窗口：列出 NEW 比 OLD 新增、删除和修改的记录，\n"
          "选中一条即逐个字段对照旧值与新值。只读，不改动两个文件。\n"
+         "--merge 打开合并窗口：合并 OURS 和 THEIRS 对 BASE 的改动，先列出冲突，\n"
+         "逐处对照三个值，取其一或输入新值；每处都选择后“保存合并结果”写入 OUT（默认 OURS）。\n"
          "\n"
          "参数:\n"
          "  FILE              要打开的表文件（.tbl）\n"
@@ -96,6 +113,9 @@ std::string HelpText() {
          "                    （~/.config/tbledit/layouts）中的 NAME.layout.json 打开\n"
          "  --read-only       以只读方式打开，不改动文件\n"
          "  --diff OLD NEW    比较同一个表的两个版本\n"
+         "  --merge BASE OURS THEIRS\n"
+         "                    合并同一个表的两份改动\n"
+         "  -o,--output OUT   合并结果写入的文件（只用于 --merge）\n"
          "  -h,--help         显示帮助并退出\n"
          "  --version         显示版本并退出\n"
          "\n"

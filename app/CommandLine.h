@@ -3,6 +3,7 @@
 //
 //   tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only] [--help] [--version]
 //   tbledit --diff OLD NEW [--table NAME]
+//   tbledit --merge BASE OURS THEIRS [-o OUT] [--table NAME]
 //
 // Qt-free: the parser only turns the words into a CommandLine; what the
 // program does with a file, a table or read-only is decided by main().
@@ -27,7 +28,9 @@ struct CommandLine {
   bool readOnly = false;
   std::string diffOld;  // --diff OLD NEW: compare the two; empty: not asked
   std::string diffNew;
-  std::string error;  // one line, for Action::Error
+  std::vector<std::string> merge;  // --merge BASE OURS THEIRS; empty: not asked
+  std::string mergeOut;            // -o OUT with --merge; empty: OURS
+  std::string error;               // one line, for Action::Error
 };
 
 // Reads the words after the program name. --help and --version win over

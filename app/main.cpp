@@ -1,8 +1,7 @@
 // tbledit: the table editor program. Reads its command line first (--help
 // and --version need no display), then shows the main window (or, with
-// --diff, the comparison window; with a FILE, only that file's editor
-// window, or the main window when that file cannot be opened) and runs
-// until it is closed.
+// --diff, the comparison window; with --merge, the merge window; with a FILE, only that file's
+// editor window, or the main window when that file cannot be opened) and runs until it is closed.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -12,7 +11,10 @@
 #include "app/OpenFromCommandLine.h"
 #include "app/UnitMain.h"
 #include "editor/window/CompareWindow.h"
+#include "editor/window/MergeWindow.h"
 #include "exchange/TableDiff.h"
+#include "schemas/Catalogue.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
 int main(int argc, char* argv[]) {
@@ -44,6 +46,33 @@ int main(int argc, char* argv[]) {
     tbl::gui::SetUpApplication();
     tbl::gui::CompareWindow window(*schema, QString::fromStdString(line.diffOld),
                                    QString::fromStdString(line.diffNew));
+    window.show();
+    return QApplication::exec();
+  }
+
+  if (!line.merge.empty()) {
+    const tbl::TableSchema* schema = nullptr;
+    const tbl::TableSchema* other = nullptr;
+    tbl::Status fits =
+        tbl::ComparedTable(tbl::Env::Default(), line.merge[0], line.merge[1], line.table, &schema);
+    if (fits.ok()) {
+      fits = tbl::ComparedTable(tbl::Env::Default(), line.merge[0], line.merge[2],
+                                line.table.empty() ? schema->name : line.table, &other);
+    }
+    if (fits.ok() && line.table.empty() && tbl::FindTable(tbl::FileNameOf(line.merge[2])) &&
+        tbl::FindTable(tbl::FileNameOf(line.merge[2])) != schema) {
+      fits = tbl::Status::Invalid("三个文件不是同一个表");
+    }
+    if (!fits.ok()) {
+      std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      return 2;
+    }
+    QApplication app(argc, argv);
+    tbl::gui::SetUpApplication();
+    auto path = [](const std::string& p) { return QString::fromStdString(p); };
+    tbl::gui::MergeWindow window(*schema, path(line.merge[0]), path(line.merge[1]),
+                                 path(line.merge[2]),
+                                 path(line.mergeOut.empty() ? line.merge[1] : line.mergeOut));
     window.show();
     return QApplication::exec();
   }

@@ -176,7 +176,35 @@ def main():
     per_record = peak * 1024.0 / count
     row("diff memory per record", per_record, "peak / records", per_record, "≤ 32 bytes", None,
         unit="B", ratio=1.0, ok=per_record <= 32)
-    os.remove(other)
+
+    # Merging three versions: the table as BASE, the one above as OURS and
+    # THEIRS with another 1% of the records changed in another field,
+    # against reading the three files; memory per record of the merge.
+    theirs_dir, merged_dir = os.path.join(work, "theirs"), os.path.join(work, "merged")
+    for d in (theirs_dir, merged_dir):
+        os.makedirs(d, exist_ok=True)
+    theirs, merged = os.path.join(theirs_dir, "PetBase.tbl"), os.path.join(merged_dir, "PetBase.tbl")
+    with open(pet, "rb") as f:
+        data = bytearray(f.read())
+    for i in range(50, count, 100):
+        at = 4 + i * size + 8
+        data[at:at + 4] = (int.from_bytes(data[at:at + 4], "little") ^ 0x3C3C).to_bytes(4, "little")
+    with open(theirs, "wb") as f:
+        f.write(data)
+    del data
+    # The two take turns, so that the machine's noise weighs on both alike.
+    warm3 = lambda: warm(pet, other, theirs)
+    t = take_turns((("dd", ["sh", "-c", "for f; do dd if=\"$f\" of=/dev/null bs=1M "
+                                  "status=none || exit 1; done", "dd", pet, other, theirs], warm3),
+                    ("merge", [tool, "merge", pet, other, theirs, "-o", merged], warm3)), runs)
+    (dd3_wall, dd3_cpu, _), (wall, cpu, peak) = t["dd"], t["merge"]
+    row("merge 1M PetBase, 1% on each side", (cpu, wall), "dd of the three files",
+        (dd3_cpu, dd3_wall), "≤ 3× (CPU)", peak, ok=cpu <= 3 * dd3_cpu)
+    per_record = peak * 1024.0 / count
+    row("merge memory per record", per_record, "peak / records", per_record, "≤ 32 bytes", None,
+        unit="B", ratio=1.0, ok=per_record <= 32)
+    for path in (other, theirs, merged):
+        os.remove(path)
 
     # Single-record commands: the last record of 1M records against 10 records, CPU time.
     def edits(table):

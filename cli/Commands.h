@@ -24,6 +24,8 @@ void AddDiffCommand(CLI::App& app, Runner* run);
 void AddPatchCommand(CLI::App& app, Runner* run);
 void AddBulkCommands(CLI::App& app, Runner* run);  // update, replace
 void AddRulesCommand(CLI::App& app, Runner* run);
+void AddMergeCommand(CLI::App& app, Runner* run);
+void AddVcsCommands(CLI::App& app, Runner* run);  // textconv, vcs-setup
 
 // Adds the subcommand `name` in the group every subcommand shares.
 CLI::App* NewSubcommand(CLI::App& app, const std::string& name, const std::string& description);

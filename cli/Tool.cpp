@@ -85,6 +85,8 @@ int RunTool(int argc, char** argv, Env* env) {
   AddPatchCommand(app, &run);
   AddBulkCommands(app, &run);
   AddRulesCommand(app, &run);
+  AddMergeCommand(app, &run);
+  AddVcsCommands(app, &run);
 
   try {
     app.parse(argc, argv);

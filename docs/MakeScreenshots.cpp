@@ -22,9 +22,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -38,6 +40,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "editor/window/CompareWindow.h"
+#include "editor/window/MergeWindow.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
@@ -171,6 +174,63 @@ std::unique_ptr<QWidget> CompareOnSample(Context& context) {
                                                    QStringLiteral("new/") + name);
 }
 
+// The merge window: two people's copies of NpcBase's sample. One levelled
+// 野狼 up to 12 and renamed 村长, the other levelled 野狼 up to 15,
+// deleted 村长 and added an NPC; the first conflict chosen by a typed value.
+std::unique_ptr<QWidget> MergeOnSample(Context& context) {
+  const tbl::TableSchema* schema = tbl::FindTable("NpcBase");
+  if (schema == nullptr) return nullptr;
+  const QString name = QString::fromStdString(schema->fileName);
+  QDir scratch(context.scratch.path());
+  for (const char* sub : {"base", "ours", "theirs"}) {
+    if (!scratch.mkpath(QString::fromLatin1(sub))) return nullptr;
+  }
+  std::vector<std::vector<uint8_t>> base;
+  if (!ReadRecords(*schema, context.samples.filePath(name), &base) || base.size() < 3) {
+    return nullptr;
+  }
+  auto field = [&](const char* label) { return FieldIndex(*schema, label); };
+  std::vector<std::vector<uint8_t>> ours = base;
+  std::vector<std::vector<uint8_t>> theirs = base;
+  bool ok = tbl::StoreBoxText(*schema, field("等级"), "12", ours[1].data()).ok() &&
+            tbl::StoreBoxText(*schema, field("名称"), "老村长", ours[0].data()).ok() &&
+            tbl::StoreBoxText(*schema, field("等级"), "15", theirs[1].data()).ok() &&
+            tbl::StoreBoxText(*schema, field("生命值"), "900", theirs[2].data()).ok();
+  theirs.erase(theirs.begin());
+  std::vector<std::string> boxes(schema->fields.size());
+  boxes[field("编号")] = "4";
+  boxes[field("名称")] = "山猪";
+  boxes[field("等级")] = "7";
+  theirs.emplace_back(schema->recordSize);
+  ok = ok && tbl::BoxesToRecord(*schema, boxes, theirs.back().data()).ok() &&
+       WriteRecords(*schema, scratch.filePath(QStringLiteral("base/") + name), base) &&
+       WriteRecords(*schema, scratch.filePath(QStringLiteral("ours/") + name), ours) &&
+       WriteRecords(*schema, scratch.filePath(QStringLiteral("theirs/") + name), theirs);
+  if (!ok || !QDir::setCurrent(scratch.path())) return nullptr;
+  return std::make_unique<tbl::gui::MergeWindow>(
+      *schema, QStringLiteral("base/") + name, QStringLiteral("ours/") + name,
+      QStringLiteral("theirs/") + name, QStringLiteral("ours/") + name);
+}
+
+// Chooses THEIRS for the first conflict (村长, deleted there), then shows
+// the second (野狼's level) with a value typed for it.
+bool ChooseInMerge(QWidget& window) {
+  auto* list = window.findChild<QTreeWidget*>(QStringLiteral("ConflictList"));
+  auto* theirs = window.findChild<QRadioButton*>(QStringLiteral("TakeTheirs"));
+  auto* typed = window.findChild<QLineEdit*>(QStringLiteral("TypedValue"));
+  if (list == nullptr || theirs == nullptr || typed == nullptr || list->topLevelItemCount() < 2) {
+    return false;
+  }
+  list->setCurrentItem(list->topLevelItem(0));
+  theirs->click();
+  list->setCurrentItem(list->topLevelItem(1));
+  typed->setFocus();
+  typed->selectAll();
+  typed->insert(QStringLiteral("14"));  // as typed: the choice follows
+  Settle();
+  return true;
+}
+
 // NpcBase's sample grown to a few dozen NPCs, a handful of them wolves, in a
 // folder of its own: enough records for the find bar to narrow.
 std::unique_ptr<QWidget> EditorOnManyNpcs(Context& context) {
@@ -246,6 +306,7 @@ std::vector<Shot> Shots() {
       {"launcher", [](Context&) { return std::make_unique<tbl::gui::TMainForm>(); }},
       {"editor-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }},
       {"compare-npcbase", CompareOnSample},
+      {"merge-npcbase", MergeOnSample, ChooseInMerge},
       {"find-npcbase", EditorOnManyNpcs, Find("狼")},
       {"check-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }, TypeBadValues},
   };

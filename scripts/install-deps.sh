@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libgl-dev             # the editor window
   libcli11-dev nlohmann-json3-dev    # tbltool
   libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
+  git                                # tests of tables kept in git (vcs-setup, merge driver)
   fonts-wqy-microhei                 # a CJK font for the Chinese texts
   xvfb xauth                         # running the editor without a display
 )

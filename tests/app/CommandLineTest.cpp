@@ -105,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"layout_without_file", {"--layout", "a.json"}, "--layout"},
                     Refused{"diff_with_one_file", {"--diff", "a.tbl"}, "--diff"},
                     Refused{"diff_with_an_empty_file", {"--diff", "a.tbl", ""}, "--diff"},
-                    Refused{"diff_beside_a_file", {"x.tbl", "--diff", "a", "b"}, "x.tbl"}),
+                    Refused{"diff_beside_a_file", {"x.tbl", "--diff", "a", "b"}, "x.tbl"},
+                    Refused{"merge_with_two_files", {"--merge", "a", "b"}, "--merge"},
+                    Refused{"merge_beside_a_file", {"x.tbl", "--merge", "a", "b", "c"}, "--merge"},
+                    Refused{"output_without_merge", {"x.tbl", "-o", "y.tbl"}, "-o"}),
     test::ByName());
 
 // --diff takes the next two words as the old and the new file, whatever
@@ -129,10 +132,24 @@ TEST(CommandLineDiff, TakesTheTwoFiles) {
   }
 }
 
+// --merge takes the next three words as BASE, OURS and THEIRS; -o the
+// file the merge is saved to.
+TEST(CommandLineMerge, TakesTheThreeFilesAndTheOutput) {
+  CommandLine line = ParseCommandLine({"--merge", "b.tbl", "-o.tbl", "t.tbl", "-o", "out.tbl"});
+  EXPECT_EQ(line.action, Action::Run) << line.error;
+  EXPECT_EQ(line.merge, (std::vector<std::string>{"b.tbl", "-o.tbl", "t.tbl"}));
+  EXPECT_EQ(line.mergeOut, "out.tbl");
+  line = ParseCommandLine({"--table", "NpcBase", "--merge", "b", "o", "t"});
+  EXPECT_EQ(line.action, Action::Run) << line.error;
+  EXPECT_EQ(line.mergeOut, "");
+  EXPECT_EQ(line.table, "NpcBase");
+}
+
 TEST(CommandLineTexts, HelpListsEveryOption) {
   const std::string help = HelpText();
-  for (const char* option : {"FILE", "--table NAME", "--layout LAYOUT", "--read-only",
-                             "--diff OLD NEW", "--help", "--version"}) {
+  for (const char* option :
+       {"FILE", "--table NAME", "--layout LAYOUT", "--read-only", "--diff OLD NEW",
+        "--merge BASE OURS THEIRS", "-o,--output OUT", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

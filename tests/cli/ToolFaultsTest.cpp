@@ -180,6 +180,52 @@ TEST(ToolFaultsDiffTest, EveryFailingSystemCallIsTrouble) {
   }
 }
 
+// merge writes OUT beside itself and renames it over: any call that fails
+// ends it with status 2 and OUT as it was (or, once renamed, the merge),
+// no temporary file left; success only with the merge in place.
+TEST(ToolFaultsMergeTest, EveryFailingSystemCallLeavesOutOldOrMerged) {
+  TempDir dir;
+  for (const char* sub : {"base", "ours", "theirs"})
+    std::filesystem::create_directory(dir.path() / sub);
+  const std::string base = dir.File("base/HairColour.tbl");
+  const std::string ours = dir.File("ours/HairColour.tbl");
+  const std::string theirs = dir.File("theirs/HairColour.tbl");
+  const std::string out = dir.File("out.tbl");
+  WriteFileBytes(base, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "一"}})}));
+  WriteFileBytes(ours, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "甲"}})}));
+  WriteFileBytes(theirs, EditorWrittenFile(Hair(), {Boxes(Hair(), {{"编号", "1"}, {"名称", "一"}}),
+                                                    Boxes(Hair(), {{"编号", "2"}})}));
+  const Bytes old = TextBytes("old\n");
+  const std::vector<std::string> args = {"merge", base, ours, theirs, "-o", out};
+  FaultyEnv env;
+  WriteFileBytes(out, old);
+  const std::vector<Fault> faults = EveryCallOf(env, [&] {
+    InProcessRun clean = RunInProcess(&env, args);
+    ASSERT_EQ(clean.status, 0) << clean.err;
+  });
+  const Bytes merged = ReadFileBytes(out);
+  ASSERT_NE(merged, old);
+  const std::vector<std::string> names = NamesIn(dir);
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(FileCallName(fault.call)) + " #" + std::to_string(fault.nth));
+    WriteFileBytes(out, old);
+    env.Arm(fault);
+    InProcessRun run = RunInProcess(&env, args);
+    ASSERT_TRUE(env.struck());
+    const Bytes left = ReadFileBytes(out);
+    if (run.status == 0) {
+      EXPECT_EQ(left, merged) << "success reported for an incomplete file";
+      continue;
+    }
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_TRUE(left == old || left == merged) << "the file is neither old nor merged";
+    if (fault.call == FileCall::Create || fault.call == FileCall::Rename) {
+      EXPECT_EQ(left, old);
+    }
+    EXPECT_EQ(NamesIn(dir), names) << "a temporary file was left behind";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WritingCommands, ToolFaultsTest,
     ::testing::Values(
