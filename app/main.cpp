@@ -15,6 +15,22 @@
 #include "exchange/TableDiff.h"
 #include "tablefile/Reasons.h"
 
+namespace {
+
+// Whether a window can be shown: Windows always has a desktop; elsewhere a
+// display server (or a Qt platform asked for by name) must be there.
+bool HasDisplay() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   const tbl::app::CommandLine line =
       tbl::app::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -38,6 +54,14 @@ int main(int argc, char* argv[]) {
         tbl::ComparedTable(tbl::Env::Default(), line.diffOld, line.diffNew, line.table, &schema);
     if (!fits.ok()) {
       std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      // Started from a desktop, the terminal is nowhere to be seen: the
+      // reason is shown in a message box too.
+      if (HasDisplay()) {
+        QApplication app(argc, argv);
+        tbl::gui::SetUpApplication();
+        tbl::gui::BoxMessageSink messages;
+        tbl::gui::MayCompare(tbl::Env::Default(), line, &messages, &schema);
+      }
       return 2;
     }
     QApplication app(argc, argv);

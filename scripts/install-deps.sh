@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config          # build
   qt6-base-dev libgl-dev             # the editor window
+  qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libcli11-dev nlohmann-json3-dev    # tbltool
   libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
   fonts-wqy-microhei                 # a CJK font for the Chinese texts

@@ -1,6 +1,6 @@
 // The editor's find bar: Ctrl+F opens it under the list, along the bottom
 // of the window, which grows by the bar's height while it is open (no other
-// control moves). Typing narrows the list to the matching records (the
+// control moves; the bar's own controls keep their places while it searches). Typing narrows the list to the matching records (the
 // core's RecordSearch, scanned a slice at a time on the window's thread
 // with its progress shown, so a table of a million records stays
 // responsive; a new keystroke drops the running search and starts the
@@ -62,6 +62,11 @@ class FindBar : public QFrame {
   // The list shows every record again (the bar closed or its text was
   // emptied): the window selects the session's record in it.
   void FilterCleared();
+  // The bar opened (by its height) or closed (minus it): the window makes
+  // room for it at its foot.
+  void HeightChanged(int delta);
+  // A finished search found nothing: the window shows no record.
+  void NoMatches();
 
  private:
   void Restart();
@@ -80,7 +85,7 @@ class FindBar : public QFrame {
   QAction* closeAction_;
   std::unique_ptr<RecordSearch> search_;
   QTimer slices_;
-  QSize baseSize_;
+  int height_ = 0;  // the height the window gave the bar
   bool open_ = false;
   bool placed_ = false;  // a match has been selected for this text
 };
