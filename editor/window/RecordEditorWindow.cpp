@@ -503,8 +503,9 @@ void RecordEditorWindow::SetUpFindBar() {
   connect(findBar_, &FindBar::FilterCleared, this, &RecordEditorWindow::MirrorSelection);
   // The window grows by the bar while it is open; no other control moves.
   connect(findBar_, &FindBar::HeightChanged, this, [this](int delta) {
+    const int target = height() + delta;  // a larger least height alone may grow it already
     setMinimumHeight(minimumHeight() + delta);
-    if (!isMaximized()) resize(width(), height() + delta);
+    if (!isMaximized()) resize(width(), target);
     Relayout();
   });
   // Nothing matches: no record is shown.

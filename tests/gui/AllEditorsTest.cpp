@@ -76,7 +76,12 @@ void AllEditorsTest::opensSampleWithEveryControl() {
 
   QCOMPARE(window.objectName(), QString::fromStdString(schema.formName));
   QCOMPARE(window.windowTitle(), QString::fromStdString(schema.fileName));
-  QCOMPARE(window.size(), QSize(schema.window.clientWidth, schema.window.clientHeight));
+  // The table's client area, with the status line under it.
+  auto* status = window.findChild<QWidget*>("StatusBar");
+  QVERIFY(status != nullptr);
+  QCOMPARE(window.size(),
+           QSize(schema.window.clientWidth, schema.window.clientHeight + status->height()));
+  QCOMPARE(status->y(), schema.window.clientHeight);
   if (!schema.window.centred) {
     QCOMPARE(window.pos(), QPoint(schema.window.left, schema.window.top));
   }

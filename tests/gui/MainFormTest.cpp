@@ -125,7 +125,11 @@ void MainFormTest::windowSettings() {
   QCOMPARE(form_->objectName(), QStringLiteral("MainForm"));
   QVERIFY(form_->windowTitle().startsWith(QStringLiteral("TBL工具")));
   QCOMPARE(form_->minimumSize(), QSize(650, 413));
-  QCOMPARE(form_->maximumSize(), QSize(650, 413));
+  // Larger or maximised, the buttons stay together in the middle.
+  QVERIFY(form_->maximumSize().width() > 650);
+  form_->resize(850, 613);
+  QCOMPARE(form_->findChild<QPushButton*>("Button1")->mapTo(form_.get(), QPoint(0, 0)),
+           QPoint(110, 114));
   QVERIFY(form_->findChild<QObject*>("OpenDialog1") != nullptr);
   QVERIFY(form_->findChild<QObject*>("Message1") != nullptr);
   QVERIFY(form_->findChild<QPushButton*>("Button28") == nullptr);
@@ -148,7 +152,9 @@ void MainFormTest::buttonFilterNamesOnlyItsFile() {
   QFETCH(QString, filter);
   QVERIFY(ClickButton(form_.get(), button));
   QCOMPARE(chooser_.calls, 1);
-  QCOMPARE(chooser_.lastTitle, QStringLiteral("选择文件"));
+  // The title names the table's file.
+  QCOMPARE(chooser_.lastTitle,
+           QStringLiteral("打开 ") + filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0));
   QCOMPARE(chooser_.lastFilter, filter);
 }
 
@@ -279,7 +285,7 @@ void MainFormTest::droppedTableFileOpensItsEditor() {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   DeliverToForm(&drop);
   QVERIFY(drop.isAccepted());
-  QTRY_COMPARE(caption, QStringLiteral("HonorBase.tbl"));  // the editor runs after the drop
+  QTRY_COMPARE(caption, QStringLiteral("honorbase.TBL"));  // the editor runs after the drop
   QTRY_VERIFY(form_->isVisible());
   QCOMPARE(chooser_.calls, 0);
   QVERIFY(messages_.shown.empty());

@@ -38,6 +38,7 @@ class OpeningTest : public QObject {
 void OpeningTest::knownFileOpensItsEditorAndEndsWithIt_data() {
   QTest::addColumn<QString>("fileName");
   QTest::addColumn<QString>("table");
+  // The caption is the file's own name, whatever the table.
   QTest::newRow("by the file's name") << "HonorBase.tbl"
                                       << "";
   QTest::newRow("name in another case") << "honorbase.TBL"
@@ -61,7 +62,7 @@ void OpeningTest::knownFileOpensItsEditorAndEndsWithIt() {
     QCOMPARE(BoxText(editor, "Edit2"), QStringLiteral("40"));
   });
   QCOMPARE(RunEditorForFile(Env::Default(), line, &messages), 0);
-  QCOMPARE(caption, QStringLiteral("HonorBase.tbl"));
+  QCOMPARE(caption, fileName);
   QVERIFY(messages.shown.empty());
 }
 

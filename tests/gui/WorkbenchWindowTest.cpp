@@ -105,12 +105,12 @@ void WorkbenchWindowTest::findNarrowsTheList_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QList<int>>("ids");
   QTest::addColumn<int>("selectedId");
-  // An exact ID first, and the first match selected; without a match the
-  // record selected before (row 0, ID 15) stays shown.
+  // An exact ID first, and the first match selected; without a match no
+  // record is shown (-1: the boxes are empty) and the bar says so.
   QTest::newRow("number") << "5" << QList<int>{5, 15, 50, 25} << 5;
   QTest::newRow("Latin letters in any case") << "WOLF" << QList<int>{15, 50} << 15;
   QTest::newRow("Chinese name") << "狼" << QList<int>{5} << 5;
-  QTest::newRow("other fields are not searched") << "300" << QList<int>{} << 15;
+  QTest::newRow("other fields are not searched") << "300" << QList<int>{} << -1;
 }
 
 void WorkbenchWindowTest::findNarrowsTheList() {
@@ -120,9 +120,16 @@ void WorkbenchWindowTest::findNarrowsTheList() {
   OpenWindow();
   Find(text);
   QCOMPARE(ListIds(list_), ids);
-  QCOMPARE(CountText(), QStringLiteral("%1 条匹配").arg(ids.size()));
+  QCOMPARE(CountText(), ids.isEmpty() ? QStringLiteral("没有匹配")
+                                      : QStringLiteral("%1 条匹配").arg(ids.size()));
+  if (ids.isEmpty()) {
+    for (const char* box : {"Edit1", "Edit2", "Edit3", "Memo1"}) {
+      QCOMPARE(BoxText(window_.get(), box), QString());
+    }
+    return;
+  }
   QCOMPARE(BoxText(window_.get(), "Edit1"), QString::number(selectedId));
-  if (!ids.isEmpty()) QCOMPARE(ids.at(SelectedRow(list_)), selectedId);
+  QCOMPARE(ids.at(SelectedRow(list_)), selectedId);
 }
 
 void WorkbenchWindowTest::findOverAllFields() {
@@ -179,10 +186,15 @@ void WorkbenchWindowTest::barOpensUnderTheListMovingNothing() {
   FindBar* bar = Bar();
   QVERIFY(bar->isVisible());
   for (auto it = before.begin(); it != before.end(); ++it) {
+    if (it.key()->objectName() == QStringLiteral("StatusBar")) continue;
     QCOMPARE(it.key()->geometry(), it.value());
   }
   QCOMPARE(window_->size(), QSize(size.width(), size.height() + bar->height()));
-  QCOMPARE(bar->geometry(), QRect(0, size.height(), size.width(), bar->height()));
+  // Above the status line, which stays at the foot.
+  auto* status = window_->findChild<QWidget*>("StatusBar");
+  const int statusTop = size.height() - status->height();
+  QCOMPARE(bar->geometry(), QRect(0, statusTop, size.width(), bar->height()));
+  QCOMPARE(status->y(), statusTop + bar->height());
   QVERIFY(bar->geometry().top() >= list_->geometry().bottom());
 }
 
