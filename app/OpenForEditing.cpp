@@ -21,14 +21,12 @@ QString FaultWhenOpening(const TableSchema& schema, const std::string& path,
                          const TableProblem& fault) {
   const QString name = QString::fromStdString(FileNameOf(path));
   const QString what = QString::fromStdString(fault.message);
-  switch (fault.kind) {
-    case ProblemKind::UnterminatedText:
-    case ProblemKind::UndecodableText:
-      return QStringLiteral("“%1”看来不是 %2 的文件：%3。")
-          .arg(name, QString::fromStdString(schema.fileName), what);
-    default:
-      return QStringLiteral("“%1”已损坏：%2。").arg(name, what);
+  // A file chosen under another name may well be another table's.
+  if (!NamedForTable(schema, path)) {
+    return QStringLiteral("“%1”看来不是 %2 的文件：%3。")
+        .arg(name, QString::fromStdString(schema.fileName), what);
   }
+  return QStringLiteral("“%1”已损坏：%2。").arg(name, what);
 }
 
 std::unique_ptr<EditSession> OpenForEditing(Env* env, const TableSchema& schema,
