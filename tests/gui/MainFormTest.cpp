@@ -59,6 +59,8 @@ class MainFormTest : public QObject {
   void dragAcceptsOnlyTableFiles_data();
   void dragAcceptsOnlyTableFiles();
   void droppedTableFileOpensItsEditor();
+  void damagedFileIsNamedFromButtonAndDrop_data();
+  void damagedFileIsNamedFromButtonAndDrop();
   void droppedFileOfUnknownNameIsReported();
   void aboutShowsTheProgramText();
   void windowCaptionsGetNoProgramSuffix();
@@ -252,6 +254,34 @@ void MainFormTest::fileHeldByAnotherWriterIsOfferedReadOnly() {
   QVERIFY(form_->isVisible());
   QCOMPARE(EditorWindowCount(), 0);
   QCOMPARE(tbl::test::ReadFileBytes(path), before);
+}
+
+void MainFormTest::damagedFileIsNamedFromButtonAndDrop_data() {
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("table button") << false;
+  QTest::newRow("dropped file") << true;
+}
+
+void MainFormTest::damagedFileIsNamedFromButtonAndDrop() {
+  QFETCH(bool, dropped);
+  const TableSchema& honor = *FindTable("HonorBase");
+  const std::string path = WriteTable(dir_, "HonorBase.tbl", {RecordFromBoxes(honor, {"1", "10"})});
+  Bytes bytes = tbl::test::ReadFileBytes(path);
+  bytes.push_back(7);  // a partial record
+  tbl::test::WriteFileBytes(path, bytes);
+  chooser_.answer = QString::fromStdString(path);
+  if (dropped) {
+    form_->OpenDroppedFile(QString::fromStdString(path));
+  } else {
+    QVERIFY(ClickButton(form_.get(), "Button13"));
+  }
+  QCOMPARE(messages_.asked.size(), size_t(1));
+  QCOMPARE(messages_.asked[0].text,
+           QStringLiteral("“HonorBase.tbl”已损坏：文件长度 13 字节不是 4 加记录大小 8 的整数倍："
+                          "末尾有 1 字节的残缺记录。"));
+  QCOMPARE(EditorWindowCount(), 0);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(tbl::test::ReadFileBytes(path), bytes);
 }
 
 void MainFormTest::dragAcceptsOnlyTableFiles_data() {

@@ -143,8 +143,8 @@ void OpeningTest::faultyFileIsNamedAndOfferedReadOnly_data() {
   recounted[0] = 5;
   QByteArray undecodable(4 + 7404, '\0');
   undecodable[0] = 1;
-  undecodable[4] = 'A';
-  undecodable[5] = char(0xFF);  // no code page 936 character starts so
+  undecodable[4 + 4] = 'A';  // the name of record 0
+  undecodable[4 + 5] = char(0xFF);  // no code page 936 character starts so
   QTest::newRow("another table's file")
       << "NpcBase.tbl"
       << "ObjectBase" << npc
