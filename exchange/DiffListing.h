@@ -21,6 +21,7 @@ struct DiffEntry {
   int64_t newIndex = -1;  // -1 for a removed record
   int32_t id = 0;
   std::string name;  // RecordName of the old version, or of the new one when added
+  std::string newName;  // changed: RecordName of the new version; empty otherwise
 };
 
 // Compares the two files (see DiffTableFiles) and lists the added and
