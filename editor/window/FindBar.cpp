@@ -136,15 +136,25 @@ void FindBar::Close() {
   model_->SetFilter(nullptr);
   search_.reset();
   closeAction_->setEnabled(false);
+  emit QueryChanged();
   hide();
   emit HeightChanged(-height_);
   list_->setFocus();
   emit FilterCleared();
 }
 
+const RecordMatcher* FindBar::allFieldsMatcher() const {
+  return open_ && search_ != nullptr && allFields_->isChecked() ? &search_->matcher() : nullptr;
+}
+
 void FindBar::Restart() {
   slices_.stop();
   placed_ = false;
+  // Told once the new search (or none) is in place.
+  struct Tell {
+    FindBar* bar;
+    ~Tell() { emit bar->QueryChanged(); }
+  } tell{this};
   const QString text = edit_->text().trimmed();
   if (!open_ || text.isEmpty()) {
     // Nothing to look for: every record, the session's one selected.

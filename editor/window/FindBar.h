@@ -46,6 +46,9 @@ class FindBar : public QFrame {
   ~FindBar() override;
 
   bool isOpen() const { return open_; }
+  // While the bar searches every field, the test of one box's text (the
+  // window tints the boxes that match); null otherwise.
+  const RecordMatcher* allFieldsMatcher() const;
   void Open();
   // Closes the bar and shows every record (then FilterCleared()).
   void Close();
@@ -67,6 +70,8 @@ class FindBar : public QFrame {
   void HeightChanged(int delta);
   // A finished search found nothing: the window shows no record.
   void NoMatches();
+  // What the bar looks for changed (the window tints the boxes again).
+  void QueryChanged();
 
  private:
   void Restart();

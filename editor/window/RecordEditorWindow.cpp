@@ -1,6 +1,7 @@
 #include "editor/window/RecordEditorWindow.h"
 
 #include <QAction>
+#include <QColor>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "editor/BoxCheck.h"
 #include "editor/MemoText.h"
@@ -70,6 +72,9 @@ QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption
   button->setAutoDefault(false);
   return button;
 }
+
+// The background of a box that holds the text the find bar looks for.
+const QColor kMatchTint(0xC8, 0xE6, 0xFF);
 
 // Where the window's size is kept: the user's settings of the program.
 QSettings WindowSettings() {
@@ -464,6 +469,7 @@ void RecordEditorWindow::ShowBoxes() {
       edit->setCursorPosition(0);
     }
   }
+  TintMatches();
 }
 
 void RecordEditorWindow::MirrorSelection() {
@@ -508,6 +514,7 @@ void RecordEditorWindow::SetUpFindBar() {
     if (!isMaximized()) resize(width(), target);
     Relayout();
   });
+  connect(findBar_, &FindBar::QueryChanged, this, &RecordEditorWindow::TintMatches);
   // Nothing matches: no record is shown.
   connect(findBar_, &FindBar::NoMatches, this, [this] {
     if (session_->recordModified()) return;
@@ -608,15 +615,33 @@ void RecordEditorWindow::BoxEdited(size_t field) {
   } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
     session_->SetBox(field, edit->text().toStdString());
   }
+  TintBox(field);
+  UpdateCaption();
+}
+
+void RecordEditorWindow::TintBox(size_t field) {
+  QWidget* box = boxes_[field];
   const FieldSpec& fieldSpec = session_->schema().fields[field];
-  ShowBoxCheck(box, fieldSpec, CheckBoxText(fieldSpec, session_->boxes()[field]));
-  if (session_->readOnly()) {
-    // A box that cannot be typed into looks so: the window's own grey.
+  const BoxCheck check = CheckBoxText(fieldSpec, session_->boxes()[field]);
+  ShowBoxCheck(box, fieldSpec, check);
+  std::optional<QColor> base;
+  // A box that cannot be typed into looks so: the window's own grey.
+  if (session_->readOnly()) base = palette().color(QPalette::Window);
+  // Searching every field, the box that holds the text looked for shows it.
+  const RecordMatcher* matcher = findBar_ != nullptr ? findBar_->allFieldsMatcher() : nullptr;
+  if (matcher != nullptr && session_->selectedRow() &&
+      matcher->BoxMatches(session_->boxes()[field])) {
+    base = kMatchTint;
+  }
+  if (base && check.verdict == BoxCheck::Verdict::Fine) {
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, this->palette().color(QPalette::Window));
+    palette.setColor(QPalette::Base, *base);
     box->setPalette(palette);
   }
-  UpdateCaption();
+}
+
+void RecordEditorWindow::TintMatches() {
+  for (size_t i = 0; i < boxes_.size(); ++i) TintBox(i);
 }
 
 void RecordEditorWindow::UpdateCaption() {

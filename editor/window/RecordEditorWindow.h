@@ -112,6 +112,10 @@ class RecordEditorWindow : public QDialog {
   // before a modified record is left, undo and redo, duplicate.
   void ConnectEditing();
   void BoxEdited(size_t field);
+  // A box's background: its check's tint, else read-only grey or, while the
+  // find bar searches every field, the tint of a box holding the text.
+  void TintBox(size_t field);
+  void TintMatches();
   // Before the selected record's boxes are left: asks whether to save them
   // if they were changed. False to stay (cancelled, or the save failed);
   // *saved tells whether a save ran.

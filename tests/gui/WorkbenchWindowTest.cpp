@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QTest>
 #include <memory>
 
@@ -56,6 +57,7 @@ class WorkbenchWindowTest : public QObject, public EditorWindowFixture {
   void findNarrowsTheList_data();
   void findNarrowsTheList();
   void findOverAllFields();
+  void barKeepsItsLayoutWhileSearching();
   void enterAndF3StepThroughMatches();
   void escapeClosesTheBarThenTheWindow();
   void barOpensUnderTheListMovingNothing();
@@ -141,6 +143,33 @@ void WorkbenchWindowTest::findOverAllFields() {
   QCOMPARE(ListIds(list_), (QList<int>{5, 7}));
   QCOMPARE(CountText(), QStringLiteral("2 条匹配"));
   QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("带着铁剑"));
+  // The box that holds the text is tinted; the others are not.
+  auto base = [&](const char* name) {
+    return window_->findChild<QWidget*>(name)->palette().color(QPalette::Base);
+  };
+  const QColor plain = base("Edit2");
+  QVERIFY(base("Memo1") != plain);
+  ClickRow(list_, 1);  // 7, 铁剑
+  QVERIFY(base("Memo1") != plain);
+  QCOMPARE(base("Edit1"), plain);
+  QTest::keyClick(FindEdit(), Qt::Key_Escape);
+  QCOMPARE(base("Memo1"), plain);
+}
+
+// The bar's controls stay where they are while a search shows its progress.
+void WorkbenchWindowTest::barKeepsItsLayoutWhileSearching() {
+  OpenWindow();
+  Find(QStringLiteral("wolf"));
+  auto* progress = window_->findChild<QProgressBar*>("FindProgress");
+  QWidget* controls[] = {window_->findChild<QWidget*>("FindAllFields"),
+                         window_->findChild<QWidget*>("FindNext"),
+                         window_->findChild<QWidget*>("FindClose"), FindEdit()};
+  QList<QRect> before;
+  for (QWidget* w : controls) before << w->geometry();
+  progress->show();  // as a long search does
+  Bar()->layout()->activate();
+  for (int i = 0; i < 4; ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+  progress->hide();
 }
 
 void WorkbenchWindowTest::enterAndF3StepThroughMatches() {
