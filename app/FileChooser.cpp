@@ -84,6 +84,7 @@ std::optional<QString> DialogFileChooser::ChooseFile(QWidget* parent, const QStr
     start = QFileInfo(recent.first()).absolutePath();
   } else {
     start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(start).exists()) start = QDir::homePath();
   }
   dialog.setDirectory(start);
   QStringList folders;
