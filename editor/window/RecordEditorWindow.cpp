@@ -508,10 +508,18 @@ void RecordEditorWindow::SetUpFindBar() {
   findBar_ = new FindBar(*session_, model_, list_, this);
   connect(findBar_, &FindBar::FilterCleared, this, &RecordEditorWindow::MirrorSelection);
   // The window grows by the bar while it is open; no other control moves.
+  // A window that has no room below (maximised, or at the screen's foot)
+  // keeps its size and its list gives the bar the room instead.
   connect(findBar_, &FindBar::HeightChanged, this, [this](int delta) {
     const int target = height() + delta;  // a larger least height alone may grow it already
+    if (delta > 0) {
+      const QScreen* screen = this->screen();
+      grewForBar_ = !isMaximized() && !isFullScreen() &&
+                    (screen == nullptr ||
+                     frameGeometry().bottom() + delta <= screen->availableGeometry().bottom());
+    }
     setMinimumHeight(minimumHeight() + delta);
-    if (!isMaximized()) resize(width(), target);
+    if (grewForBar_) resize(width(), target);
     Relayout();
   });
   connect(findBar_, &FindBar::QueryChanged, this, &RecordEditorWindow::TintMatches);
@@ -622,7 +630,9 @@ void RecordEditorWindow::BoxEdited(size_t field) {
 void RecordEditorWindow::TintBox(size_t field) {
   QWidget* box = boxes_[field];
   const FieldSpec& fieldSpec = session_->schema().fields[field];
-  const BoxCheck check = CheckBoxText(fieldSpec, session_->boxes()[field]);
+  BoxCheck check = CheckBoxText(fieldSpec, session_->boxes()[field]);
+  // With no record shown, an empty box is no default to be warned of.
+  if (!session_->selectedRow() && session_->boxes()[field].empty()) check = BoxCheck{};
   ShowBoxCheck(box, fieldSpec, check);
   std::optional<QColor> base;
   // A box that cannot be typed into looks so: the window's own grey.
