@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFrame>
@@ -236,14 +237,22 @@ void RecordEditorWindow::BuildStatusLine() {
   status_ = new QStatusBar(this);
   status_->setObjectName(QStringLiteral("StatusBar"));
   status_->setSizeGripEnabled(true);
+  // What the last action came to, then where the file is and where in it.
+  said_ = new QLabel(status_);
+  said_->setObjectName(QStringLiteral("StatusOutcome"));
   pathLabel_ = new QLabel(status_);
   pathLabel_->setObjectName(QStringLiteral("StatusPath"));
   pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   position_ = new QLabel(status_);
   position_->setObjectName(QStringLiteral("StatusPosition"));
-  status_->addPermanentWidget(pathLabel_, 1);
+  status_->addPermanentWidget(said_, 1);
+  status_->addPermanentWidget(pathLabel_);
   status_->addPermanentWidget(position_);
-  const QString path = QString::fromStdString(session_->path());
+  const QString path = session_->path().empty()
+                           ? QString()
+                           : QDir::toNativeSeparators(
+                                 QFileInfo(QString::fromStdString(session_->path()))
+                                     .absoluteFilePath());
   pathLabel_->setText(path);
   pathLabel_->setToolTip(path);
   // The status line is at the foot, under what was laid out.
@@ -317,7 +326,7 @@ void RecordEditorWindow::UpdateStatus() {
 }
 
 void RecordEditorWindow::Say(const QString& said) {
-  if (status_ != nullptr) status_->showMessage(said);
+  if (said_ != nullptr) said_->setText(said);
 }
 
 void RecordEditorWindow::done(int result) {

@@ -137,6 +137,7 @@ class RecordEditorWindow : public QDialog {
   QWidget* panel_ = nullptr;
   QWidget* fieldsScroll_ = nullptr;  // the boxes' scrolled area, if they have one
   QStatusBar* status_ = nullptr;
+  QLabel* said_ = nullptr;
   QLabel* position_ = nullptr;
   QLabel* pathLabel_ = nullptr;
   QFileSystemWatcher* watcher_ = nullptr;

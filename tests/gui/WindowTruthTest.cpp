@@ -40,7 +40,7 @@ class WindowTruthTest : public QObject, public EditorWindowFixture {
 
  private:
   QString StatusMessage() const {
-    return window_->findChild<QStatusBar*>("StatusBar")->currentMessage();
+    return window_->findChild<QLabel*>("StatusOutcome")->text();
   }
   QString Position() const {
     return window_->findChild<QLabel*>("StatusPosition")->text();
