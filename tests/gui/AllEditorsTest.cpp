@@ -15,6 +15,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 
@@ -41,6 +42,7 @@ bool InsideItsParents(const QWidget* control, const QWidget* window) {
 
 class AllEditorsTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void opensSampleWithEveryControl_data();

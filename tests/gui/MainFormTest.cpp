@@ -19,6 +19,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
 
@@ -40,6 +41,7 @@ int EditorWindowCount() {
 
 class MainFormTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void init();

@@ -10,6 +10,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
 
@@ -19,6 +20,7 @@ using namespace tbl::gui::test;
 
 class NumericTablesWindowTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void experienceBoxStoresItsValue_data();

@@ -16,6 +16,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
 
@@ -25,6 +26,7 @@ using namespace tbl::gui::test;
 
 class OpeningTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void knownFileOpensItsEditorAndEndsWithIt_data();
