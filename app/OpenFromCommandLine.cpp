@@ -50,9 +50,8 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
   DialogFileChooser dialog;
   if (chooser == nullptr) chooser = &dialog;
   const QString path = QString::fromStdString(line.file);
-  QObject::connect(&editor, &RecordEditorWindow::CompareRequested, &editor, [&] {
-    CompareWithOtherFile(chooser, messages, *schema, path, &editor);
-  });
+  QObject::connect(&editor, &RecordEditorWindow::CompareRequested, &editor,
+                   [&] { CompareWithOtherFile(chooser, messages, *schema, path, &editor); });
   editor.exec();
   return 0;
 }

@@ -1,18 +1,18 @@
 #include "app/UnitMain.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QResizeEvent>
-#include <QTranslator>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 #include <memory>
 
 #include "app/DroppedFiles.h"
@@ -85,9 +85,9 @@ void SetUpApplication() {
   // Qt's translations: the system's (Debian's qt6-translations-l10n), or a
   // "translations" folder beside the program (the Windows build).
   const QLocale chinese(QLocale::Chinese, QLocale::China);
-  for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                                QCoreApplication::applicationDirPath() +
-                                    QStringLiteral("/translations")}) {
+  for (const QString& folder :
+       {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), folder)) {
       QCoreApplication::installTranslator(translator);
@@ -203,9 +203,9 @@ void CompareWithOtherFile(FileChooser* chooser, MessageSink* messages, const Tab
       CheckVersions(tbl::Env::Default(), schema, oldPath.toStdString(), newPath->toStdString());
   if (!fits.ok()) {
     messages->Show(editor, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法比较“%1”")
-                        .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
-                    QString::fromStdString(Describe(fits)));
+                   QStringLiteral("无法比较“%1”")
+                       .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
+                   QString::fromStdString(Describe(fits)));
     return;
   }
   auto* window = new CompareWindow(schema, oldPath, *newPath, editor);

@@ -1,14 +1,12 @@
 // The editor's find bar: Ctrl+F opens it under the list, along the bottom
 // of the window, which grows by the bar's height while it is open (no other
-// control moves; the bar's own controls keep their places while it searches). Typing narrows the list to the matching records (the
-// core's RecordSearch, scanned a slice at a time on the window's thread
-// with its progress shown, so a table of a million records stays
-// responsive; a new keystroke drops the running search and starts the
-// next); the first match is selected as soon as it is known. Enter or F3
-// selects the next match, Shift+F3 the previous; the
-// bar counts the matches ("12 条匹配"). "所有字段" searches every field's
-// box text instead of the ID and the second column. Escape closes the bar
-// and shows every record again.
+// control moves; the bar's own controls keep their places while it searches). Typing narrows the
+// list to the matching records (the core's RecordSearch, scanned a slice at a time on the window's
+// thread with its progress shown, so a table of a million records stays responsive; a new keystroke
+// drops the running search and starts the next); the first match is selected as soon as it is
+// known. Enter or F3 selects the next match, Shift+F3 the previous; the bar counts the matches ("12
+// 条匹配"). "所有字段" searches every field's box text instead of the ID and the second column.
+// Escape closes the bar and shows every record again.
 //
 // The bar only changes what the list shows and which row is selected; the
 // window follows the selection as always, so the session keeps its

@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
@@ -248,11 +248,11 @@ void RecordEditorWindow::BuildStatusLine() {
   status_->addPermanentWidget(said_, 1);
   status_->addPermanentWidget(pathLabel_);
   status_->addPermanentWidget(position_);
-  const QString path = session_->path().empty()
-                           ? QString()
-                           : QDir::toNativeSeparators(
-                                 QFileInfo(QString::fromStdString(session_->path()))
-                                     .absoluteFilePath());
+  const QString path =
+      session_->path().empty()
+          ? QString()
+          : QDir::toNativeSeparators(
+                QFileInfo(QString::fromStdString(session_->path())).absoluteFilePath());
   pathLabel_->setText(path);
   pathLabel_->setToolTip(path);
   // The status line is at the foot, under what was laid out.
@@ -265,7 +265,8 @@ void RecordEditorWindow::BuildStatusLine() {
 void RecordEditorWindow::Relayout() {
   if (status_ == nullptr) return;
   const int statusHeight = status_->sizeHint().height();
-  const int barHeight = findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
+  const int barHeight =
+      findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
   const int dx = std::max(0, width() - layout_.client.width());
   const int dy = std::max(0, height() - statusHeight - barHeight - layout_.client.height());
   list_->setGeometry(layout_.list.adjusted(0, 0, 0, dy));
@@ -301,7 +302,8 @@ void RecordEditorWindow::RestoreSize() {
 }
 
 void RecordEditorWindow::RememberSize() {
-  const int barHeight = findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
+  const int barHeight =
+      findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
   QSize size = isMaximized() ? normalGeometry().size() : this->size();
   if (!size.isValid()) return;
   size.rheight() -= barHeight;
@@ -415,8 +417,9 @@ void RecordEditorWindow::SaveKey() {
   if (!session_->selectedRow()) {
     const QString why = QStringLiteral("没有选中的记录，无法保存");
     Say(why);
-    messages_->Show(this, MessageKind::Information, AppTitle(), why,
-                    QStringLiteral("请先在列表中选中要修改的记录；要把这些内容作为新记录，请按“增加记录”。"));
+    messages_->Show(
+        this, MessageKind::Information, AppTitle(), why,
+        QStringLiteral("请先在列表中选中要修改的记录；要把这些内容作为新记录，请按“增加记录”。"));
     return;
   }
   SaveRecord();

@@ -145,7 +145,7 @@ class RecordEditorWindow : public QDialog {
   qint64 seenSize_ = -1;  // the file as last read: its size and time
   QDateTime seenTime_;
   bool grewForBar_ = false;  // the window grew by the open find bar's height
-  bool mirroring_ = false;  // the list's selection is being set from the session
+  bool mirroring_ = false;   // the list's selection is being set from the session
 };
 
 }  // namespace tbl::gui

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
 #include <memory>

@@ -158,7 +158,8 @@ void MainFormTest::buttonFilterNamesOnlyItsFile() {
   QCOMPARE(chooser_.calls, 1);
   // The title names the table's file.
   QCOMPARE(chooser_.lastTitle,
-           QStringLiteral("打开 ") + filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0));
+           QStringLiteral("打开 ") +
+               filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0));
   QCOMPARE(chooser_.lastFilter, filter);
 }
 

@@ -36,15 +36,19 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue_data() {
 
   QTest::newRow("2^31 in the 64-bit experience")
       << "ExperienceBase"
-      << "2147483648" << qint64(2147483648LL) << "2147483648" << "";
+      << "2147483648" << qint64(2147483648LL) << "2147483648"
+      << "";
   QTest::newRow("2^31 in the 32-bit experience")
       << "HonorBase"
       << "2147483648" << qint64(0) << "0"
-      << "所需经验：“2147483648”超出 int32 的范围 -2147483648～2147483647，将保存为 0\n仍要保存吗？";
+      << "所需经验：“2147483648”超出 int32 的范围 -2147483648～2147483647，将保存为 "
+         "0\n仍要保存吗？";
   QTest::newRow("hex pattern in 32 bits") << "HonorBase"
-                                          << "$FFFFFFFF" << qint64(-1) << "-1" << "";
+                                          << "$FFFFFFFF" << qint64(-1) << "-1"
+                                          << "";
   QTest::newRow("leading zeros") << "ZhuanExperienceBase"
-                                 << "0042" << qint64(42) << "42" << "";
+                                 << "0042" << qint64(42) << "42"
+                                 << "";
 }
 
 void NumericTablesWindowTest::experienceBoxStoresItsValue() {

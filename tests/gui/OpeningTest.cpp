@@ -145,7 +145,7 @@ void OpeningTest::faultyFileIsNamedAndOfferedReadOnly_data() {
   recounted[0] = 5;
   QByteArray undecodable(4 + 7404, '\0');
   undecodable[0] = 1;
-  undecodable[4 + 4] = 'A';  // the name of record 0
+  undecodable[4 + 4] = 'A';         // the name of record 0
   undecodable[4 + 5] = char(0xFF);  // no code page 936 character starts so
   QTest::newRow("another table's file")
       << "NpcBase.tbl"
@@ -158,8 +158,7 @@ void OpeningTest::faultyFileIsNamedAndOfferedReadOnly_data() {
                                 "的整数倍：末尾有 2592 字节的残缺记录。";
   QTest::newRow("count disagrees")
       << "NpcBase.tbl"
-      << "" << recounted
-      << "“NpcBase.tbl”已损坏：文件头的记录数是 5，而文件中有 3 条完整记录。";
+      << "" << recounted << "“NpcBase.tbl”已损坏：文件头的记录数是 5，而文件中有 3 条完整记录。";
   QTest::newRow("renamed copy whose texts do not decode")
       << "备份.tbl"
       << "NpcBase" << undecodable

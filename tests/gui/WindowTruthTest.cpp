@@ -39,12 +39,8 @@ class WindowTruthTest : public QObject, public EditorWindowFixture {
   void readOnlyBoxesLookReadOnly();
 
  private:
-  QString StatusMessage() const {
-    return window_->findChild<QLabel*>("StatusOutcome")->text();
-  }
-  QString Position() const {
-    return window_->findChild<QLabel*>("StatusPosition")->text();
-  }
+  QString StatusMessage() const { return window_->findChild<QLabel*>("StatusOutcome")->text(); }
+  QString Position() const { return window_->findChild<QLabel*>("StatusPosition")->text(); }
 };
 
 void WindowTruthTest::defaultsAreNamedBeforeTheyAreStored_data() {
@@ -75,7 +71,7 @@ void WindowTruthTest::defaultsAreNamedBeforeTheyAreStored() {
   QCOMPARE(questions_.asked.back(),
            QStringLiteral("经验：“8级”不是有效的数字，将保存为 0\n仍要%1吗？")
                .arg(button == QStringLiteral("spSkinXFormButton3") ? QStringLiteral("保存")
-                                                                    : QStringLiteral("增加")));
+                                                                   : QStringLiteral("增加")));
   QCOMPARE(FileIds(path_), idsAfter);
   if (!yes) QVERIFY(tbl::test::ReadFileBytes(path_) == before);
   QCOMPARE(messages_.shown.size(), size_t(yes ? 1 : 0));
@@ -110,8 +106,8 @@ void WindowTruthTest::readOnlyWindowFollowsItsFile() {
   OpenWindow(Access::ReadOnly);
   ClickRow(list_, 1);  // ID 2, 乙
   std::unique_ptr<EditSession> writer;
-  QVERIFY(EditSession::Open(Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &writer)
-              .ok());
+  QVERIFY(
+      EditSession::Open(Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &writer).ok());
   QVERIFY(writer->Select(0).ok());
   QVERIFY(writer->Delete()->ok);
   writer->ClearBoxes();
