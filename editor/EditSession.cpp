@@ -279,6 +279,10 @@ Status EditSession::Reread() {
   std::optional<int64_t> id;
   if (selected_) id = IdOf(buffer_);
   const std::optional<int64_t> was = selected_;
+  // A reader opens the name again: a writer may have replaced the file whole.
+  if (readOnly_) {
+    if (Status reopened = file_->ReopenForReading(); !reopened.ok()) return reopened;
+  }
   if (Status held = file_->BeginRead(); !held.ok()) return held;
   Status listed = Relist();
   history_ = EditHistory();

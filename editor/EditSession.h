@@ -172,7 +172,9 @@ class EditSession {
   // same row if it still does, else the first with it) is selected and
   // shown as the file holds it; none when no record has it any more. The
   // boxes then show the file, discarding what was typed. The undo history
-  // no longer fits the file and is forgotten. One read, as at opening.
+  // no longer fits the file and is forgotten. One read, as at opening; a
+  // read-only session opens the file's name again first, in case a writer
+  // replaced the file whole.
   Status Reread();
 
   // Releases the file. Add, save and delete then fail.

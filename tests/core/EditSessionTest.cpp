@@ -2,6 +2,7 @@
 // and delete as the editor performs them, checked against the file's bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -179,14 +180,26 @@ TEST_F(EditSessionTest, RereadFollowsTheFileAndKeepsTheRecordById) {
     std::vector<Bytes> file;
     std::optional<int64_t> selected;
     std::string shownName;
+    bool replaced = false;  // a new file renamed over the old, as a large delete does
   } cases[] = {
       {"record changed in place", {records_[0], Record(2, "z", 1, 1, "", 0), records_[2]}, 1, "z"},
       {"one before deleted, one added", {Record(2, "z", 1, 1, "", 0), records_[2], added}, 0, "z"},
-      {"the record deleted", {records_[2], added}, std::nullopt, "z"},
+      {"file replaced whole", {records_[0], Record(2, "w", 1, 1, "", 0)}, 1, "w", true},
+      {"the record deleted", {records_[2], added}, std::nullopt, "w"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::WriteFileBytes(path_, TableFileBytes(static_cast<int32_t>(c.file.size()), c.file));
+    const Bytes bytes = TableFileBytes(static_cast<int32_t>(c.file.size()), c.file);
+    if (c.replaced) {
+#ifdef _WIN32
+      continue;  // a file open for reading cannot be renamed over there
+#endif
+      const std::string beside = dir_.File("Mini.tbl.new");
+      test::WriteFileBytes(beside, bytes);
+      ASSERT_EQ(std::rename(beside.c_str(), path_.c_str()), 0);
+    } else {
+      test::WriteFileBytes(path_, bytes);
+    }
     ASSERT_TRUE(session->Reread().ok());
     EXPECT_EQ(session->rowCount(), static_cast<int64_t>(c.file.size()));
     EXPECT_EQ(session->selectedRow(), c.selected);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 #include "core/support/TestFiles.h"
@@ -34,6 +35,7 @@ class WindowTruthTest : public QObject, public EditorWindowFixture {
   void saveKeyWithoutARecordSaysWhy();
   void readOnlyWindowFollowsItsFile_data();
   void readOnlyWindowFollowsItsFile();
+  void readOnlyWindowFollowsAFileReplacedWhole();
   void statusLineSaysWhereAndWhatHappened();
   void windowGrowsAndKeepsItsSize();
   void readOnlyBoxesLookReadOnly();
@@ -134,6 +136,24 @@ void WindowTruthTest::readOnlyWindowFollowsItsFile() {
                             RecordEditorWindow::kPollMilliseconds * 3);
   QCOMPARE(SelectedRow(list_), -1);
   QCOMPARE(Position(), QStringLiteral("共 2 条"));
+}
+
+// A writer's large delete renames a new file over the table: the window
+// reads the new file, not the one it opened.
+void WindowTruthTest::readOnlyWindowFollowsAFileReplacedWhole() {
+  OpenWindow(Access::ReadOnly);
+  ClickRow(list_, 2);  // ID 3, 丙
+  const std::vector<Bytes> records = FixtureRecords();
+  const std::string beside = path_ + ".new";
+  tbl::test::WriteFileBytes(beside, TableBytes({records[2]}));
+#ifdef Q_OS_WIN
+  QSKIP("a file open for reading cannot be renamed over on Windows");
+#endif
+  QCOMPARE(std::rename(beside.c_str(), path_.c_str()), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(ListIds(list_), QList<int>{3},
+                            RecordEditorWindow::kPollMilliseconds * 3);
+  QCOMPARE(SelectedRow(list_), 0);
+  QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("丙"));
 }
 
 void WindowTruthTest::statusLineSaysWhereAndWhatHappened() {
