@@ -17,15 +17,16 @@
 
 namespace {
 
-// Whether a window can be shown: Windows always has a desktop; elsewhere a
-// display server (or a Qt platform asked for by name) must be there.
+// Whether someone can see a window: Windows always has a desktop; elsewhere
+// a display server must be there (a box drawn offscreen would wait for a
+// click that never comes).
 bool HasDisplay() {
 #ifdef Q_OS_WIN
   return true;
 #else
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #endif
 }
 
