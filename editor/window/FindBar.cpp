@@ -150,11 +150,6 @@ const RecordMatcher* FindBar::allFieldsMatcher() const {
 void FindBar::Restart() {
   slices_.stop();
   placed_ = false;
-  // Told once the new search (or none) is in place.
-  struct Tell {
-    FindBar* bar;
-    ~Tell() { emit bar->QueryChanged(); }
-  } tell{this};
   const QString text = edit_->text().trimmed();
   if (!open_ || text.isEmpty()) {
     // Nothing to look for: every record, the session's one selected.
@@ -162,6 +157,7 @@ void FindBar::Restart() {
     search_.reset();
     count_->clear();
     progress_->hide();
+    emit QueryChanged();
     if (open_) emit FilterCleared();
     return;
   }
@@ -173,6 +169,7 @@ void FindBar::Restart() {
       });
   model_->SetFilter(search.get());
   search_ = std::move(search);
+  emit QueryChanged();  // the new search is in place; its results follow
   RunSlice();
 }
 

@@ -74,6 +74,9 @@ QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption
   return button;
 }
 
+// What the status line says when the find bar finds nothing.
+const QString kNoMatch = QStringLiteral("没有匹配");
+
 // The background of a box that holds the text the find bar looks for.
 const QColor kMatchTint(0xC8, 0xE6, 0xFF);
 
@@ -534,7 +537,11 @@ void RecordEditorWindow::SetUpFindBar() {
     if (grewForBar_) resize(width(), target);
     Relayout();
   });
-  connect(findBar_, &FindBar::QueryChanged, this, &RecordEditorWindow::TintMatches);
+  connect(findBar_, &FindBar::QueryChanged, this, [this] {
+    // "没有匹配" was said of the text before.
+    if (said_ != nullptr && said_->text() == kNoMatch) Say(QString());
+    TintMatches();
+  });
   // Nothing matches: no record is shown.
   connect(findBar_, &FindBar::NoMatches, this, [this] {
     if (session_->recordModified()) return;
@@ -544,7 +551,7 @@ void RecordEditorWindow::SetUpFindBar() {
     MirrorSelection();
     UpdateCaption();
     UpdateStatus();
-    Say(QStringLiteral("没有匹配"));
+    Say(kNoMatch);
   });
 }
 

@@ -138,11 +138,13 @@ void WorkbenchWindowTest::findOverAllFields() {
   OpenWindow();
   Find(QStringLiteral("铁剑"));
   QCOMPARE(ListIds(list_), QList<int>{});
+  QCOMPARE(window_->findChild<QLabel*>("StatusOutcome")->text(), QStringLiteral("没有匹配"));
   window_->findChild<QCheckBox*>("FindAllFields")->setChecked(true);
   QTRY_VERIFY(!window_->findChild<QProgressBar*>("FindProgress")->isVisible());
   QCOMPARE(ListIds(list_), (QList<int>{5, 7}));
   QCOMPARE(CountText(), QStringLiteral("2 条匹配"));
   QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("带着铁剑"));
+  QCOMPARE(window_->findChild<QLabel*>("StatusOutcome")->text(), QString());  // no longer so
   // The box that holds the text is tinted; the others are not.
   auto base = [&](const char* name) {
     return window_->findChild<QWidget*>(name)->palette().color(QPalette::Base);
