@@ -1,9 +1,10 @@
 #include "app/FileChooser.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "tablefile/FileSteps.h"
 
@@ -72,14 +73,20 @@ std::optional<QString> DialogFileChooser::ChooseFile(QWidget* parent, const QStr
 #endif
   QSettings settings = UserSettings();
   const QString remembered = settings.value(FolderKey(filter)).toString();
-  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
-    dialog.setDirectory(remembered);
-  } else {
-    dialog.setDirectory(lastFile_.isEmpty()
-                            ? QCoreApplication::applicationDirPath()
-                            : QString::fromStdString(FolderOfPath(lastFile_.toStdString())));
-  }
   const QStringList recent = settings.value(QStringLiteral("RecentFiles")).toStringList();
+  // The folder last used for this table, else for any file, else the documents.
+  QString start;
+  if (!remembered.isEmpty() && QFileInfo(remembered).isDir()) {
+    start = remembered;
+  } else if (!lastFile_.isEmpty()) {
+    start = QString::fromStdString(FolderOfPath(lastFile_.toStdString()));
+  } else if (!recent.isEmpty() && QFileInfo(recent.first()).absoluteDir().exists()) {
+    start = QFileInfo(recent.first()).absolutePath();
+  } else {
+    start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(start).exists()) start = QDir::homePath();
+  }
+  dialog.setDirectory(start);
   QStringList folders;
   for (const QString& file : recent) {
     const QString folder = QFileInfo(file).absolutePath();

@@ -39,8 +39,9 @@ QString SettingsOrganization();
 
 // A file dialog: existing file only, single selection. It starts in the
 // folder from which the filter's file was chosen last (kept across runs in
-// the user's settings), else in the folder of the last chosen file, else
-// in the program's folder; its history offers the folders of the files
+// the user's settings), else in the folder of the last chosen file (of
+// this run, else of the recent files), else in the user's documents folder
+// (or home, without one); its history offers the folders of the files
 // opened recently.
 class DialogFileChooser : public QObject, public FileChooser {
   Q_OBJECT

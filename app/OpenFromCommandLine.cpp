@@ -8,12 +8,14 @@
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "exchange/LayoutFile.h"
+#include "exchange/TableDiff.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
-int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages) {
+int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages,
+                     FileChooser* chooser) {
   const QString file = QString::fromStdString(FileNameOf(line.file));
   auto refuse = [&](const std::string& reason) {
     messages->Show(nullptr, MessageKind::Warning, AppTitle(),
@@ -45,8 +47,25 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
                      QStringLiteral("请检查文件的路径和权限，或在主窗口中按表的按钮选择文件。"));
   if (session == nullptr) return 1;
   RecordEditorWindow editor(std::move(session), messages);
+  DialogFileChooser dialog;
+  if (chooser == nullptr) chooser = &dialog;
+  const QString path = QString::fromStdString(line.file);
+  QObject::connect(&editor, &RecordEditorWindow::CompareRequested, &editor,
+                   [&] { CompareWithOtherFile(chooser, messages, *schema, path, &editor); });
   editor.exec();
   return 0;
+}
+
+bool MayCompare(Env* env, const app::CommandLine& line, MessageSink* messages,
+                const TableSchema** schema) {
+  Status fits = ComparedTable(env, line.diffOld, line.diffNew, line.table, schema);
+  if (fits.ok()) return true;
+  messages->Show(nullptr, MessageKind::Warning, AppTitle(),
+                 QStringLiteral("无法比较“%1”和“%2”")
+                     .arg(QString::fromStdString(FileNameOf(line.diffOld)),
+                          QString::fromStdString(FileNameOf(line.diffNew))),
+                 QString::fromStdString(Describe(fits)));
+  return false;
 }
 
 }  // namespace tbl::gui

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "app/CommandLine.h"
+#include "app/FileChooser.h"
 #include "editor/window/MessageSink.h"
+#include "schemas/TableSchema.h"
 #include "tablefile/Env.h"
 
 namespace tbl::gui {
@@ -17,6 +19,15 @@ namespace tbl::gui {
 // opened) is shown by `messages`; a file that cannot be written is offered
 // read-only. Returns 0 after the window closed, 1 when no window was
 // opened (the program then goes on to the main window).
-int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages);
+// The editor's "与其他文件比较…" asks `chooser` (a file dialog when null)
+// for the other version.
+int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages,
+                     FileChooser* chooser = nullptr);
+
+// tbledit --diff OLD NEW: whether the two can be compared, and as which
+// table (*schema). When they cannot, says why through `messages` (a
+// message box when there is a display) and returns false.
+bool MayCompare(Env* env, const app::CommandLine& line, MessageSink* messages,
+                const TableSchema** schema);
 
 }  // namespace tbl::gui

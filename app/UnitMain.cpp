@@ -1,13 +1,18 @@
 #include "app/UnitMain.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTranslator>
 #include <memory>
 
 #include "app/DroppedFiles.h"
@@ -75,7 +80,22 @@ class ShowWhenDone {
 
 }  // namespace
 
-void SetUpApplication() { QGuiApplication::setApplicationName(QStringLiteral("tbledit")); }
+void SetUpApplication() {
+  QGuiApplication::setApplicationName(QStringLiteral("tbledit"));
+  // Qt's translations: the system's (Debian's qt6-translations-l10n), or a
+  // "translations" folder beside the program (the Windows build).
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  for (const QString& folder :
+       {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(chinese, QStringLiteral("qt"), QStringLiteral("_"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      break;
+    }
+    delete translator;
+  }
+}
 
 QString AboutText() {
   // The contact line also names the version, the one of the build.
@@ -87,9 +107,13 @@ QString AboutText() {
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("TBL工具 - 游戏数据表编辑器"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
   setFont(SongFont(13));
-  setFixedSize(kClientWidth, kClientHeight);
+  // As large as the grid at least; made larger, the grid stays in the middle.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
 
   auto* dialog = new DialogFileChooser(this);
   dialog->setObjectName(QStringLiteral("OpenDialog1"));
@@ -98,12 +122,15 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   message->setObjectName(QStringLiteral("Message1"));
   messages_ = message;
 
+  grid_ = new QWidget(this);
+  grid_->setObjectName(QStringLiteral("ButtonGrid"));
+  grid_->setGeometry(0, 0, kClientWidth, kClientHeight);
   int number = 1;
   for (const TableSchema* schema : Catalogue()) {
-    QPushButton* button = GridButton(this, number++, QString::fromStdString(schema->fileName));
+    QPushButton* button = GridButton(grid_, number++, QString::fromStdString(schema->fileName));
     connect(button, &QPushButton::clicked, this, [this, schema] { OpenTable(*schema); });
   }
-  QPushButton* about = GridButton(this, 27, QStringLiteral("关 于 我 们"));
+  QPushButton* about = GridButton(grid_, 27, QStringLiteral("关 于 我 们"));
   connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -112,10 +139,15 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   setAcceptDrops(true);
 }
 
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  grid_->move((width() - grid_->width()) / 2, (height() - grid_->height()) / 2);
+}
+
 void TMainForm::OpenTable(const TableSchema& schema) {
   const QString fileName = QString::fromStdString(schema.fileName);
   const std::optional<QString> path =
-      chooser_->ChooseFile(this, QStringLiteral("选择文件"),
+      chooser_->ChooseFile(this, QStringLiteral("打开 %1").arg(fileName),
                            QStringLiteral("TBL格式文件 (%1);;%2").arg(fileName, kAnyTableFilter));
   if (!path) return;
   OpenFile(schema, *path);
@@ -153,31 +185,37 @@ void TMainForm::OpenFile(const TableSchema& schema, const QString& path) {
   ShowWhenDone showAgain(this);  // declared before the editor: runs after it is destroyed
   auto editor = std::make_unique<RecordEditorWindow>(std::move(session), messages_);
   RecordEditorWindow* window = editor.get();
-  connect(
-      window, &RecordEditorWindow::CompareRequested, window,
-      [this, &schema, oldPath = path, window] { CompareWithOtherFile(schema, oldPath, window); });
+  connect(window, &RecordEditorWindow::CompareRequested, window,
+          [this, &schema, oldPath = path, window] {
+            tbl::gui::CompareWithOtherFile(chooser_, messages_, schema, oldPath, window);
+          });
   hide();
   editor->exec();
 }
 
-void TMainForm::CompareWithOtherFile(const TableSchema& schema, const QString& oldPath,
-                                     QWidget* editor) {
-  const std::optional<QString> newPath = chooser_->ChooseFile(
+void CompareWithOtherFile(FileChooser* chooser, MessageSink* messages, const TableSchema& schema,
+                          const QString& oldPath, QWidget* editor) {
+  const std::optional<QString> newPath = chooser->ChooseFile(
       editor, QStringLiteral("选择要比较的文件"),
       QStringLiteral("TBL格式文件 (%1)").arg(QString::fromStdString(schema.fileName)));
   if (!newPath) return;
   Status fits =
       CheckVersions(tbl::Env::Default(), schema, oldPath.toStdString(), newPath->toStdString());
   if (!fits.ok()) {
-    messages_->Show(editor, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法比较“%1”")
-                        .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
-                    QString::fromStdString(Describe(fits)));
+    messages->Show(editor, MessageKind::Warning, AppTitle(),
+                   QStringLiteral("无法比较“%1”")
+                       .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
+                   QString::fromStdString(Describe(fits)));
     return;
   }
   auto* window = new CompareWindow(schema, oldPath, *newPath, editor);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->show();
+}
+
+void TMainForm::CompareWithOtherFile(const TableSchema& schema, const QString& oldPath,
+                                     QWidget* editor) {
+  tbl::gui::CompareWithOtherFile(chooser_, messages_, schema, oldPath, editor);
 }
 
 void TMainForm::ShowAbout() {

@@ -14,6 +14,7 @@
 
 class QDragEnterEvent;
 class QDropEvent;
+class QResizeEvent;
 
 namespace tbl::gui {
 
@@ -49,16 +50,27 @@ class TMainForm : public QWidget {
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QWidget* grid_;  // the buttons, kept in the middle of the window
   FileChooser* chooser_;
   MessageSink* messages_;
 };
+
+// An editor's "与其他文件比较…", however the editor was opened: asks
+// `chooser` for the other version of the open file `oldPath` of `schema`
+// and opens the comparison window over `editor`, which the window does not
+// outlive. A file that cannot be compared is reported by `messages`.
+void CompareWithOtherFile(FileChooser* chooser, MessageSink* messages, const TableSchema& schema,
+                          const QString& oldPath, QWidget* editor);
 
 // The About box's text.
 QString AboutText();
 
 // The program's start-up settings, made once the application object exists.
+// Qt's own texts (standard buttons, the file dialog) are Chinese, from Qt's
+// translations where they are installed.
 // The application title "TBL_工具" (AppTitle()) captions the message boxes;
 // it is not made Qt's application display name, which Qt would append to
 // the caption of every window, where a table's editor must show exactly

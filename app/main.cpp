@@ -17,6 +17,23 @@
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
+namespace {
+
+// Whether someone can see a window: Windows always has a desktop; elsewhere
+// a display server must be there (a box drawn offscreen would wait for a
+// click that never comes).
+bool HasDisplay() {
+#ifdef Q_OS_WIN
+  return true;
+#else
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   const tbl::app::CommandLine line =
       tbl::app::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -40,6 +57,14 @@ int main(int argc, char* argv[]) {
         tbl::ComparedTable(tbl::Env::Default(), line.diffOld, line.diffNew, line.table, &schema);
     if (!fits.ok()) {
       std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      // Started from a desktop, the terminal is nowhere to be seen: the
+      // reason is shown in a message box too.
+      if (HasDisplay()) {
+        QApplication app(argc, argv);
+        tbl::gui::SetUpApplication();
+        tbl::gui::BoxMessageSink messages;
+        tbl::gui::MayCompare(tbl::Env::Default(), line, &messages, &schema);
+      }
       return 2;
     }
     QApplication app(argc, argv);

@@ -23,7 +23,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -50,9 +49,30 @@
 
 namespace {
 
+// The folder the editors work in, on copies (the samples stay as they are).
+// Its name is fixed, so that the status lines in the pictures show the same
+// path wherever they are drawn.
+class Scratch {
+ public:
+  Scratch() : path_(QDir::tempPath() + QStringLiteral("/tbl-tour")) {
+    QDir(path_).removeRecursively();
+    valid_ = QDir().mkpath(path_);
+  }
+  ~Scratch() { QDir(path_).removeRecursively(); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  bool isValid() const { return valid_; }
+  QString path() const { return path_; }
+  QString filePath(const QString& name) const { return QDir(path_).filePath(name); }
+
+ private:
+  QString path_;
+  bool valid_ = false;
+};
+
 struct Context {
   QDir samples;
-  QTemporaryDir scratch;  // the editors work on copies: the samples stay as they are
+  Scratch scratch;
 };
 
 using Builder = std::function<std::unique_ptr<QWidget>(Context&)>;

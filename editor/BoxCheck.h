@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "schemas/TableSchema.h"
 
@@ -32,5 +33,12 @@ struct BoxCheck {
 // Checks `text` (a box text as the session holds it: a memo's lines joined
 // by "\r\n") against `field`.
 BoxCheck CheckBoxText(const FieldSpec& field, std::string_view text);
+
+// The boxes among `boxes` (one per field of `schema`) whose text add and
+// save would store as the field's parse default, one line each for the
+// question asked before they run: "等级：“8级”不是有效的数字，将保存为 0",
+// "等级：“300”超出 uint8 的范围 0～255，将保存为 0". Empty when none.
+std::vector<std::string> DefaultedBoxes(const TableSchema& schema,
+                                        const std::vector<std::string>& boxes);
 
 }  // namespace tbl

@@ -29,6 +29,7 @@ Status EditSession::Open(Env* env, const TableSchema& schema, const std::string&
   Status listed = Open(schema, std::move(file), session);
   if (!listed.ok()) return listed.In(StatusStep::kReadFile, path);
   (*session)->readOnly_ = access == Access::ReadOnly;
+  (*session)->path_ = path;
   return Status::Ok();
 }
 
@@ -113,9 +114,10 @@ Outcome EditSession::Add() {
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
   if (!built.ok()) return Fail(kAddFailed, built, false);
+  const int64_t row = rows_.size();
   if (Status written = Append(record); !written.ok()) return Fail(kAddFailed, written, true);
-  buffer_ = std::move(record);
-  shown_ = boxes_;
+  // The new record is selected and shown as the file holds it.
+  ShowRow(row);
   return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
@@ -155,7 +157,8 @@ std::optional<Outcome> EditSession::Save() {
   Notify(RowEvent::Changed, row);
   if (std::optional<int64_t> id = IdOf(record)) ids_.Changed(row, *id);
   history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record)});
-  shown_ = boxes_;
+  // Read back: a text stored as its default shows so at once.
+  ShowRow(row);
   return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
 }
 
@@ -178,6 +181,8 @@ std::optional<Outcome> EditSession::Delete() {
   Notify(RowEvent::EndRemove, row);
   ids_.Removed(row);
   history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}});
+  // The record that took its place is selected, or the one before at the end.
+  if (rows_.size() > 0) ShowRow(row < rows_.size() ? row : rows_.size() - 1);
   return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
 }
 
@@ -267,6 +272,36 @@ void EditSession::ShowRow(std::optional<int64_t> row) {
     if (!Select(*row).ok()) selected_.reset();
   }
   shown_ = boxes_;
+}
+
+Status EditSession::Reread() {
+  if (closed_) return Status::Failure(StatusCode::kClosed);
+  std::optional<int64_t> id;
+  if (selected_) id = IdOf(buffer_);
+  const std::optional<int64_t> was = selected_;
+  // A reader opens the name again: a writer may have replaced the file whole.
+  if (readOnly_) {
+    if (Status reopened = file_->ReopenForReading(); !reopened.ok()) return reopened;
+  }
+  if (Status held = file_->BeginRead(); !held.ok()) return held;
+  Status listed = Relist();
+  history_ = EditHistory();
+  std::optional<int64_t> row;
+  if (listed.ok() && was && id) {
+    // Mostly the record is where it was; only a record that moved costs a
+    // look at every ID.
+    std::vector<uint8_t> record(schema_.recordSize);
+    if (*was < rows_.size() && file_->ReadRecord(*was, record.data()).ok() && IdOf(record) == id) {
+      row = *was;
+    } else if (listed = NeedIds(); listed.ok()) {
+      row = ids_.FirstRowWith(*id);
+    }
+  }
+  selected_.reset();
+  if (listed.ok() && row) listed = Select(*row);
+  file_->EndRead();
+  shown_ = boxes_;
+  return listed;
 }
 
 std::optional<int64_t> EditSession::IdOf(const std::vector<uint8_t>& record) const {

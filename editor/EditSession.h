@@ -85,6 +85,9 @@ class EditSession {
   // Opened ReadOnly: add, save and delete are refused.
   bool readOnly() const { return readOnly_; }
 
+  // The path the session was opened with; empty when opened over a table file.
+  const std::string& path() const { return path_; }
+
   // Copies `count` records from record `first` on (count * recordSize
   // bytes) into `buffer`, as one read of the file (a find or a copy reads
   // records this way without disturbing the list's pages).
@@ -120,15 +123,19 @@ class EditSession {
   bool recordModified() const { return !readOnly_ && selected_.has_value() && modified(); }
 
   // Appends a record built from the boxes (zero where no field covers the
-  // record); needs no selection. The new row
-  // is not selected; selection and boxes stay as they were.
+  // record); needs no selection. The new row is selected and its record
+  // shown as read back from the file.
   Outcome Add();
   // Writes a record built from the boxes over the selected one; bytes that
   // no field covers keep the values the file holds. Without a selected row
-  // nothing happens and nullopt is returned.
+  // nothing happens and nullopt is returned. Afterwards the boxes show the
+  // record as read back from the file (a text stored as its parse default
+  // shows that default).
   std::optional<Outcome> Save();
   // Deletes the selected record. Without a selected row nothing happens and
-  // nullopt is returned. Afterwards no row is selected; boxes stay.
+  // nullopt is returned. Afterwards the record that took its row is
+  // selected and shown, or the new last one when it was the last; with no
+  // record left none is selected and the boxes stay.
   std::optional<Outcome> Delete();
   // Large deletes from now on replace the file whole (see
   // TableFile::ReplaceOnLargeDeletes); for a session that closes soon after.
@@ -159,6 +166,16 @@ class EditSession {
   // free ID (the largest ID + 1) as one add (undone like any add), then
   // selects and shows it. Without a selected row: nullopt.
   std::optional<Outcome> Duplicate();
+
+  // Lists the records again from the file, as another program left it, and
+  // keeps the selected record by its ID: the row holding that ID now (the
+  // same row if it still does, else the first with it) is selected and
+  // shown as the file holds it; none when no record has it any more. The
+  // boxes then show the file, discarding what was typed. The undo history
+  // no longer fits the file and is forgotten. One read, as at opening; a
+  // read-only session opens the file's name again first, in case a writer
+  // replaced the file whole.
+  Status Reread();
 
   // Releases the file. Add, save and delete then fail.
   Status Close();
@@ -197,6 +214,7 @@ class EditSession {
   IdIndex ids_;
   std::vector<uint8_t> buffer_;  // the record buffer
   std::function<void(RowEvent, int64_t)> observer_;
+  std::string path_;
   bool readOnly_ = false;
   bool closed_ = false;
 };

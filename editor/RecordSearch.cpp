@@ -67,6 +67,10 @@ MatchKind RecordMatcher::Test(const uint8_t* record) const {
                                                                  : MatchKind::None;
 }
 
+bool RecordMatcher::BoxMatches(const std::string& boxText) const {
+  return !needle_.empty() && ContainsFolded(boxText, needle_);
+}
+
 RecordSearch::RecordSearch(const TableSchema& schema, const SearchQuery& query, int64_t rowCount,
                            RecordReader read)
     : matcher_(schema, query),

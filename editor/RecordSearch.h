@@ -36,6 +36,9 @@ class RecordMatcher {
   RecordMatcher(const TableSchema& schema, const SearchQuery& query);
   // An empty text matches every record (as Contains).
   MatchKind Test(const uint8_t* record) const;
+  // Whether one box's text holds the text looked for (never for an empty
+  // one): which box made a record match when every field is searched.
+  bool BoxMatches(const std::string& boxText) const;
 
  private:
   const TableSchema& schema_;

@@ -11,14 +11,20 @@ class Collector : public DiffVisitor {
       : schema_(schema), entries_(entries) {}
 
   Status Added(int64_t newIndex, const uint8_t* record) override {
-    entries_->push_back({DiffEntry::Kind::Added, -1, newIndex, RecordId(record, schema_.recordSize),
-                         RecordName(schema_, record)});
+    entries_->push_back({DiffEntry::Kind::Added,
+                         -1,
+                         newIndex,
+                         RecordId(record, schema_.recordSize),
+                         RecordName(schema_, record),
+                         {}});
     return Status::Ok();
   }
 
-  Status Changed(const RecordPair& pair, const uint8_t* oldRecord, const uint8_t*) override {
+  Status Changed(const RecordPair& pair, const uint8_t* oldRecord,
+                 const uint8_t* newRecord) override {
     entries_->push_back({DiffEntry::Kind::Changed, pair.oldIndex, pair.newIndex,
-                         RecordId(oldRecord, schema_.recordSize), RecordName(schema_, oldRecord)});
+                         RecordId(oldRecord, schema_.recordSize), RecordName(schema_, oldRecord),
+                         RecordName(schema_, newRecord)});
     return Status::Ok();
   }
 
@@ -38,12 +44,16 @@ Status ListDifferences(Env* env, const TableSchema& schema, const std::string& o
   Collector collector(schema, entries);
   Status s = DiffTableFiles(env, oldPath, newPath, schema.recordSize, match, d, &collector);
   if (s.ok()) {
-    s = VisitRecords(
-        env, oldPath, schema.recordSize, d->removed, [&](int64_t index, const uint8_t* record) {
-          entries->push_back({DiffEntry::Kind::Removed, index, -1,
-                              RecordId(record, schema.recordSize), RecordName(schema, record)});
-          return Status::Ok();
-        });
+    s = VisitRecords(env, oldPath, schema.recordSize, d->removed,
+                     [&](int64_t index, const uint8_t* record) {
+                       entries->push_back({DiffEntry::Kind::Removed,
+                                           index,
+                                           -1,
+                                           RecordId(record, schema.recordSize),
+                                           RecordName(schema, record),
+                                           {}});
+                       return Status::Ok();
+                     });
   }
   if (!s.ok()) entries->clear();
   return s;

@@ -20,7 +20,8 @@ struct DiffEntry {
   int64_t oldIndex = -1;  // -1 for an added record
   int64_t newIndex = -1;  // -1 for a removed record
   int32_t id = 0;
-  std::string name;  // RecordName of the old version, or of the new one when added
+  std::string name;     // RecordName of the old version, or of the new one when added
+  std::string newName;  // changed: RecordName of the new version; empty otherwise
 };
 
 // Compares the two files (see DiffTableFiles) and lists the added and

@@ -1,6 +1,7 @@
 #include "exchange/TableCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "editor/TextCodec.h"
 #include "editor/TextField.h"
 #include "tablefile/Env.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/TableFile.h"
@@ -157,6 +159,46 @@ void ReportDuplicates(std::unordered_map<int32_t, std::vector<int64_t>>& rowsOf,
   for (const TableProblem& p : found) emit(p);
 }
 
+// The faults of the length and the count field of a file of `size` bytes.
+Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
+                      const std::function<void(const TableProblem&)>& emit) {
+  const TableLayout layout(recordSize);
+  if (size > 0 && size < TableLayout::kCountBytes) {
+    TableProblem p;
+    p.kind = ProblemKind::ShortFile;
+    p.bytes = static_cast<int64_t>(size);
+    p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
+    emit(p);
+  }
+  if (size < TableLayout::kCountBytes) return Status::Ok();
+  const int64_t expected = layout.WholeRecords(size);
+  if (uint64_t tail = layout.TailBytes(size); tail != 0) {
+    TableProblem p;
+    p.kind = ProblemKind::PartialTail;
+    p.bytes = static_cast<int64_t>(tail);
+    p.message = "文件长度 " + std::to_string(size) + " 字节不是 4 加记录大小 " +
+                std::to_string(recordSize) + " 的整数倍：末尾有 " + std::to_string(tail) +
+                " 字节的残缺记录";
+    emit(p);
+  }
+  TableLayout::CountField countBytes = {};
+  size_t got = 0;
+  Status read = raw->ReadAt(0, countBytes.data(), countBytes.size(), &got);
+  if (!read.ok()) return read;
+  if (got != countBytes.size()) return Status::Invalid("读取记录数时文件变短了");
+  int32_t countField = TableLayout::DecodeCount(countBytes.data());
+  if (countField != expected) {
+    TableProblem p;
+    p.kind = ProblemKind::CountMismatch;
+    p.countField = countField;
+    p.listed = expected;
+    p.message = "文件头的记录数是 " + std::to_string(countField) + "，而文件中有 " +
+                std::to_string(expected) + " 条完整记录";
+    emit(p);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
@@ -198,42 +240,9 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
   if (!sized.ok()) return sized;
   summary->size = size;
 
-  const TableLayout layout(schema.recordSize);
   const uint64_t recordSize = schema.recordSize;
-  if (size > 0 && size < TableLayout::kCountBytes) {
-    TableProblem p;
-    p.kind = ProblemKind::ShortFile;
-    p.bytes = static_cast<int64_t>(size);
-    p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
-    emit(p);
-  }
-  const int64_t expected = layout.WholeRecords(size);
-  if (size >= TableLayout::kCountBytes) {
-    uint64_t tail = layout.TailBytes(size);
-    if (tail != 0) {
-      TableProblem p;
-      p.kind = ProblemKind::PartialTail;
-      p.bytes = static_cast<int64_t>(tail);
-      p.message = "文件长度 " + std::to_string(size) + " 字节不是 4 加记录大小 " +
-                  std::to_string(recordSize) + " 的整数倍：末尾有 " + std::to_string(tail) +
-                  " 字节的残缺记录";
-      emit(p);
-    }
-    TableLayout::CountField countBytes = {};
-    size_t got = 0;
-    Status read = raw->ReadAt(0, countBytes.data(), countBytes.size(), &got);
-    if (!read.ok()) return read;
-    if (got != countBytes.size()) return Status::Invalid("读取记录数时文件变短了");
-    int32_t countField = TableLayout::DecodeCount(countBytes.data());
-    if (countField != expected) {
-      TableProblem p;
-      p.kind = ProblemKind::CountMismatch;
-      p.countField = countField;
-      p.listed = expected;
-      p.message = "文件头的记录数是 " + std::to_string(countField) + "，而文件中有 " +
-                  std::to_string(expected) + " 条完整记录";
-      emit(p);
-    }
+  if (Status read = CheckContainer(raw.get(), schema.recordSize, size, emit); !read.ok()) {
+    return read;
   }
 
   TableFile table(env, std::move(raw), schema.recordSize, path, Access::ReadOnly);
@@ -275,6 +284,52 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
   if (!closed.ok()) return closed;
   summary->listed = listed;
   ReportDuplicates(rowsOf, emit);
+  return Status::Ok();
+}
+
+bool NamedForTable(const TableSchema& schema, const std::string& path) {
+  const std::string name = FileNameOf(path);
+  return name.size() == schema.fileName.size() &&
+         std::equal(name.begin(), name.end(), schema.fileName.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+Status CheckForOpening(Env* env, const TableSchema& schema, const std::string& path,
+                       std::optional<TableProblem>* fault) {
+  fault->reset();
+  auto first = [fault](const TableProblem& p) {
+    if (!fault->has_value()) *fault = p;
+  };
+  // Held as a reader, so that no change happens meanwhile (and a journal
+  // that a writer left is rolled back first where that can be done).
+  std::unique_ptr<TableFile> guard;
+  if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
+      !opened.ok()) {
+    return opened;
+  }
+  if (Status held = guard->BeginRead(); !held.ok()) return held;
+  std::unique_ptr<RawFile> raw;
+  if (Status opened = env->OpenFile(path, Access::ReadOnly, &raw); !opened.ok()) return opened;
+  uint64_t size = 0;
+  if (Status sized = raw->Size(&size); !sized.ok()) return sized;
+  if (Status read = CheckContainer(raw.get(), schema.recordSize, size, first); !read.ok()) {
+    return read;
+  }
+  const bool hasText = std::any_of(schema.fields.begin(), schema.fields.end(),
+                                   [](const FieldSpec& f) { return f.kind == FieldKind::Text; });
+  if (fault->has_value() || NamedForTable(schema, path) || !hasText) return Status::Ok();
+  // A file chosen under another name: the texts of its first records tell
+  // a file of another table, whose bytes are rarely code page 936 text.
+  const int64_t records =
+      std::min<int64_t>(TableLayout(schema.recordSize).WholeRecords(size), kRecordsSampled);
+  if (records == 0) return Status::Ok();
+  std::vector<uint8_t> bytes(static_cast<size_t>(records) * schema.recordSize);
+  if (Status read = guard->ReadRecords(0, records, bytes.data()); !read.ok()) return read;
+  for (int64_t i = 0; i < records && !fault->has_value(); ++i) {
+    CheckTexts(schema, i, bytes.data() + static_cast<size_t>(i) * schema.recordSize, first);
+  }
   return Status::Ok();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ struct TableCheckSummary {
 Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);
+
+// What opening a file for its editor checks first, without changing it:
+// its length and record count as CheckTableFile checks them and, for a file
+// whose name is not the table's (a renamed copy, or a file of another table
+// chosen by mistake), the texts of its first kRecordsSampled records. The
+// first fault found goes to *fault, nullopt when there is none. Reads as a
+// reader; fails only when the file cannot be opened or read.
+inline constexpr int64_t kRecordsSampled = 256;
+Status CheckForOpening(Env* env, const TableSchema& schema, const std::string& path,
+                       std::optional<TableProblem>* fault);
+
+// Whether the file name of `path` is `schema`'s own, in any case.
+bool NamedForTable(const TableSchema& schema, const std::string& path);
 
 // The kind's name in machine-readable reports ("partialTail", ...).
 const char* ProblemKindName(ProblemKind kind);

@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config          # build
   ninja-build ccache lld             # every tree: Ninja, the compiler cache, a fast linker
   qt6-base-dev libgl-dev             # the editor window
+  qt6-translations-l10n              # Qt's own buttons and dialogs in Chinese
   libcli11-dev nlohmann-json3-dev    # tbltool
   libgtest-dev python3                # tests (python3 makes the kill campaign's tables)
   git                                # tests of tables kept in git (vcs-setup, merge driver)

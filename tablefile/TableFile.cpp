@@ -104,6 +104,18 @@ Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, A
   return Status::Ok();
 }
 
+Status TableFile::ReopenForReading() {
+  if (access_ != Access::ReadOnly || readHolds_ > 0) {
+    return Status::Invalid("只有不在读取中的只读表才能重新打开");
+  }
+  if (file_ == nullptr) return Status::Failure(StatusCode::kClosed);
+  std::unique_ptr<RawFile> fresh;
+  if (Status opened = env_->OpenFile(path_, access_, &fresh); !opened.ok()) return opened;
+  Status closed = file_->Close();
+  file_ = std::move(fresh);
+  return closed;
+}
+
 Status TableFile::Recover(Env* env, const std::string& path, bool* found) {
   *found = false;
   std::unique_ptr<RawFile> file;

@@ -146,6 +146,12 @@ class TableFile {
   // delete fails and the table is closed.
   void ReplaceOnLargeDeletes(uint64_t movedBytes) { replaceDeletesFrom_ = movedBytes; }
 
+  // A reader goes on reading the file it opened, even after a writer
+  // replaced the table whole under its name (a large delete renames a new
+  // file over it). This opens the name again, so that later reads see the
+  // table as it is now. ReadOnly only, and not while a read is held.
+  Status ReopenForReading();
+
   // Releases the file. Safe to call twice.
   Status Close();
 

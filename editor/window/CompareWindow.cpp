@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -97,8 +98,13 @@ class DiffListModel : public QAbstractListModel {
         case 1:
           return QString::number(e.id);
         default:
-          return Qs(e.name);
+          // A changed record by its new name; the old one is in the tooltip.
+          return Qs(e.kind == DiffEntry::Kind::Changed ? e.newName : e.name);
       }
+    }
+    if (role == Qt::ToolTipRole && index.column() == 2 && e.kind == DiffEntry::Kind::Changed &&
+        e.newName != e.name) {
+      return QStringLiteral("原名称：%1").arg(Qs(e.name));
     }
     if (role == Qt::BackgroundRole) return Tint(e.kind);
     if (role == Qt::ForegroundRole && index.column() == 0) return MarkColour(e.kind);
@@ -123,7 +129,7 @@ class DiffListModel : public QAbstractListModel {
 };
 
 QString DiffSummary(const std::vector<DiffEntry>& entries) {
-  if (entries.empty()) return QStringLiteral("没有差别");
+  if (entries.empty()) return QStringLiteral("两个文件的记录相同");
   int counts[3] = {0, 0, 0};
   for (const DiffEntry& e : entries) ++counts[static_cast<int>(e.kind)];
   return QStringLiteral("新增 %1 条，删除 %2 条，修改 %3 条")
@@ -190,6 +196,13 @@ void CompareWindow::BuildControls() {
   fields_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   fields_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
 
+  // Nothing to show: said in the middle of the pane, not in a corner.
+  auto* same = new QLabel(QStringLiteral("两个文件的记录相同"));
+  same->setObjectName(QStringLiteral("SameLabel"));
+  same->setAlignment(Qt::AlignCenter);
+  auto* panes = new QStackedWidget;
+  panes->setObjectName(QStringLiteral("ComparePanes"));
+
   auto* split = new QSplitter(Qt::Horizontal);
   split->setObjectName(QStringLiteral("CompareSplitter"));
   split->addWidget(list_);
@@ -211,7 +224,10 @@ void CompareWindow::BuildControls() {
   bottom->addWidget(summary_);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(files);
-  layout->addWidget(split, 1);
+  panes->addWidget(split);
+  panes->addWidget(same);
+  if (status_.ok() && entries_.empty()) panes->setCurrentWidget(same);
+  layout->addWidget(panes, 1);
   layout->addLayout(bottom);
 
   if (!entries_.empty()) list_->setCurrentIndex(model_->index(0, 0));

@@ -49,7 +49,7 @@ class CompareWindow : public QDialog {
   QLabel* summary_ = nullptr;
 };
 
-// The summary line: "新增 2 条，删除 1 条，修改 5 条", or "没有差别".
+// The summary line: "新增 2 条，删除 1 条，修改 5 条", or "两个文件的记录相同".
 QString DiffSummary(const std::vector<DiffEntry>& entries);
 
 }  // namespace tbl::gui

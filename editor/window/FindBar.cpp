@@ -71,6 +71,10 @@ FindBar::FindBar(const EditSession& session, RecordListModel* model, RecordListV
   progress_->setTextVisible(false);
   progress_->setFixedWidth(60);
   progress_->setToolTip(QStringLiteral("正在查找…"));
+  // Hidden, it keeps its room: nothing beside it moves as a search starts and ends.
+  QSizePolicy keep = progress_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  progress_->setSizePolicy(keep);
   progress_->hide();
   QToolButton* close =
       BarButton(this, "FindClose", QStringLiteral("×"), QStringLiteral("关闭查找栏（Esc）"));
@@ -115,11 +119,9 @@ FindBar::~FindBar() {
 void FindBar::Open() {
   if (!open_) {
     open_ = true;
-    baseSize_ = window_->size();
-    const int height = sizeHint().height();
-    setGeometry(0, baseSize_.height(), baseSize_.width(), height);
-    window_->setFixedSize(baseSize_.width(), baseSize_.height() + height);
+    height_ = sizeHint().height();
     show();
+    emit HeightChanged(height_);
     closeAction_->setEnabled(true);
     if (!edit_->text().trimmed().isEmpty()) Restart();
   }
@@ -134,10 +136,15 @@ void FindBar::Close() {
   model_->SetFilter(nullptr);
   search_.reset();
   closeAction_->setEnabled(false);
+  emit QueryChanged();
   hide();
-  window_->setFixedSize(baseSize_);
+  emit HeightChanged(-height_);
   list_->setFocus();
   emit FilterCleared();
+}
+
+const RecordMatcher* FindBar::allFieldsMatcher() const {
+  return open_ && search_ != nullptr && allFields_->isChecked() ? &search_->matcher() : nullptr;
 }
 
 void FindBar::Restart() {
@@ -150,6 +157,7 @@ void FindBar::Restart() {
     search_.reset();
     count_->clear();
     progress_->hide();
+    emit QueryChanged();
     if (open_) emit FilterCleared();
     return;
   }
@@ -161,6 +169,7 @@ void FindBar::Restart() {
       });
   model_->SetFilter(search.get());
   search_ = std::move(search);
+  emit QueryChanged();  // the new search is in place; its results follow
   RunSlice();
 }
 
@@ -181,9 +190,12 @@ void FindBar::RunSlice() {
 }
 
 void FindBar::ShowProgress() {
-  count_->setText(QStringLiteral("%1 条匹配").arg(search_->size()));
+  count_->setText(search_->done() && search_->size() == 0
+                      ? QStringLiteral("没有匹配")
+                      : QStringLiteral("%1 条匹配").arg(search_->size()));
   if (search_->done()) {
     progress_->hide();
+    if (search_->size() == 0) emit NoMatches();
   } else {
     const int64_t total = std::max<int64_t>(1, search_->total());
     progress_->setValue(static_cast<int>(search_->scanned() * 1000 / total));

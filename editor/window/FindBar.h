@@ -1,14 +1,12 @@
 // The editor's find bar: Ctrl+F opens it under the list, along the bottom
 // of the window, which grows by the bar's height while it is open (no other
-// control moves). Typing narrows the list to the matching records (the
-// core's RecordSearch, scanned a slice at a time on the window's thread
-// with its progress shown, so a table of a million records stays
-// responsive; a new keystroke drops the running search and starts the
-// next); the first match is selected as soon as it is known. Enter or F3
-// selects the next match, Shift+F3 the previous; the
-// bar counts the matches ("12 条匹配"). "所有字段" searches every field's
-// box text instead of the ID and the second column. Escape closes the bar
-// and shows every record again.
+// control moves; the bar's own controls keep their places while it searches). Typing narrows the
+// list to the matching records (the core's RecordSearch, scanned a slice at a time on the window's
+// thread with its progress shown, so a table of a million records stays responsive; a new keystroke
+// drops the running search and starts the next); the first match is selected as soon as it is
+// known. Enter or F3 selects the next match, Shift+F3 the previous; the bar counts the matches ("12
+// 条匹配"). "所有字段" searches every field's box text instead of the ID and the second column.
+// Escape closes the bar and shows every record again.
 //
 // The bar only changes what the list shows and which row is selected; the
 // window follows the selection as always, so the session keeps its
@@ -46,6 +44,9 @@ class FindBar : public QFrame {
   ~FindBar() override;
 
   bool isOpen() const { return open_; }
+  // While the bar searches every field, the test of one box's text (the
+  // window tints the boxes that match); null otherwise.
+  const RecordMatcher* allFieldsMatcher() const;
   void Open();
   // Closes the bar and shows every record (then FilterCleared()).
   void Close();
@@ -62,6 +63,13 @@ class FindBar : public QFrame {
   // The list shows every record again (the bar closed or its text was
   // emptied): the window selects the session's record in it.
   void FilterCleared();
+  // The bar opened (by its height) or closed (minus it): the window makes
+  // room for it at its foot.
+  void HeightChanged(int delta);
+  // A finished search found nothing: the window shows no record.
+  void NoMatches();
+  // What the bar looks for changed (the window tints the boxes again).
+  void QueryChanged();
 
  private:
   void Restart();
@@ -80,7 +88,7 @@ class FindBar : public QFrame {
   QAction* closeAction_;
   std::unique_ptr<RecordSearch> search_;
   QTimer slices_;
-  QSize baseSize_;
+  int height_ = 0;  // the height the window gave the bar
   bool open_ = false;
   bool placed_ = false;  // a match has been selected for this text
 };

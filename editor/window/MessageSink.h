@@ -5,12 +5,16 @@
 #include <QObject>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace tbl::gui {
 
 // The caption of every message box: the application's title.
 QString AppTitle();
+
+// Makes `box` wide enough to show its whole caption.
+void FitTitle(QMessageBox* box);
 
 enum class MessageKind {
   Information,  // outcome of add, save, delete: information icon, OK

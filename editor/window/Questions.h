@@ -16,9 +16,9 @@ enum class UnsavedAnswer { Save, Discard, Cancel };
 class QuestionSink {
  public:
   virtual ~QuestionSink() = default;
-  // `text` with the buttons 保存 / 不保存 / 取消 (Escape: 取消), modally over `parent`.
+  // `text` with the buttons 保存(S) / 不保存(N) / 取消 (Escape: 取消), modally over `parent`.
   virtual UnsavedAnswer AskUnsaved(QWidget* parent, const QString& title, const QString& text) = 0;
-  // `text` with 是 / 否, 否 being the default (Enter and Escape); true for 是.
+  // `text` with 是(Y) / 否(N), 否 being the default (Enter and Escape); true for 是.
   virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 

@@ -1,6 +1,10 @@
 #include "editor/window/RecordEditorWindow.h"
 
 #include <QAction>
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -8,11 +12,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "editor/BoxCheck.h"
 #include "editor/MemoText.h"
@@ -26,6 +36,7 @@
 #include "editor/window/RecordListView.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::gui {
@@ -63,6 +74,22 @@ QPushButton* MakeButton(QWidget* panel, const char* name, const QString& caption
   return button;
 }
 
+// What the status line says when the find bar finds nothing.
+const QString kNoMatch = QStringLiteral("没有匹配");
+
+// The background of a box that holds the text the find bar looks for.
+const QColor kMatchTint(0xC8, 0xE6, 0xFF);
+
+// Where the window's size is kept: the user's settings of the program.
+QSettings WindowSettings() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tbledit"),
+                   QStringLiteral("tbledit"));
+}
+
+QString SizeKey(const TableSchema& schema) {
+  return QStringLiteral("EditorSize/") + QString::fromStdString(schema.formName);
+}
+
 }  // namespace
 
 RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, MessageSink* messages,
@@ -80,10 +107,14 @@ RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, Mes
   SetUpFindBar();
   SetUpKeysAndToolTips();
   SetUpReadOnly();
+  BuildStatusLine();
+  RestoreSize();
   UpdateCaption();
   ShowBoxes();
   MirrorSelection();
   ConnectEditing();
+  UpdateStatus();
+  WatchFile();
 }
 
 RecordEditorWindow::~RecordEditorWindow() {
@@ -97,7 +128,11 @@ void RecordEditorWindow::BuildControls() {
   const TableSchema& schema = session_->schema();
   setObjectName(QString::fromStdString(schema.formName));
   setWindowTitle(QString::fromStdString(schema.fileName));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A window that can be made larger (the list and the help box take the
+  // room) or maximised; it closes by its close button like by 关  闭.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
   setFont(SongFont(12));
 
   QLineEdit probe;
@@ -105,7 +140,9 @@ void RecordEditorWindow::BuildControls() {
   const EditorLayout layout =
       LayOutEditor(schema, QFontMetrics(font()), probe.sizeHint().height(),
                    style()->pixelMetric(QStyle::PM_ScrollBarExtent), ScreenArea());
-  setFixedSize(layout.client);
+  layout_ = layout;
+  setMinimumSize(layout.client);
+  resize(layout.client);
 
   // The record list.
   model_ = new RecordListModel(*session_, this);
@@ -137,6 +174,7 @@ void RecordEditorWindow::BuildControls() {
   help->setLineWrapMode(QPlainTextEdit::NoWrap);  // the memo is as wide as its longest line
   help->setFocusPolicy(Qt::ClickFocus);
   help->setPlainText(HelpText(schema));
+  help_ = help;
 
   // The labelled boxes, scrolled when the window is too small for them.
   auto* fields = new QWidget;
@@ -149,6 +187,7 @@ void RecordEditorWindow::BuildControls() {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(fields);
+    fieldsScroll_ = area;
   } else {
     fields->setParent(this);
     fields->move(layout.boxesArea.topLeft());
@@ -184,6 +223,7 @@ void RecordEditorWindow::BuildControls() {
   panel->setObjectName(QStringLiteral("spSkinPanel1"));
   panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   panel->setGeometry(layout.panel);
+  panel_ = panel;
   connect(MakeButton(panel, "spSkinXFormButton1", QStringLiteral("增加记录"), layout.buttons[0]),
           &QPushButton::clicked, this, &RecordEditorWindow::AddClicked);
   connect(MakeButton(panel, "spSkinXFormButton2", QStringLiteral("删除记录"), layout.buttons[1]),
@@ -193,6 +233,67 @@ void RecordEditorWindow::BuildControls() {
   connect(MakeButton(panel, "spSkinXFormButton4", QStringLiteral("关  闭"), layout.buttons[3]),
           &QPushButton::clicked, this, &QDialog::reject);
 
+  list_->setFocus();
+}
+
+void RecordEditorWindow::BuildStatusLine() {
+  status_ = new QStatusBar(this);
+  status_->setObjectName(QStringLiteral("StatusBar"));
+  status_->setSizeGripEnabled(true);
+  // What the last action came to, then where the file is and where in it.
+  said_ = new QLabel(status_);
+  said_->setObjectName(QStringLiteral("StatusOutcome"));
+  pathLabel_ = new QLabel(status_);
+  pathLabel_->setObjectName(QStringLiteral("StatusPath"));
+  pathLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  position_ = new QLabel(status_);
+  position_->setObjectName(QStringLiteral("StatusPosition"));
+  status_->addPermanentWidget(said_, 1);
+  status_->addPermanentWidget(pathLabel_);
+  status_->addPermanentWidget(position_);
+  const QString path =
+      session_->path().empty()
+          ? QString()
+          : QDir::toNativeSeparators(
+                QFileInfo(QString::fromStdString(session_->path())).absoluteFilePath());
+  pathLabel_->setText(path);
+  pathLabel_->setToolTip(path);
+  // The status line is at the foot, under what was laid out.
+  const int statusHeight = status_->sizeHint().height();
+  setMinimumSize(layout_.client.width(), layout_.client.height() + statusHeight);
+  resize(minimumSize());
+  Relayout();
+}
+
+void RecordEditorWindow::Relayout() {
+  if (status_ == nullptr) return;
+  const int statusHeight = status_->sizeHint().height();
+  const int barHeight =
+      findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
+  const int dx = std::max(0, width() - layout_.client.width());
+  const int dy = std::max(0, height() - statusHeight - barHeight - layout_.client.height());
+  list_->setGeometry(layout_.list.adjusted(0, 0, 0, dy));
+  help_->setGeometry(layout_.helpMemo.adjusted(0, 0, dx, dy));
+  // A panel under the help box, or under scrolled boxes, stays at the foot.
+  const bool panelAtFoot =
+      layout_.panel.left() >= layout_.helpMemo.left() || fieldsScroll_ != nullptr;
+  panel_->setGeometry(panelAtFoot ? layout_.panel.translated(0, dy) : layout_.panel);
+  if (fieldsScroll_ != nullptr) fieldsScroll_->setGeometry(layout_.boxesArea.adjusted(0, 0, 0, dy));
+  if (barHeight > 0) {
+    findBar_->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
+  }
+  status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
+}
+
+void RecordEditorWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Relayout();
+}
+
+void RecordEditorWindow::RestoreSize() {
+  const TableSchema& schema = session_->schema();
+  const QSize remembered = WindowSettings().value(SizeKey(schema)).toSize();
+  if (remembered.isValid()) resize(remembered.expandedTo(minimumSize()));
   if (schema.window.centred) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       move(screen->availableGeometry().center() - rect().center());
@@ -200,7 +301,37 @@ void RecordEditorWindow::BuildControls() {
   } else {
     move(schema.window.left, schema.window.top);
   }
-  list_->setFocus();
+  Relayout();
+}
+
+void RecordEditorWindow::RememberSize() {
+  const int barHeight =
+      findBar_ != nullptr && findBar_->isOpen() ? findBar_->sizeHint().height() : 0;
+  QSize size = isMaximized() ? normalGeometry().size() : this->size();
+  if (!size.isValid()) return;
+  size.rheight() -= barHeight;
+  QSettings settings = WindowSettings();
+  const QString key = SizeKey(session_->schema());
+  // Only a size the user chose is kept; the laid-out one needs no memory.
+  if (size == minimumSize() - QSize(0, barHeight)) {
+    settings.remove(key);
+  } else {
+    settings.setValue(key, size);
+  }
+}
+
+void RecordEditorWindow::UpdateStatus() {
+  if (position_ == nullptr) return;
+  const int64_t count = session_->rowCount();
+  if (std::optional<int64_t> row = session_->selectedRow()) {
+    position_->setText(QStringLiteral("第 %1 / %2 条").arg(*row + 1).arg(count));
+  } else {
+    position_->setText(QStringLiteral("共 %1 条").arg(count));
+  }
+}
+
+void RecordEditorWindow::Say(const QString& said) {
+  if (said_ != nullptr) said_->setText(said);
 }
 
 void RecordEditorWindow::done(int result) {
@@ -208,6 +339,8 @@ void RecordEditorWindow::done(int result) {
   // is not left without asking.
   if (session_ != nullptr && !MayLeaveRecord()) return;
   if (session_ != nullptr) {
+    RememberSize();
+    if (poll_ != nullptr) poll_->stop();
     Status closed = session_->Close();
     if (!closed.ok()) Warn(QStringLiteral("关闭文件时出错"), closed);
   }
@@ -226,6 +359,7 @@ void RecordEditorWindow::SelectionChanged() {
     session_->ClearSelection();
     MirrorSelection();
     UpdateCaption();
+    UpdateStatus();
     return;
   }
   const int64_t row = model_->RecordOfRow(selected.first().row());  // the find bar may filter
@@ -244,10 +378,12 @@ void RecordEditorWindow::SelectionChanged() {
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
 }
 
 void RecordEditorWindow::AddClicked() {
   PushBoxes();
+  if (!MayStoreDefaults(QStringLiteral("增加"))) return;
   // A record whose ID another has is added only if the user wants it so.
   std::optional<UsedId> used;
   if (Status looked = session_->FindUsedId(&used); !looked.ok()) {
@@ -263,23 +399,51 @@ void RecordEditorWindow::AddClicked() {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Add();
   }
+  // The new record is selected and shown as the file holds it.
   MirrorSelection();
+  ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
   ShowOutcome(outcome);
+}
+
+bool RecordEditorWindow::MayStoreDefaults(const QString& action) {
+  const std::vector<std::string> lines = DefaultedBoxes(session_->schema(), session_->boxes());
+  if (lines.empty()) return true;
+  QStringList text;
+  for (const std::string& line : lines) text << QString::fromStdString(line);
+  text << QStringLiteral("仍要%1吗？").arg(action);
+  return questions_->AskYesNo(this, AppTitle(), text.join(QLatin1Char('\n')));
+}
+
+void RecordEditorWindow::SaveKey() {
+  if (!session_->selectedRow()) {
+    const QString why = QStringLiteral("没有选中的记录，无法保存");
+    Say(why);
+    messages_->Show(
+        this, MessageKind::Information, AppTitle(), why,
+        QStringLiteral("请先在列表中选中要修改的记录；要把这些内容作为新记录，请按“增加记录”。"));
+    return;
+  }
+  SaveRecord();
 }
 
 void RecordEditorWindow::SaveClicked() { SaveRecord(); }
 
 bool RecordEditorWindow::SaveRecord() {
   PushBoxes();
+  if (session_->selectedRow() && !MayStoreDefaults(QStringLiteral("保存"))) return false;
   std::optional<Outcome> outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Save();
   }
   if (!outcome) return false;  // no selected row: nothing to save
+  // The boxes show the record read back: what was stored, not what was typed.
   MirrorSelection();
+  ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
   ShowOutcome(*outcome);
   return outcome->ok;
 }
@@ -292,8 +456,11 @@ void RecordEditorWindow::DeleteClicked() {
     outcome = session_->Delete();
   }
   if (!outcome) return;  // no selected row: nothing to delete
+  // The next record (or the one before, at the end) is selected and shown.
   MirrorSelection();
+  ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
   ShowOutcome(*outcome);
 }
 
@@ -317,6 +484,7 @@ void RecordEditorWindow::ShowBoxes() {
       edit->setCursorPosition(0);
     }
   }
+  TintMatches();
 }
 
 void RecordEditorWindow::MirrorSelection() {
@@ -338,11 +506,15 @@ void RecordEditorWindow::MirrorSelection() {
 }
 
 void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
-  messages_->Show(this, MessageKind::Information, AppTitle(),
-                  QString::fromStdString(outcome.sentence), QString::fromStdString(outcome.reason));
+  const QString sentence = QString::fromStdString(outcome.sentence);
+  const QString reason = QString::fromStdString(outcome.reason);
+  Say(reason.isEmpty() ? sentence : sentence + QStringLiteral("：") + reason);
+  messages_->Show(this, outcome.ok ? MessageKind::Information : MessageKind::Warning, AppTitle(),
+                  sentence, reason);
 }
 
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {
+  Say(text);
   messages_->Show(this, MessageKind::Warning, AppTitle(), text,
                   QString::fromStdString(Describe(status)));
 }
@@ -350,6 +522,37 @@ void RecordEditorWindow::Warn(const QString& text, const Status& status) {
 void RecordEditorWindow::SetUpFindBar() {
   findBar_ = new FindBar(*session_, model_, list_, this);
   connect(findBar_, &FindBar::FilterCleared, this, &RecordEditorWindow::MirrorSelection);
+  // The window grows by the bar while it is open; no other control moves.
+  // A window that has no room below (maximised, or at the screen's foot)
+  // keeps its size and its list gives the bar the room instead.
+  connect(findBar_, &FindBar::HeightChanged, this, [this](int delta) {
+    const int target = height() + delta;  // a larger least height alone may grow it already
+    if (delta > 0) {
+      const QScreen* screen = this->screen();
+      grewForBar_ = !isMaximized() && !isFullScreen() &&
+                    (screen == nullptr ||
+                     frameGeometry().bottom() + delta <= screen->availableGeometry().bottom());
+    }
+    setMinimumHeight(minimumHeight() + delta);
+    if (grewForBar_) resize(width(), target);
+    Relayout();
+  });
+  connect(findBar_, &FindBar::QueryChanged, this, [this] {
+    // "没有匹配" was said of the text before.
+    if (said_ != nullptr && said_->text() == kNoMatch) Say(QString());
+    TintMatches();
+  });
+  // Nothing matches: no record is shown.
+  connect(findBar_, &FindBar::NoMatches, this, [this] {
+    if (session_->recordModified()) return;
+    session_->ClearSelection();
+    session_->ClearBoxes();
+    ShowBoxes();
+    MirrorSelection();
+    UpdateCaption();
+    UpdateStatus();
+    Say(kNoMatch);
+  });
 }
 
 void RecordEditorWindow::SetUpKeysAndToolTips() {
@@ -358,7 +561,7 @@ void RecordEditorWindow::SetUpKeysAndToolTips() {
   save->setObjectName(QStringLiteral("SaveAction"));
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   addAction(save);
-  connect(save, &QAction::triggered, this, &RecordEditorWindow::SaveClicked);
+  connect(save, &QAction::triggered, this, &RecordEditorWindow::SaveKey);
   // Also in the list's context menu, beside the comparison.
   auto* copy = new QAction(QStringLiteral("复制记录"), list_);
   copy->setObjectName(QStringLiteral("CopyAction"));
@@ -366,12 +569,34 @@ void RecordEditorWindow::SetUpKeysAndToolTips() {
   copy->setShortcutContext(Qt::WidgetShortcut);
   list_->addAction(copy);
   connect(copy, &QAction::triggered, this, &RecordEditorWindow::CopySelectedRecord);
-  if (auto* button = findChild<QPushButton*>(QStringLiteral("spSkinXFormButton3"))) {
-    button->setToolTip(QStringLiteral("保存选中的记录（Ctrl+S）"));
+  // Every button has a key besides its caption (which the table gives).
+  const struct {
+    const char* name;
+    Qt::Key key;
+    const char* tip;
+  } keys[] = {
+      {"spSkinXFormButton1", Qt::Key_A, "把各框的内容增加为新记录（Alt+A）"},
+      {"spSkinXFormButton2", Qt::Key_D, "删除选中的记录（Alt+D，列表中 Delete）"},
+      {"spSkinXFormButton3", Qt::Key_S, "保存选中的记录（Ctrl+S 或 Alt+S）"},
+      {"spSkinXFormButton4", Qt::Key_C, "关闭窗口（Esc 或 Alt+C）"},
+  };
+  for (const auto& k : keys) {
+    if (auto* button = findChild<QPushButton*>(QString::fromLatin1(k.name))) {
+      button->setShortcut(QKeySequence(Qt::ALT | k.key));
+      button->setToolTip(QString::fromUtf8(k.tip));
+    }
   }
-  if (auto* button = findChild<QPushButton*>(QStringLiteral("spSkinXFormButton4"))) {
-    button->setToolTip(QStringLiteral("关闭窗口（Esc）"));
-  }
+  // A read-only window reads its file again on F5 (and by itself when it changes).
+  if (!session_->readOnly()) return;
+  auto* reread = new QAction(QStringLiteral("重新读取文件"), list_);
+  reread->setObjectName(QStringLiteral("RereadAction"));
+  reread->setShortcut(QKeySequence(Qt::Key_F5));
+  reread->setShortcutContext(Qt::WindowShortcut);
+  list_->addAction(reread);
+  connect(reread, &QAction::triggered, this, [this] {
+    if (!MayLeaveRecord()) return;
+    ReadFileAgain();
+  });
 }
 
 void RecordEditorWindow::SetUpReadOnly() {
@@ -417,13 +642,43 @@ void RecordEditorWindow::BoxEdited(size_t field) {
   } else if (auto* edit = qobject_cast<QLineEdit*>(box)) {
     session_->SetBox(field, edit->text().toStdString());
   }
-  const FieldSpec& fieldSpec = session_->schema().fields[field];
-  ShowBoxCheck(box, fieldSpec, CheckBoxText(fieldSpec, session_->boxes()[field]));
+  TintBox(field);
   UpdateCaption();
 }
 
+void RecordEditorWindow::TintBox(size_t field) {
+  QWidget* box = boxes_[field];
+  const FieldSpec& fieldSpec = session_->schema().fields[field];
+  BoxCheck check = CheckBoxText(fieldSpec, session_->boxes()[field]);
+  // With no record shown, an empty box is no default to be warned of.
+  if (!session_->selectedRow() && session_->boxes()[field].empty()) check = BoxCheck{};
+  ShowBoxCheck(box, fieldSpec, check);
+  std::optional<QColor> base;
+  // A box that cannot be typed into looks so: the window's own grey.
+  if (session_->readOnly()) base = palette().color(QPalette::Window);
+  // Searching every field, the box that holds the text looked for shows it.
+  const RecordMatcher* matcher = findBar_ != nullptr ? findBar_->allFieldsMatcher() : nullptr;
+  if (matcher != nullptr && session_->selectedRow() &&
+      matcher->BoxMatches(session_->boxes()[field])) {
+    base = kMatchTint;
+  }
+  if (base && check.verdict == BoxCheck::Verdict::Fine) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, *base);
+    box->setPalette(palette);
+  }
+}
+
+void RecordEditorWindow::TintMatches() {
+  for (size_t i = 0; i < boxes_.size(); ++i) TintBox(i);
+}
+
 void RecordEditorWindow::UpdateCaption() {
-  QString caption = QString::fromStdString(session_->schema().fileName);
+  // The file's own name: a renamed copy or one of several folders' copies
+  // says which it is.
+  const std::string& path = session_->path();
+  QString caption =
+      QString::fromStdString(path.empty() ? session_->schema().fileName : FileNameOf(path));
   if (session_->recordModified()) caption += QLatin1Char('*');
   if (session_->readOnly()) caption += QStringLiteral(" [只读]");
   setWindowTitle(caption);
@@ -470,8 +725,13 @@ void RecordEditorWindow::UndoOrRedo(bool undo) {
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
   // A success shows itself in the list; a failure is reported like any failed write.
-  if (!outcome->ok) ShowOutcome(*outcome);
+  if (!outcome->ok) {
+    ShowOutcome(*outcome);
+  } else {
+    Say(QString::fromStdString(outcome->sentence));
+  }
 }
 
 void RecordEditorWindow::DuplicateRecord() {
@@ -485,12 +745,70 @@ void RecordEditorWindow::DuplicateRecord() {
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
+  UpdateStatus();
   if (!outcome->ok) {
     ShowOutcome(*outcome);
     return;
   }
+  Say(QString::fromStdString(outcome->sentence));
   // The copy usually wants a new name next.
   if (boxes_.size() > 1) boxes_[1]->setFocus();
+}
+
+}  // namespace tbl::gui
+
+namespace tbl::gui {
+
+void RecordEditorWindow::WatchFile() {
+  const QString path = QString::fromStdString(session_->path());
+  if (!session_->readOnly() || path.isEmpty()) return;
+  const QFileInfo info(path);
+  seenSize_ = info.size();
+  seenTime_ = info.lastModified();
+  watcher_ = new QFileSystemWatcher(this);
+  watcher_->addPath(path);
+  // A change often comes as several; the file is read once they settle.
+  auto* settle = new QTimer(this);
+  settle->setSingleShot(true);
+  settle->setInterval(100);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, settle, qOverload<>(&QTimer::start));
+  connect(settle, &QTimer::timeout, this, &RecordEditorWindow::FileMayHaveChanged);
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMilliseconds);
+  connect(poll_, &QTimer::timeout, this, &RecordEditorWindow::FileMayHaveChanged);
+  poll_->start();
+}
+
+void RecordEditorWindow::FileMayHaveChanged() {
+  const QString path = QString::fromStdString(session_->path());
+  const QFileInfo info(path);
+  // A file replaced whole (renamed over) leaves the watcher: watched again.
+  if (watcher_ != nullptr && !watcher_->files().contains(path) && info.exists()) {
+    watcher_->addPath(path);
+  }
+  if (info.size() == seenSize_ && info.lastModified() == seenTime_) return;
+  ReadFileAgain();
+}
+
+void RecordEditorWindow::ReadFileAgain() {
+  const QFileInfo info(QString::fromStdString(session_->path()));
+  seenSize_ = info.size();
+  seenTime_ = info.lastModified();
+  Status read;
+  {
+    QScopedValueRollback<bool> guard(mirroring_, true);
+    read = session_->Reread();
+  }
+  MirrorSelection();
+  ShowBoxes();
+  UpdateCaption();
+  UpdateStatus();
+  if (!read.ok()) {
+    Say(QStringLiteral("无法重新读取文件：") + QString::fromStdString(Describe(read)));
+    return;
+  }
+  Say(QStringLiteral("已重新读取文件（%1）")
+          .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 }  // namespace tbl::gui

@@ -6,16 +6,22 @@
 // mirrors the session's rows and selection.
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <memory>
 #include <vector>
 
 #include "editor/EditSession.h"
+#include "editor/window/EditorLayout.h"
 #include "editor/window/MessageSink.h"
 #include "editor/window/Questions.h"
 
+class QFileSystemWatcher;
 class QItemSelection;
+class QLabel;
 class QPushButton;
+class QStatusBar;
+class QTimer;
 class QWidget;
 
 namespace tbl::gui {
@@ -43,6 +49,13 @@ class RecordEditorWindow : public QDialog {
   // Closing the window by any way releases the file first.
   void done(int result) override;
 
+  // How often a read-only window looks at its file besides the watcher's
+  // word, in case the system does not give one (network shares).
+  static constexpr int kPollMilliseconds = 2000;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  signals:
   // The list's context menu entry "与其他文件比较…" was chosen: the open
   // file is to be compared with another version of it.
@@ -62,6 +75,29 @@ class RecordEditorWindow : public QDialog {
   void MirrorSelection();
   void ShowOutcome(const Outcome& outcome);
   void Warn(const QString& text, const Status& status);
+  // Before add or save: boxes whose text would be stored as its default are
+  // named in one question; false when the user says no.
+  bool MayStoreDefaults(const QString& action);
+
+  // The status line: the file's path, the record count, the selected
+  // position, and what the last action came to (`said`).
+  void BuildStatusLine();
+  void UpdateStatus();
+  void Say(const QString& said);
+  // The list and the help box take what the window has beyond its laid-out
+  // size; the find bar and the status line stay at its foot.
+  void Relayout();
+  // The window's size, kept per table across runs.
+  void RestoreSize();
+  void RememberSize();
+
+  // A read-only window follows its file as another program changes it; F5
+  // reads it again in any window.
+  void WatchFile();
+  void FileMayHaveChanged();
+  void ReadFileAgain();
+  // Ctrl+S: saves, or says why it cannot.
+  void SaveKey();
 
   // Beside the editing: the find bar, the keyboard (Ctrl+S, Ctrl+C on the
   // list) and the tooltips, a read-only window's disabled writes, and the
@@ -76,6 +112,10 @@ class RecordEditorWindow : public QDialog {
   // before a modified record is left, undo and redo, duplicate.
   void ConnectEditing();
   void BoxEdited(size_t field);
+  // A box's background: its check's tint, else read-only grey or, while the
+  // find bar searches every field, the tint of a box holding the text.
+  void TintBox(size_t field);
+  void TintMatches();
   // Before the selected record's boxes are left: asks whether to save them
   // if they were changed. False to stay (cancelled, or the save failed);
   // *saved tells whether a save ran.
@@ -92,7 +132,20 @@ class RecordEditorWindow : public QDialog {
   RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   FindBar* findBar_ = nullptr;
-  bool mirroring_ = false;  // the list's selection is being set from the session
+  EditorLayout layout_;  // the laid-out size and places of the controls
+  QWidget* help_ = nullptr;
+  QWidget* panel_ = nullptr;
+  QWidget* fieldsScroll_ = nullptr;  // the boxes' scrolled area, if they have one
+  QStatusBar* status_ = nullptr;
+  QLabel* said_ = nullptr;
+  QLabel* position_ = nullptr;
+  QLabel* pathLabel_ = nullptr;
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* poll_ = nullptr;
+  qint64 seenSize_ = -1;  // the file as last read: its size and time
+  QDateTime seenTime_;
+  bool grewForBar_ = false;  // the window grew by the open find bar's height
+  bool mirroring_ = false;   // the list's selection is being set from the session
 };
 
 }  // namespace tbl::gui

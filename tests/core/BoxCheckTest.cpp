@@ -38,7 +38,13 @@ TEST(BoxCheck, SaysWhatAddAndSaveWillStore) {
       {"own parse default", Field(FieldKind::Int32, 4, -1), "", V::Defaulted,
        "不是有效的数字，将保存为 -1"},
       {"out of range", Field(FieldKind::Int32, 4), "2147483648", V::Defaulted,
-       "不是有效的数字，将保存为 0"},
+       "超出 int32 的范围 -2147483648～2147483647，将保存为 0"},
+      {"above uint8", Field(FieldKind::UInt8, 1), "300", V::Defaulted,
+       "超出 uint8 的范围 0～255，将保存为 0"},
+      {"below int8", Field(FieldKind::Int8, 1), " -200", V::Defaulted,
+       "超出 int8 的范围 -128～127，将保存为 0"},
+      {"negative unsigned", Field(FieldKind::UInt64, 8), "-1", V::Defaulted,
+       "超出 uint64 的范围 0～18446744073709551615，将保存为 0"},
       {"float", Field(FieldKind::Float32, 4), "1.5x", V::Defaulted, "不是有效的数字，将保存为 0"},
       {"bytes", Field(FieldKind::Bytes, 2), "0G00", V::Defaulted,
        "不是有效的十六进制字节，将保存为 0000"},
@@ -64,6 +70,21 @@ TEST(BoxCheck, SaysWhatAddAndSaveWillStore) {
     EXPECT_EQ(!stored.ok(), c.verdict == V::Refused);
     EXPECT_EQ(defaulted, c.verdict == V::Defaulted);
   }
+}
+
+TEST(BoxCheck, NamesEveryBoxStoredAsItsDefault) {
+  TableSchema schema;
+  FieldSpec level = Field(FieldKind::UInt8, 1);
+  level.label = "等级";
+  FieldSpec name = Field(FieldKind::Text, 8);
+  name.label = "名称";
+  FieldSpec hp = Field(FieldKind::Int32, 4, -1);
+  hp.label = "生命";
+  schema.fields = {level, name, hp};
+  EXPECT_EQ(DefaultedBoxes(schema, {"8级", "abc", "x"}),
+            (std::vector<std::string>{"等级：“8级”不是有效的数字，将保存为 0",
+                                      "生命：“x”不是有效的数字，将保存为 -1"}));
+  EXPECT_TRUE(DefaultedBoxes(schema, {"8", "abc", "-5"}).empty());
 }
 
 }  // namespace

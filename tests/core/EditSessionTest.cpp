@@ -2,6 +2,7 @@
 // and delete as the editor performs them, checked against the file's bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -101,7 +102,7 @@ TEST_F(EditSessionTest, OpenFailsNamingTheFile) {
   EXPECT_EQ(session, nullptr);
 }
 
-TEST_F(EditSessionTest, AddAppendsTheBoxesWithoutTouchingTheSelection) {
+TEST_F(EditSessionTest, AddAppendsTheBoxesAndShowsTheNewRecordAsStored) {
   auto session = OpenSession();
   ASSERT_TRUE(session->Select(1).ok());
   session->ClearBoxes();
@@ -121,8 +122,10 @@ TEST_F(EditSessionTest, AddAppendsTheBoxesWithoutTouchingTheSelection) {
   ASSERT_EQ(session->rowCount(), 4);
   EXPECT_EQ(session->rows().Text(3, 0), "16");
   EXPECT_EQ(session->rows().Text(3, 1), "弓");
-  EXPECT_EQ(session->selectedRow(), 1);
-  EXPECT_EQ(session->boxes()[0], "$10");
+  // The new record is selected and shown as the file holds it.
+  EXPECT_EQ(session->selectedRow(), 3);
+  EXPECT_EQ(session->boxes(), (std::vector<std::string>{"16", "弓", "-1", "x\r\ny", "0"}));
+  EXPECT_FALSE(session->modified());
 }
 
 TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
@@ -133,17 +136,18 @@ TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
   ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
   EXPECT_EQ(outcome->sentence, "保存成功");
 
-  // The fixed field gets its constant back; the row shows what was stored
-  // while the box keeps what was typed.
+  // The fixed field gets its constant back; the row and the boxes show
+  // what was stored, read back from the file.
   std::vector<Bytes> expected = records_;
   expected[0] = Record(7, "\xBD\xA3", 5, -1, "ab\r\ncd", 100);
   EXPECT_EQ(FileBytes(), TableFileBytes(99, expected));
   EXPECT_EQ(session->rows().Text(0, 0), "7");
-  EXPECT_EQ(session->boxes()[0], "007");
+  EXPECT_EQ(session->boxes()[0], "7");
   EXPECT_EQ(session->selectedRow(), 0);
+  EXPECT_FALSE(session->modified());
 }
 
-TEST_F(EditSessionTest, DeleteRemovesTheRowAndLeavesNoneSelected) {
+TEST_F(EditSessionTest, DeleteRemovesTheRowAndShowsTheNextOne) {
   auto session = OpenSession();
   ASSERT_TRUE(session->Select(0).ok());
   auto outcome = session->Delete();
@@ -153,8 +157,55 @@ TEST_F(EditSessionTest, DeleteRemovesTheRowAndLeavesNoneSelected) {
   ASSERT_EQ(session->rowCount(), 2);
   EXPECT_EQ(session->rows().Text(0, 1), "盾");
   EXPECT_EQ(session->rows().Text(1, 1), "x");
+  EXPECT_EQ(session->selectedRow(), 0);
+  EXPECT_EQ(session->boxes()[1], "盾");
+  // At the end the one before takes the selection; the last leaves none.
+  ASSERT_TRUE(session->Select(1).ok());
+  ASSERT_TRUE(session->Delete()->ok);
+  EXPECT_EQ(session->selectedRow(), 0);
+  EXPECT_EQ(session->boxes()[1], "盾");
+  ASSERT_TRUE(session->Delete()->ok);
   EXPECT_FALSE(session->selectedRow());
-  EXPECT_EQ(session->boxes()[1], "剑");
+  EXPECT_EQ(session->rowCount(), 0);
+}
+
+// Another program changed the file: the list is read again and the
+// selected record is found by its ID, wherever it went.
+TEST_F(EditSessionTest, RereadFollowsTheFileAndKeepsTheRecordById) {
+  auto session = OpenSession(Access::ReadOnly);
+  ASSERT_TRUE(session->Select(1).ok());  // ID 2, "盾"
+  const Bytes added = Record(4, "y", 0, 0, "", 0);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> file;
+    std::optional<int64_t> selected;
+    std::string shownName;
+    bool replaced = false;  // a new file renamed over the old, as a large delete does
+  } cases[] = {
+      {"record changed in place", {records_[0], Record(2, "z", 1, 1, "", 0), records_[2]}, 1, "z"},
+      {"one before deleted, one added", {Record(2, "z", 1, 1, "", 0), records_[2], added}, 0, "z"},
+      {"file replaced whole", {records_[0], Record(2, "w", 1, 1, "", 0)}, 1, "w", true},
+      {"the record deleted", {records_[2], added}, std::nullopt, "w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = TableFileBytes(static_cast<int32_t>(c.file.size()), c.file);
+    if (c.replaced) {
+#ifdef _WIN32
+      continue;  // a file open for reading cannot be renamed over there
+#endif
+      const std::string beside = dir_.File("Mini.tbl.new");
+      test::WriteFileBytes(beside, bytes);
+      ASSERT_EQ(std::rename(beside.c_str(), path_.c_str()), 0);
+    } else {
+      test::WriteFileBytes(path_, bytes);
+    }
+    ASSERT_TRUE(session->Reread().ok());
+    EXPECT_EQ(session->rowCount(), static_cast<int64_t>(c.file.size()));
+    EXPECT_EQ(session->selectedRow(), c.selected);
+    EXPECT_EQ(session->boxes()[1], c.shownName);
+    EXPECT_FALSE(session->modified());
+  }
 }
 
 TEST_F(EditSessionTest, SaveAndDeleteNeedASelectedRowAddDoesNot) {
@@ -205,6 +256,7 @@ TEST_F(EditSessionTest, RowEventsBracketEveryChange) {
   std::vector<std::pair<RowEvent, int64_t>> events;
   session->SetRowObserver([&](RowEvent e, int64_t row) { events.emplace_back(e, row); });
   ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Select(0).ok());  // add selected the new row
   ASSERT_TRUE(session->Save()->ok);
   ASSERT_TRUE(session->Delete()->ok);
   using E = RowEvent;
@@ -335,7 +387,7 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
          s.SetBox(0, "40");
          return s.Add().ok;
        },
-       1, 3},
+       std::nullopt, 3},
       {"save", 1,
        [](EditSession& s) {
          s.SetBox(1, "弓");

@@ -15,6 +15,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 
@@ -41,6 +42,7 @@ bool InsideItsParents(const QWidget* control, const QWidget* window) {
 
 class AllEditorsTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void opensSampleWithEveryControl_data();
@@ -76,7 +78,12 @@ void AllEditorsTest::opensSampleWithEveryControl() {
 
   QCOMPARE(window.objectName(), QString::fromStdString(schema.formName));
   QCOMPARE(window.windowTitle(), QString::fromStdString(schema.fileName));
-  QCOMPARE(window.size(), QSize(schema.window.clientWidth, schema.window.clientHeight));
+  // The table's client area, with the status line under it.
+  auto* status = window.findChild<QWidget*>("StatusBar");
+  QVERIFY(status != nullptr);
+  QCOMPARE(window.size(),
+           QSize(schema.window.clientWidth, schema.window.clientHeight + status->height()));
+  QCOMPARE(status->y(), schema.window.clientHeight);
   if (!schema.window.centred) {
     QCOMPARE(window.pos(), QPoint(schema.window.left, schema.window.top));
   }

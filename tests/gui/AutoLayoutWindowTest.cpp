@@ -20,6 +20,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "exchange/LayoutFile.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "tablefile/Reasons.h"
 
 using namespace tbl;
@@ -54,6 +55,7 @@ QRect InWindow(const QWidget* control, const QWidget* window) {
 
 class AutoLayoutWindowTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void laysOutEveryFieldOnTheScreen_data();

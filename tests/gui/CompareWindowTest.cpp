@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,13 +98,17 @@ void CompareWindowTest::listsEachDifferenceMarkedAndTinted() {
   QTreeView* list = Find<QTreeView>(window.get(), "DiffList");
   QVERIFY(list);
   QCOMPARE(list->model()->rowCount(), 3);
-  const QStringList expected[] = {{"~", "1", "甲"}, {"+", "4", "丁"}, {"−", "2", "乙"}};
+  // A changed record by its new name, the old one in the tooltip.
+  const QStringList expected[] = {{"~", "1", "甲乙"}, {"+", "4", "丁"}, {"−", "2", "乙"}};
   QSet<QRgb> tints;
   for (int row = 0; row < 3; ++row) {
     for (int c = 0; c < 3; ++c) QCOMPARE(Cell(list, row, c), expected[row][c]);
     tints << list->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>().rgb();
   }
   QCOMPARE(tints.size(), 3);  // each kind its own tint
+  QCOMPARE(list->model()->index(0, 2).data(Qt::ToolTipRole).toString(),
+           QStringLiteral("原名称：甲"));
+  QVERIFY(list->model()->index(1, 2).data(Qt::ToolTipRole).isNull());
   QCOMPARE(Find<QLabel>(window.get(), "Summary")->text(),
            QStringLiteral("新增 1 条，删除 1 条，修改 1 条"));
 }
@@ -151,7 +156,14 @@ void CompareWindowTest::addedRecordHasNoOldValues() {
 void CompareWindowTest::sameFilesShowNoDifference() {
   CompareWindow window(FixtureSchema(), Qs(old_), Qs(old_));
   QCOMPARE(Find<QTreeView>(&window, "DiffList")->model()->rowCount(), 0);
-  QCOMPARE(Find<QLabel>(&window, "Summary")->text(), QStringLiteral("没有差别"));
+  QCOMPARE(Find<QLabel>(&window, "Summary")->text(), QStringLiteral("两个文件的记录相同"));
+  // Said in the middle of the pane, in place of two empty lists.
+  auto* panes = Find<QStackedWidget>(&window, "ComparePanes");
+  QVERIFY(panes);
+  auto* same = Find<QLabel>(&window, "SameLabel");
+  QCOMPARE(panes->currentWidget(), same);
+  QCOMPARE(same->text(), QStringLiteral("两个文件的记录相同"));
+  QVERIFY(same->alignment() & Qt::AlignHCenter);
 }
 
 void CompareWindowTest::aFailedComparisonSaysWhy() {

@@ -8,14 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "app/FileChooser.h"
+#include "app/UnitMain.h"
 #include "editor/window/MessageSink.h"
 
 using namespace tbl::gui;
@@ -47,6 +51,8 @@ class DialogsTest : public QObject {
   void questionAnswersYesOrNo_data();
   void questionAnswersYesOrNo();
   void fileDialogRemembersEachTablesFolder();
+  void fileDialogStartsInTheDocumentsFirst();
+  void qtTextsAreChinese();
 
  private:
   QTemporaryDir settings_;
@@ -81,6 +87,12 @@ void DialogsTest::messageBoxShowsPlainTextWithItsIcon() {
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QCOMPARE(box->text(), QStringLiteral("保存失败\n无法写入“<b>a</b>.tbl”：磁盘已满"));
     QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    // Wide enough for its whole caption, however short the text.
+    QFont caption = box->font();
+    caption.setBold(true);
+    QVERIFY(box->sizeHint().width() >
+            QFontMetrics(caption).horizontalAdvance(box->windowTitle()) + 100);
   });
   sink.Show(nullptr, kind, AppTitle(), QStringLiteral("保存失败"),
             QStringLiteral("无法写入“<b>a</b>.tbl”：磁盘已满"));
@@ -135,6 +147,9 @@ void DialogsTest::questionAnswersYesOrNo() {
     QCOMPARE(box->icon(), QMessageBox::Question);
     QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box->text(), QStringLiteral("以只读方式打开吗？\n原因"));
+    // Each answer has its key.
+    QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+    QCOMPARE(box->button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
   });
   QCOMPARE(sink.AskYesNo(nullptr, AppTitle(), QStringLiteral("以只读方式打开吗？"),
                          QStringLiteral("原因")),
@@ -186,6 +201,36 @@ void DialogsTest::fileDialogRemembersEachTablesFolder() {
   // A renamed copy through the second entry; the table then starts there.
   choose(npcFilter, renamed);
   QCOMPARE(choose(npcFilter, QString()).first, QFileInfo(renamed).absolutePath());
+}
+
+void DialogsTest::fileDialogStartsInTheDocumentsFirst() {
+  QTemporaryDir fresh;  // no folder remembered yet
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, fresh.path());
+  const auto restore = qScopeGuard(
+      [&] { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path()); });
+  DialogFileChooser chooser;
+  QString startedIn;
+  WhenOpen<QFileDialog>(this, [&](QFileDialog* dialog) {
+    startedIn = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QCOMPARE(chooser.ChooseFile(nullptr, QStringLiteral("打开 NpcBase.tbl"),
+                              QStringLiteral("TBL格式文件 (NpcBase.tbl)")),
+           std::nullopt);
+  const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  QCOMPARE(startedIn, documents.exists() ? documents.absolutePath() : QDir::homePath());
+}
+
+// Qt's own texts (the file dialog, standard buttons) come in Chinese where
+// Qt's translations are installed.
+void DialogsTest::qtTextsAreChinese() {
+  const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFileInfo::exists(translations + QStringLiteral("/qtbase_zh_CN.qm"))) {
+    QSKIP("Qt's Chinese translations are not installed");
+  }
+  SetUpApplication();
+  QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+  QCOMPARE(QCoreApplication::translate("QFileDialog", "Open"), QStringLiteral("打开"));
 }
 
 QTEST_MAIN(DialogsTest)

@@ -19,6 +19,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
 
@@ -40,6 +41,7 @@ int EditorWindowCount() {
 
 class MainFormTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void init();
@@ -59,6 +61,8 @@ class MainFormTest : public QObject {
   void dragAcceptsOnlyTableFiles_data();
   void dragAcceptsOnlyTableFiles();
   void droppedTableFileOpensItsEditor();
+  void damagedFileIsNamedFromButtonAndDrop_data();
+  void damagedFileIsNamedFromButtonAndDrop();
   void droppedFileOfUnknownNameIsReported();
   void aboutShowsTheProgramText();
   void windowCaptionsGetNoProgramSuffix();
@@ -125,7 +129,11 @@ void MainFormTest::windowSettings() {
   QCOMPARE(form_->objectName(), QStringLiteral("MainForm"));
   QVERIFY(form_->windowTitle().startsWith(QStringLiteral("TBL工具")));
   QCOMPARE(form_->minimumSize(), QSize(650, 413));
-  QCOMPARE(form_->maximumSize(), QSize(650, 413));
+  // Larger or maximised, the buttons stay together in the middle.
+  QVERIFY(form_->maximumSize().width() > 650);
+  form_->resize(850, 613);
+  QCOMPARE(form_->findChild<QPushButton*>("Button1")->mapTo(form_.get(), QPoint(0, 0)),
+           QPoint(110, 114));
   QVERIFY(form_->findChild<QObject*>("OpenDialog1") != nullptr);
   QVERIFY(form_->findChild<QObject*>("Message1") != nullptr);
   QVERIFY(form_->findChild<QPushButton*>("Button28") == nullptr);
@@ -148,7 +156,10 @@ void MainFormTest::buttonFilterNamesOnlyItsFile() {
   QFETCH(QString, filter);
   QVERIFY(ClickButton(form_.get(), button));
   QCOMPARE(chooser_.calls, 1);
-  QCOMPARE(chooser_.lastTitle, QStringLiteral("选择文件"));
+  // The title names the table's file.
+  QCOMPARE(chooser_.lastTitle,
+           QStringLiteral("打开 ") +
+               filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0));
   QCOMPARE(chooser_.lastFilter, filter);
 }
 
@@ -248,6 +259,34 @@ void MainFormTest::fileHeldByAnotherWriterIsOfferedReadOnly() {
   QCOMPARE(tbl::test::ReadFileBytes(path), before);
 }
 
+void MainFormTest::damagedFileIsNamedFromButtonAndDrop_data() {
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("table button") << false;
+  QTest::newRow("dropped file") << true;
+}
+
+void MainFormTest::damagedFileIsNamedFromButtonAndDrop() {
+  QFETCH(bool, dropped);
+  const TableSchema& honor = *FindTable("HonorBase");
+  const std::string path = WriteTable(dir_, "HonorBase.tbl", {RecordFromBoxes(honor, {"1", "10"})});
+  Bytes bytes = tbl::test::ReadFileBytes(path);
+  bytes.push_back(7);  // a partial record
+  tbl::test::WriteFileBytes(path, bytes);
+  chooser_.answer = QString::fromStdString(path);
+  if (dropped) {
+    form_->OpenDroppedFile(QString::fromStdString(path));
+  } else {
+    QVERIFY(ClickButton(form_.get(), "Button13"));
+  }
+  QCOMPARE(messages_.asked.size(), size_t(1));
+  QCOMPARE(messages_.asked[0].text,
+           QStringLiteral("“HonorBase.tbl”已损坏：文件长度 13 字节不是 4 加记录大小 8 的整数倍："
+                          "末尾有 1 字节的残缺记录。"));
+  QCOMPARE(EditorWindowCount(), 0);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(tbl::test::ReadFileBytes(path), bytes);
+}
+
 void MainFormTest::dragAcceptsOnlyTableFiles_data() {
   QTest::addColumn<QString>("fileName");
   QTest::addColumn<bool>("accepted");
@@ -279,7 +318,7 @@ void MainFormTest::droppedTableFileOpensItsEditor() {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   DeliverToForm(&drop);
   QVERIFY(drop.isAccepted());
-  QTRY_COMPARE(caption, QStringLiteral("HonorBase.tbl"));  // the editor runs after the drop
+  QTRY_COMPARE(caption, QStringLiteral("honorbase.TBL"));  // the editor runs after the drop
   QTRY_VERIFY(form_->isVisible());
   QCOMPARE(chooser_.calls, 0);
   QVERIFY(messages_.shown.empty());

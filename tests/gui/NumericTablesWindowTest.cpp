@@ -10,6 +10,7 @@
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
+#include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
 
@@ -19,6 +20,7 @@ using namespace tbl::gui::test;
 
 class NumericTablesWindowTest : public QObject {
   Q_OBJECT
+  ScratchSettings settings_;  // never the user's
 
  private slots:
   void experienceBoxStoresItsValue_data();
@@ -30,16 +32,23 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<qint64>("stored");  // the value at offset 4 afterwards
   QTest::addColumn<QString>("shown");  // box and list column 2 afterwards
+  QTest::addColumn<QString>("asked");  // the question before saving a default; empty: none
 
   QTest::newRow("2^31 in the 64-bit experience")
       << "ExperienceBase"
-      << "2147483648" << qint64(2147483648LL) << "2147483648";
-  QTest::newRow("2^31 in the 32-bit experience") << "HonorBase"
-                                                 << "2147483648" << qint64(0) << "0";
+      << "2147483648" << qint64(2147483648LL) << "2147483648"
+      << "";
+  QTest::newRow("2^31 in the 32-bit experience")
+      << "HonorBase"
+      << "2147483648" << qint64(0) << "0"
+      << "所需经验：“2147483648”超出 int32 的范围 -2147483648～2147483647，将保存为 "
+         "0\n仍要保存吗？";
   QTest::newRow("hex pattern in 32 bits") << "HonorBase"
-                                          << "$FFFFFFFF" << qint64(-1) << "-1";
+                                          << "$FFFFFFFF" << qint64(-1) << "-1"
+                                          << "";
   QTest::newRow("leading zeros") << "ZhuanExperienceBase"
-                                 << "0042" << qint64(42) << "42";
+                                 << "0042" << qint64(42) << "42"
+                                 << "";
 }
 
 void NumericTablesWindowTest::experienceBoxStoresItsValue() {
@@ -47,6 +56,7 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   QFETCH(QString, typed);
   QFETCH(qint64, stored);
   QFETCH(QString, shown);
+  QFETCH(QString, asked);
   const TableSchema* schema = FindTable(table.toStdString());
   QVERIFY(schema != nullptr);
   const bool wide = schema->fields[1].kind == FieldKind::Int64;
@@ -62,6 +72,9 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   QVERIFY(EditSession::Open(tbl::Env::Default(), *schema, path, Access::ReadWrite, &session).ok());
   RecordingMessageSink messages;
   RecordEditorWindow window(std::move(session), &messages);
+  ScriptedQuestions questions;
+  questions.yes = true;
+  window.SetQuestions(&questions);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   tbl::gui::RecordListView* list = RecordList(&window);
@@ -70,8 +83,10 @@ void NumericTablesWindowTest::experienceBoxStoresItsValue() {
   QVERIFY(SetBoxText(&window, "Edit2", typed));
   QVERIFY(ClickButton(&window, "spSkinXFormButton3"));
 
+  QCOMPARE(questions.asked, asked.isEmpty() ? std::vector<QString>{} : std::vector<QString>{asked});
   QCOMPARE(messages.shown.size(), size_t(1));
   QCOMPARE(messages.shown[0].text, QStringLiteral("保存成功"));
+  QCOMPARE(BoxText(&window, "Edit2"), shown);  // what the file holds, at once
   const Bytes bytes = tbl::test::ReadFileBytes(path);
   const qint64 inFile = wide ? tbl::test::GetInt64(bytes, 8) : tbl::test::GetInt32(bytes, 8);
   QCOMPARE(inFile, stored);

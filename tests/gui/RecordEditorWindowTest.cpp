@@ -67,8 +67,11 @@ void RecordEditorWindowTest::showsTheSchemaControls() {
   OpenWindow();
   QCOMPARE(window_->objectName(), QStringLiteral("Fixture"));
   QCOMPARE(window_->windowTitle(), QStringLiteral("Fixture.tbl"));
-  QCOMPARE(window_->minimumSize(), QSize(600, 330));
-  QCOMPARE(window_->maximumSize(), QSize(600, 330));
+  // The table's 600 x 330 with the status line under it, at the least.
+  auto* status = window_->findChild<QWidget*>("StatusBar");
+  QVERIFY(status != nullptr);
+  QCOMPARE(status->y(), 330);
+  QCOMPARE(window_->minimumSize(), QSize(600, 330 + status->height()));
 
   QCOMPARE(list_->geometry().topLeft(), QPoint(8, 8));
   QCOMPARE(list_->width(), 161);
@@ -138,18 +141,21 @@ void RecordEditorWindowTest::buttonsChangeFileAndReport_data() {
   QTest::addColumn<QString>("sentence");
   QTest::addColumn<QList<int>>("idsAfter");
   QTest::addColumn<int>("selectedAfter");
+  QTest::addColumn<QString>("shownId");  // the ID box afterwards: as the file holds it
 
   // Each starts with row 1 (ID 2) selected and the ID box retyped.
-  QTest::newRow("add appends, new row not selected") << "spSkinXFormButton1"
-                                                     << "7"
-                                                     << "增加成功" << QList<int>{1, 2, 3, 7} << 1;
-  QTest::newRow("save overwrites, list shows the stored value")
+  QTest::newRow("add appends and selects the new row")
+      << "spSkinXFormButton1"
+      << "7"
+      << "增加成功" << QList<int>{1, 2, 3, 7} << 3 << "7";
+  QTest::newRow("save overwrites, list and box show the stored value")
       << "spSkinXFormButton3"
       << "007"
-      << "保存成功" << QList<int>{1, 7, 3} << 1;
-  QTest::newRow("delete removes, no row selected") << "spSkinXFormButton2"
-                                                   << "2"
-                                                   << "删除成功" << QList<int>{1, 3} << -1;
+      << "保存成功" << QList<int>{1, 7, 3} << 1 << "7";
+  QTest::newRow("delete removes, the next row is selected")
+      << "spSkinXFormButton2"
+      << "2"
+      << "删除成功" << QList<int>{1, 3} << 1 << "3";
 }
 
 void RecordEditorWindowTest::buttonsChangeFileAndReport() {
@@ -158,6 +164,7 @@ void RecordEditorWindowTest::buttonsChangeFileAndReport() {
   QFETCH(QString, sentence);
   QFETCH(QList<int>, idsAfter);
   QFETCH(int, selectedAfter);
+  QFETCH(QString, shownId);
   OpenWindow();
   ClickRow(list_, 1);
   QCOMPARE(BoxText(window_.get(), "Edit2"), QStringLiteral("乙"));
@@ -173,26 +180,29 @@ void RecordEditorWindowTest::buttonsChangeFileAndReport() {
   QCOMPARE(FileIds(path_), idsAfter);
   QCOMPARE(ListIds(list_), idsAfter);
   QCOMPARE(SelectedRow(list_), selectedAfter);
-  QCOMPARE(BoxText(window_.get(), "Edit1"), typedId);  // the boxes keep what was typed
+  QCOMPARE(BoxText(window_.get(), "Edit1"), shownId);
+  QVERIFY(!window_->windowTitle().contains(QLatin1Char('*')));
 }
 
 void RecordEditorWindowTest::saveAndDeleteNeedSelectedRow_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("sentence");  // empty: nothing happens
   QTest::addColumn<QList<int>>("idsAfter");
+  QTest::addColumn<int>("selectedAfter");
 
   QTest::newRow("save") << "spSkinXFormButton3"
-                        << "" << QList<int>{1, 2, 3};
+                        << "" << QList<int>{1, 2, 3} << -1;
   QTest::newRow("delete") << "spSkinXFormButton2"
-                          << "" << QList<int>{1, 2, 3};
+                          << "" << QList<int>{1, 2, 3} << -1;
   QTest::newRow("add works without one") << "spSkinXFormButton1"
-                                         << "增加成功" << QList<int>{1, 2, 3, 9};
+                                         << "增加成功" << QList<int>{1, 2, 3, 9} << 3;
 }
 
 void RecordEditorWindowTest::saveAndDeleteNeedSelectedRow() {
   QFETCH(QString, button);
   QFETCH(QString, sentence);
   QFETCH(QList<int>, idsAfter);
+  QFETCH(int, selectedAfter);
   OpenWindow();
   const Bytes before = tbl::test::ReadFileBytes(path_);
   ClickRow(list_, 0, Qt::ControlModifier);  // takes the selection away
@@ -209,7 +219,7 @@ void RecordEditorWindowTest::saveAndDeleteNeedSelectedRow() {
     QCOMPARE(messages_.shown[0].text, sentence);
   }
   QCOMPARE(FileIds(path_), idsAfter);
-  QCOMPARE(SelectedRow(list_), -1);
+  QCOMPARE(SelectedRow(list_), selectedAfter);
 }
 
 void RecordEditorWindowTest::reselectingDiscardsTyping() {
@@ -284,7 +294,7 @@ void RecordEditorWindowTest::failedSaveKeepsFileAndGivesReason() {
   QVERIFY(ClickButton(window_.get(), "spSkinXFormButton3"));
 
   QCOMPARE(messages_.shown.size(), size_t(1));
-  QCOMPARE(messages_.shown[0].kind, MessageKind::Information);
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);  // a failure looks like one
   QCOMPARE(messages_.shown[0].text, QStringLiteral("保存失败"));
   QVERIFY2(messages_.shown[0].detail.contains(QStringLiteral("名称")),
            qPrintable(messages_.shown[0].detail));

@@ -219,7 +219,8 @@ void UndoGuardWindowTest::undoAndRedoGiveBackTheExactBytes() {
     PressKey(list_, Qt::Key_Delete);
   } else {
     QVERIFY(SetBoxText(window_.get(), "Edit1", "9"));
-    QVERIFY(SetBoxText(window_.get(), "Edit3", "junk"));  // stored as 0
+    QVERIFY(SetBoxText(window_.get(), "Edit3", "junk"));  // stored as 0, when the user agrees
+    questions_.yes = true;
     QVERIFY(
         ClickButton(window_.get(), change == "save" ? "spSkinXFormButton3" : "spSkinXFormButton1"));
   }
@@ -339,7 +340,7 @@ void UndoGuardWindowTest::deleteKeyDeletesWithoutAsking() {
   QCOMPARE(messages_.shown.size(), size_t(1));
   QCOMPARE(messages_.shown[0].text, QStringLiteral("删除成功"));
   QVERIFY(questions_.asked.empty());
-  QCOMPARE(SelectedRow(list_), -1);
+  QCOMPARE(SelectedRow(list_), 1);  // the record after it
   // In a box, Delete deletes text, not records.
   ClickRow(list_, 0);
   Box("Edit2")->setFocus();

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -56,6 +57,7 @@ class WorkbenchWindowTest : public QObject, public EditorWindowFixture {
   void findNarrowsTheList_data();
   void findNarrowsTheList();
   void findOverAllFields();
+  void barKeepsItsLayoutWhileSearching();
   void enterAndF3StepThroughMatches();
   void escapeClosesTheBarThenTheWindow();
   void barOpensUnderTheListMovingNothing();
@@ -105,12 +107,12 @@ void WorkbenchWindowTest::findNarrowsTheList_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QList<int>>("ids");
   QTest::addColumn<int>("selectedId");
-  // An exact ID first, and the first match selected; without a match the
-  // record selected before (row 0, ID 15) stays shown.
+  // An exact ID first, and the first match selected; without a match no
+  // record is shown (-1: the boxes are empty) and the bar says so.
   QTest::newRow("number") << "5" << QList<int>{5, 15, 50, 25} << 5;
   QTest::newRow("Latin letters in any case") << "WOLF" << QList<int>{15, 50} << 15;
   QTest::newRow("Chinese name") << "狼" << QList<int>{5} << 5;
-  QTest::newRow("other fields are not searched") << "300" << QList<int>{} << 15;
+  QTest::newRow("other fields are not searched") << "300" << QList<int>{} << -1;
 }
 
 void WorkbenchWindowTest::findNarrowsTheList() {
@@ -120,20 +122,56 @@ void WorkbenchWindowTest::findNarrowsTheList() {
   OpenWindow();
   Find(text);
   QCOMPARE(ListIds(list_), ids);
-  QCOMPARE(CountText(), QStringLiteral("%1 条匹配").arg(ids.size()));
+  QCOMPARE(CountText(), ids.isEmpty() ? QStringLiteral("没有匹配")
+                                      : QStringLiteral("%1 条匹配").arg(ids.size()));
+  if (ids.isEmpty()) {
+    for (const char* box : {"Edit1", "Edit2", "Edit3", "Memo1"}) {
+      QCOMPARE(BoxText(window_.get(), box), QString());
+    }
+    return;
+  }
   QCOMPARE(BoxText(window_.get(), "Edit1"), QString::number(selectedId));
-  if (!ids.isEmpty()) QCOMPARE(ids.at(SelectedRow(list_)), selectedId);
+  QCOMPARE(ids.at(SelectedRow(list_)), selectedId);
 }
 
 void WorkbenchWindowTest::findOverAllFields() {
   OpenWindow();
   Find(QStringLiteral("铁剑"));
   QCOMPARE(ListIds(list_), QList<int>{});
+  QCOMPARE(window_->findChild<QLabel*>("StatusOutcome")->text(), QStringLiteral("没有匹配"));
   window_->findChild<QCheckBox*>("FindAllFields")->setChecked(true);
   QTRY_VERIFY(!window_->findChild<QProgressBar*>("FindProgress")->isVisible());
   QCOMPARE(ListIds(list_), (QList<int>{5, 7}));
   QCOMPARE(CountText(), QStringLiteral("2 条匹配"));
   QCOMPARE(BoxText(window_.get(), "Memo1"), QStringLiteral("带着铁剑"));
+  QCOMPARE(window_->findChild<QLabel*>("StatusOutcome")->text(), QString());  // no longer so
+  // The box that holds the text is tinted; the others are not.
+  auto base = [&](const char* name) {
+    return window_->findChild<QWidget*>(name)->palette().color(QPalette::Base);
+  };
+  const QColor plain = base("Edit2");
+  QVERIFY(base("Memo1") != plain);
+  ClickRow(list_, 1);  // 7, 铁剑
+  QVERIFY(base("Memo1") != plain);
+  QCOMPARE(base("Edit1"), plain);
+  QTest::keyClick(FindEdit(), Qt::Key_Escape);
+  QCOMPARE(base("Memo1"), plain);
+}
+
+// The bar's controls stay where they are while a search shows its progress.
+void WorkbenchWindowTest::barKeepsItsLayoutWhileSearching() {
+  OpenWindow();
+  Find(QStringLiteral("wolf"));
+  auto* progress = window_->findChild<QProgressBar*>("FindProgress");
+  QWidget* controls[] = {window_->findChild<QWidget*>("FindAllFields"),
+                         window_->findChild<QWidget*>("FindNext"),
+                         window_->findChild<QWidget*>("FindClose"), FindEdit()};
+  QList<QRect> before;
+  for (QWidget* w : controls) before << w->geometry();
+  progress->show();  // as a long search does
+  Bar()->layout()->activate();
+  for (int i = 0; i < 4; ++i) QCOMPARE(controls[i]->geometry(), before[i]);
+  progress->hide();
 }
 
 void WorkbenchWindowTest::enterAndF3StepThroughMatches() {
@@ -179,10 +217,15 @@ void WorkbenchWindowTest::barOpensUnderTheListMovingNothing() {
   FindBar* bar = Bar();
   QVERIFY(bar->isVisible());
   for (auto it = before.begin(); it != before.end(); ++it) {
+    if (it.key()->objectName() == QStringLiteral("StatusBar")) continue;
     QCOMPARE(it.key()->geometry(), it.value());
   }
   QCOMPARE(window_->size(), QSize(size.width(), size.height() + bar->height()));
-  QCOMPARE(bar->geometry(), QRect(0, size.height(), size.width(), bar->height()));
+  // Above the status line, which stays at the foot.
+  auto* status = window_->findChild<QWidget*>("StatusBar");
+  const int statusTop = size.height() - status->height();
+  QCOMPARE(bar->geometry(), QRect(0, statusTop, size.width(), bar->height()));
+  QCOMPARE(status->y(), statusTop + bar->height());
   QVERIFY(bar->geometry().top() >= list_->geometry().bottom());
 }
 

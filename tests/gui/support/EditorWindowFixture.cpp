@@ -1,5 +1,6 @@
 #include "support/EditorWindowFixture.h"
 
+#include <QSettings>
 #include <QTest>
 
 #include "editor/EditSession.h"
@@ -12,6 +13,8 @@ void EditorWindowFixture::WriteFixtureTable(const std::vector<Bytes>& records) {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   path_ = WriteTable(*dir_, "Fixture.tbl", records);
+  // The window keeps its size in the user's settings: here, the scratch folder's.
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_->path());
   messages_.shown.clear();
   questions_ = ScriptedQuestions();
 }
