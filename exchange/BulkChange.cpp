@@ -74,8 +74,17 @@ std::optional<long double> ParseNumber(std::string_view text) {
     value = static_cast<long double>(bits);
   } else {
     if (!std::isdigit(static_cast<unsigned char>(text[0])) && text[0] != '.') return std::nullopt;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    // Whole numbers exactly, past double's 53 bits; others as a double.
+    uint64_t whole = 0;
+    auto [wholeEnd, wholeError] = std::from_chars(text.data(), text.data() + text.size(), whole);
+    if (wholeError == std::errc() && wholeEnd == text.data() + text.size()) {
+      value = static_cast<long double>(whole);
+    } else {
+      double number = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+      value = number;
+    }
   }
   return negative ? -value : value;
 }
@@ -150,7 +159,7 @@ std::string Narrow(std::wstring_view wide) {
 // A result for a sentence: whole numbers in full, others in 17 digits.
 std::string ResultText(long double value, bool whole) {
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer, whole ? "%.0Lf" : "%.17Lg", value);
+  std::snprintf(buffer, sizeof buffer, whole ? "%.0f" : "%.17g", static_cast<double>(value));
   return buffer;
 }
 

@@ -238,7 +238,7 @@ class FolderChecker {
       if ((rule.min && v < *rule.min) || (rule.max && v > *rule.max)) {
         auto number = [](long double n) {
           char buffer[64];
-          std::snprintf(buffer, sizeof buffer, "%.17Lg", n);
+          std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
           return std::string(buffer);
         };
         problem(FolderProblem::Kind::kOutOfRange, shown(),
