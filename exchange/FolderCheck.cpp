@@ -331,7 +331,10 @@ class FolderChecker {
           }
         },
         &count);
-    std::sort(t.numbers.begin(), t.numbers.end());
+    // IDs are mostly in order already.
+    if (!std::is_sorted(t.numbers.begin(), t.numbers.end())) {
+      std::sort(t.numbers.begin(), t.numbers.end());
+    }
     t.numbers.erase(std::unique(t.numbers.begin(), t.numbers.end()), t.numbers.end());
     t.numbers.shrink_to_fit();
     std::sort(t.texts.begin(), t.texts.end());
