@@ -79,7 +79,9 @@ int RunExport(Env* env, const ExportOptions& o) {
         }
       },
       &count);
-  if (!listed.ok()) return FailedLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
+  if (!listed.ok()) {
+    return FailedStatus("", listed.In(StatusStep::kReadFile, o.file.file), o.file.file);
+  }
   out.Write(block.view());
   out.Write(writer.Tail(count));
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));

@@ -13,6 +13,7 @@
 #include "tablefile/Env.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
 
@@ -167,10 +168,25 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     ++summary->problems;
     report(p);
   };
-  JournalState journal = JournalState::None;
-  if (Status inspected = InspectJournal(env, JournalPath(path), &journal); !inspected.ok()) {
-    return inspected;
+  // Held as a reader for the whole check, so that no change happens
+  // meanwhile; the journal is looked at under that hold, where no writer is
+  // part way through a change.
+  std::unique_ptr<TableFile> guard;
+  if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
+      !opened.ok()) {
+    return opened;
   }
+  JournalState journal = JournalState::None;
+  Status held = guard->BeginReadAsIs(&journal);
+  if (IsRefusedJournal(held)) {
+    TableProblem p;
+    p.kind = ProblemKind::RefusedJournal;
+    p.message =
+        Describe(held) + "；确认不再需要后可运行 “tbltool recover --discard " + path + "” 删除它";
+    emit(p);
+    return Status::Ok();
+  }
+  if (!held.ok()) return held;
   if (journal != JournalState::None) {
     TableProblem p;
     p.kind =
@@ -183,13 +199,6 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     emit(p);
     if (journal == JournalState::Complete) return Status::Ok();
   }
-  // Held as a reader for the whole check, so that no change happens meanwhile.
-  std::unique_ptr<TableFile> guard;
-  if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
-      !opened.ok()) {
-    return opened;
-  }
-  if (Status held = guard->BeginRead(); !held.ok()) return held;
   std::unique_ptr<RawFile> raw;
   Status opened = env->OpenFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
@@ -296,6 +305,8 @@ const char* ProblemKindName(ProblemKind kind) {
       return "leftJournal";
     case ProblemKind::TornJournal:
       return "tornJournal";
+    case ProblemKind::RefusedJournal:
+      return "refusedJournal";
   }
   return "unknown";
 }

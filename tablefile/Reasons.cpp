@@ -63,6 +63,26 @@ std::string Reason(const Status& status) {
     case StatusCode::kNeedsRecovery:
       return detail +
              "。表需要恢复：磁盘恢复正常后运行 “tbltool recover 文件” 或重新用编辑器打开此表";
+    case StatusCode::kJournalDamaged:
+      return "日志写完后已损坏（校验不符），里面的旧数据不可信";
+    case StatusCode::kJournalOldFormat:
+      return "日志是旧版本的程序写的，无法确认它属于这个表";
+    case StatusCode::kNotAJournal:
+      return "这不是本程序写的日志";
+    case StatusCode::kJournalRecordSize:
+      return "日志是记录大小为 " + detail + " 字节的表的，不属于这个表";
+    case StatusCode::kJournalLength:
+      return "表的长度既不是日志记下的改动前的长度，也不是改动后的长度，日志不属于这个表";
+    case StatusCode::kJournalContent:
+      return "表在偏移 " + detail +
+             " 处的字节既不是日志记下的改动前的，也不是改动后的，日志不属于这个表";
+    case StatusCode::kBadTableLength:
+      return "文件长度 " + detail +
+             " 字节不是 4 加记录大小的整数倍（末尾有残缺的记录），为免丢失数据不做改动；请先用 "
+             "tbltool check 检查";
+    case StatusCode::kBadCountField:
+      return "文件头的记录数 " + detail +
+             " 与文件中完整记录的条数不符，为免丢失数据不做改动；请先用 tbltool check 检查";
     case StatusCode::kInvalidInput:
       return detail;
   }
@@ -87,6 +107,8 @@ std::string Describe(const Status& status) {
       return "写入文件“" + path + "”失败：" + reason;
     case StatusStep::kWriteStdout:
       return "写入标准输出失败：" + reason;
+    case StatusStep::kUseJournal:
+      return "表旁的日志“" + path + "”没有应用，也没有删除：" + reason;
   }
   return reason;
 }

@@ -31,8 +31,8 @@ class RecoveryTest : public ::testing::Test {
     std::filesystem::remove(JournalPath(path_));
     std::unique_ptr<RawFile> raw;
     ASSERT_TRUE(Env::Default()->OpenFile(path_, Access::ReadOnly, &raw).ok());
-    ASSERT_TRUE(WriteJournal(Env::Default(), JournalPath(path_), *raw, old_.size(),
-                             {JournalRegion{4, old_.size() - 4}})
+    ASSERT_TRUE(WriteJournal(Env::Default(), JournalPath(path_), *raw,
+                             PlanDelete(Levels().recordSize, 3, 0))
                     .ok());
     mixed_ = old_;
     const size_t r = Levels().recordSize;
