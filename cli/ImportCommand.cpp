@@ -190,7 +190,7 @@ int RunImport(Env* env, const ImportOptions& o) {
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
   if (!layoutFault.ok()) return Failed(kImportFailed, Describe(layoutFault));
-  if (!written.ok()) return Failed(kImportFailed, Describe(written));
+  if (!written.ok()) return FailedStatus(kImportFailed, written, o.file.file);
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }

@@ -7,6 +7,7 @@
 #include "editor/RecordBoxes.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl {
 namespace {
@@ -19,9 +20,35 @@ constexpr size_t kChunkBytes = 1 << 18;
 // nor a few records far apart are read a whole block per record.
 class RecordReader {
  public:
+  RecordReader() = default;
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  ~RecordReader() {
+    if (guard_) guard_->EndRead();
+  }
+
+  // Lets go of the reader's hold; a failure to do so names the file.
+  Status Finish() {
+    if (!guard_) return Status::Ok();
+    guard_->EndRead();
+    Status closed = guard_->Close();
+    guard_.reset();
+    return closed.In(StatusStep::kReadFile, path_);
+  }
+
+  // Reads as a reader: waits for a change in progress and holds the
+  // table's shared lock until it is destroyed, so that no change happens
+  // meanwhile; a journal left beside it is rolled back first, or refused,
+  // as by every reader.
   Status Open(Env* env, const std::string& path, uint32_t recordSize) {
     path_ = path;
     recordSize_ = recordSize;
+    Status guarded = TableFile::Open(env, path, recordSize, Access::ReadOnly, &guard_);
+    if (!guarded.ok()) return guarded.In(StatusStep::kOpenFile, path);
+    if (Status held = guard_->BeginRead(); !held.ok()) {
+      guard_.reset();
+      return held.In(StatusStep::kReadFile, path);
+    }
     Status opened = env->OpenFile(path, Access::ReadOnly, &file_);
     if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
     uint64_t size = 0;
@@ -114,6 +141,8 @@ class RecordReader {
   Status Failed(const Status& s) const { return s.In(StatusStep::kReadFile, path_); }
 
   std::string path_;
+  // Holds the shared lock (EndRead() without a hold does nothing).
+  std::unique_ptr<TableFile> guard_;
   std::unique_ptr<RawFile> file_;
   uint32_t recordSize_ = 0;
   int64_t count_ = 0;
@@ -382,8 +411,12 @@ Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& n
   if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
     return Status::Invalid("记录太多，无法比较");
   }
-  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences, visitor)
-                                  : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+  Status compared = match == DiffMatch::ById
+                        ? DiffById(oldFile, newFile, recordSize, differences, visitor)
+                        : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+  if (compared.ok()) compared = oldFile.Finish();
+  if (compared.ok()) compared = newFile.Finish();
+  return compared;
 }
 
 Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
@@ -399,7 +432,7 @@ Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
     if (Status s = file.Get(i, &record); !s.ok()) return s;
     if (Status s = visit(i, record); !s.ok()) return s;
   }
-  return Status::Ok();
+  return file.Finish();
 }
 
 Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string& newPath,
@@ -421,7 +454,8 @@ Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string&
     if (Status s = newFile.Get(p.newIndex, &record); !s.ok()) return s;
     if (Status s = visit(p, old.data(), record); !s.ok()) return s;
   }
-  return Status::Ok();
+  if (Status s = oldFile.Finish(); !s.ok()) return s;
+  return newFile.Finish();
 }
 
 Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,

@@ -583,6 +583,7 @@ bool IsRefusedJournal(const Status& status) {
     case StatusCode::kJournalRecordSize:
     case StatusCode::kJournalLength:
     case StatusCode::kJournalContent:
+    case StatusCode::kJournalWithoutTable:
       return true;
     default:
       return false;

@@ -45,16 +45,17 @@ enum class StatusCode {
   kNeedsRecovery,    // a change failed and could not be rolled back; detail = both failures
   // A journal beside the table that is kept, neither applied nor removed
   // (step kUseJournal, path = the journal):
-  kJournalDamaged,     // sealed, but its checksum or layout is wrong
-  kJournalOldFormat,   // written by an older build: it cannot be shown to belong
-  kNotAJournal,        // no journal of this program (or no regular file)
-  kJournalRecordSize,  // made for a table of another record size; detail = that size
-  kJournalLength,      // the table's length is neither the one before the change nor after
-  kJournalContent,     // a byte is neither the old nor the new one; detail = its offset
-  kBadTableLength,     // a writer's table whose length is not 4 + n × record size;
-                       // detail = the length
-  kBadCountField,      // a writer's table whose count field is not its n; detail = the field
-  kInvalidInput,       // anything else; detail = the whole sentence
+  kJournalDamaged,       // sealed, but its checksum or layout is wrong
+  kJournalOldFormat,     // written by an older build: it cannot be shown to belong
+  kNotAJournal,          // no journal of this program (or no regular file)
+  kJournalRecordSize,    // made for a table of another record size; detail = that size
+  kJournalLength,        // the table's length is neither the one before the change nor after
+  kJournalContent,       // a byte is neither the old nor the new one; detail = its offset
+  kJournalWithoutTable,  // a journal beside no table, where a new table is to be made
+  kBadTableLength,       // a writer's table whose length is not 4 + n × record size;
+                         // detail = the length
+  kBadCountField,        // a writer's table whose count field is not its n; detail = the field
+  kInvalidInput,         // anything else; detail = the whole sentence
 };
 
 // The step of a larger operation a failure happened in, for the sentence

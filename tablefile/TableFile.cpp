@@ -223,11 +223,13 @@ Status TableFile::BeginRead() {
     }
     Unlock(false);
     if (!inspected.ok()) return inspected;
-    if (recovered) return Status::Failure(StatusCode::kLeftJournal);
+    if (recovered)
+      return Status::Failure(StatusCode::kLeftJournal).In(StatusStep::kReadFile, path_);
     bool found = false;
     if (Status rolledBack = Recover(env_, path_, &found, recordSize_); !rolledBack.ok()) {
       if (IsRefusedJournal(rolledBack)) return rolledBack;
-      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack));
+      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack))
+          .In(StatusStep::kReadFile, path_);
     }
   }
 }
@@ -274,7 +276,8 @@ Status TableFile::RecoverLeftJournal() {
   if (IsRefusedJournal(rolledBack)) return rolledBack;
   needsRecovery_ = !rolledBack.ok();
   if (!rolledBack.ok()) {
-    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack));
+    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack))
+        .In(StatusStep::kWriteFile, path_);
   }
   return Status::Ok();
 }
@@ -316,7 +319,8 @@ Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>&
   if (!undone.ok()) {
     needsRecovery_ = true;
     return Status::Failure(StatusCode::kNeedsRecovery,
-                           Describe(result) + "；复原也失败：" + Describe(undone));
+                           Describe(result) + "；复原也失败：" + Describe(undone))
+        .In(StatusStep::kWriteFile, path_);
   }
   if (removing && state == JournalState::None) {
     // The journal was gone after all: the change did commit.

@@ -67,6 +67,18 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
       }
     }
     held = table->TakeFile();
+  } else {
+    // A journal without its table was left by a writer of a table since
+    // removed: it must not outlive the new file, to be put back onto it.
+    PathKind journal = PathKind::kMissing;
+    const std::string journalPath = JournalPath(target);
+    if (Status checked = env->KindOf(journalPath, &journal); !checked.ok()) {
+      return checked.In(StatusStep::kOpenFile, journalPath);
+    }
+    if (journal != PathKind::kMissing) {
+      return Status::Failure(StatusCode::kJournalWithoutTable)
+          .In(StatusStep::kUseJournal, journalPath);
+    }
   }
   RemoveStaleTemporaries(env, target);
 

@@ -82,6 +82,27 @@ TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
+// A row with more cells than the header, or fewer, is refused alone as it
+// is among others: the table stays byte for byte as it was.
+TEST_F(ImportTest, ARowWithAnotherNumberOfCellsIsRefused) {
+  const struct {
+    const char* name;
+    std::string row;
+    const char* line;
+  } rows[] = {
+      {"more", "2,多,,5,9", "第 2 行：这一行有 5 个单元格，标题行有 4 个\n"},
+      {"more, quoted", "2,\"多\",,5,\"\"", "第 2 行：这一行有 5 个单元格，标题行有 4 个\n"},
+      {"fewer", "2,少,", "第 2 行：这一行有 3 个单元格，标题行有 4 个\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ToolResult result = Import("编号,名称,颜料,费用\r\n" + r.row + "\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(r.line), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(table_), original_);
+  }
+}
+
 // A JSON record's own problems, each named by the key that gave it: a
 // field named by a second key, values that are no text (the last value of a
 // key counts), unknown keys, a record that is no object, and a number that
