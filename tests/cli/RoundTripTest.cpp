@@ -59,10 +59,10 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
 // back as they were from every format, GBK included.
 TEST(RoundTripQuoting, TextsThatMustBeQuotedComeBack) {
   const TableSchema& schema = *FindTable("CharacterStateBase");
-  const std::string said = "说\"好\",x";
-  BoxRows rows = SampleRows(schema, 2);
-  rows[0][1] = said;
-  rows[1][5] = "\"\r\n\"";
+  BoxRows rows = SampleRows(schema, 3);
+  rows[0][1] = "说\"好\"";  // a quote alone
+  rows[1][1] = "甲,乙";
+  rows[2][5] = "\"\r\n\"";
   for (const FormatCase& format : Formats()) {
     SCOPED_TRACE(format.name);
     TempDir dir;
