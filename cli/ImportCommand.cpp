@@ -152,6 +152,9 @@ int RunImport(Env* env, const ImportOptions& o) {
                 // The end of the input, a failure to read it, or a file to
                 // be read again.
                 if (!source->status().ok() || source->ReadAgain()) return kStopped;
+                // A problem found reading to the end (a "table" member after
+                // the records) stops it as well.
+                if (refused()) return kStopped;
                 *ended = true;
                 return Status::Ok();
               }

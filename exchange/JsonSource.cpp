@@ -377,6 +377,7 @@ class JsonSource : public ImportSource {
   // written as the one before is built straight into its record instead.
   bool ReadRecord(std::vector<ImportProblem>* problems, Building* building) {
     if (place_ == Place::kBefore && !FindRecords()) return false;
+    ReportTable(problems);
     if (place_ != Place::kInside) return false;
     // The record's plain values are pointed at where they lie in the input.
     input_->Hold(input_->Offset());
@@ -385,6 +386,7 @@ class JsonSource : public ImportSource {
       place_ = Place::kAfter;
       input_->Release();
       ReadToTheEnd();
+      ReportTable(problems);
       return false;
     }
     if (!first_) {
@@ -633,6 +635,24 @@ class JsonSource : public ImportSource {
     }
   }
 
+  // A "table" member of the document (its value starts with `token`) that
+  // names another table than this one, as patch checks it.
+  void NoteTable(Token token) {
+    if (token != Token::value_string) {
+      otherTable_ = "不是文本的表名";
+    } else if (lexer_->Text() != schema_.name) {
+      otherTable_ = "表 " + std::string(lexer_->Text());
+    }
+  }
+
+  // Reports once a "table" member that names another table.
+  void ReportTable(std::vector<ImportProblem>* problems) {
+    if (otherTable_.empty() || tableReported_) return;
+    tableReported_ = true;
+    problems->push_back(
+        {"文件", "", "“table”说记录属于" + otherTable_ + "，不是表 " + schema_.name});
+  }
+
   // Reads up to the opening bracket of the records list.
   bool FindRecords() {
     if (lexer_->Scan() != Token::begin_object) return Fault();
@@ -642,8 +662,10 @@ class JsonSource : public ImportSource {
       if (token != Token::value_string) return Fault();
       const bool records =
           lexer_->Text() == "records" && (recordsMember_ == 0 || ++seen == recordsMember_);
+      const bool table = lexer_->Text() == "table";
       if (lexer_->Scan() != Token::name_separator) return Fault();
       token = lexer_->Scan();
+      if (table) NoteTable(token);
       if (records) {
         if (token != Token::begin_array) return Fault();
         place_ = Place::kInside;
@@ -670,7 +692,10 @@ class JsonSource : public ImportSource {
         Fault();
         return;
       }
-      if (!SkipValue(lexer_->Scan())) return;
+      const bool table = lexer_->Text() == "table";
+      const Token value = lexer_->Scan();
+      if (table) NoteTable(value);
+      if (!SkipValue(value)) return;
     }
     if (lexer_->Scan() != Token::end_of_input) Fault();
   }
@@ -806,6 +831,8 @@ class JsonSource : public ImportSource {
   // Which "records" member of the root holds the records (1 = the first),
   // or 0 for the first in a file read in one pass.
   int recordsMember_;
+  std::string otherTable_;  // what a "table" member names, when not this table
+  bool tableReported_ = false;
   Status fault_;
   bool readAgain_ = false;
   Place place_ = Place::kBefore;

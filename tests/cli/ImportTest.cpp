@@ -82,6 +82,34 @@ TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
+// A JSON file whose "table" names another table is refused, as patch
+// refuses it, wherever the member stands; one that names this table, or
+// none, is taken.
+TEST_F(ImportTest, JsonOfAnotherTableIsRefused) {
+  const std::string records = "\"records\": [{\"编号\": \"2\", \"名称\": \"新\"}]";
+  const struct {
+    const char* name;
+    std::string json;
+    int status;
+  } files[] = {
+      {"another table first", "{\"table\": \"PetBase\", " + records + "}", 1},
+      {"another table last", "{" + records + ", \"table\": \"PetBase\"}", 1},
+      {"a table name that is no text", "{\"table\": 7, " + records + "}", 1},
+      {"this table", "{\"table\": \"HairColour\", " + records + "}", 0},
+      {"no table named", "{" + records + "}", 0},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    SetUp();
+    ToolResult r = Import(f.json, "in.json");
+    EXPECT_EQ(r.status, f.status) << r.err;
+    if (f.status != 0) {
+      EXPECT_NE(r.err.find("不是表 HairColour"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFileBytes(table_), original_);
+    }
+  }
+}
+
 // A row with more cells than the header, or fewer, is refused alone as it
 // is among others: the table stays byte for byte as it was.
 TEST_F(ImportTest, ARowWithAnotherNumberOfCellsIsRefused) {
@@ -490,7 +518,7 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
        "",
        {{{"编号", "2"}, {"名称", "甲"}}}},
       {"records named twice",
-       R"({"records": [{"编号": "9"}], "table": "x", "records": [{"编号": 1}, {"名称": "乙"}]})",
+       R"({"records": [{"编号": "9"}], "table": "HairColour", "records": [{"编号": 1}, {"名称": "乙"}]})",
        0,
        "",
        {{{"编号", "1"}}, {{"名称", "乙"}}}},
