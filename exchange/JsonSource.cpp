@@ -867,6 +867,7 @@ class JsonSource : public ImportSource {
 
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source) {
+  if (Status wide = RefuseWideText(*input); !wide.ok()) return wide;
   Outline outline = OutlineOf(*input);
   if (!input->status().ok()) return input->status();
   if (!outline.sure) {
@@ -885,6 +886,7 @@ Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> inp
 
 Status OpenJsonSourceInOnePass(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                                std::unique_ptr<ImportSource>* source) {
+  if (Status wide = RefuseWideText(*input); !wide.ok()) return wide;
   *source = std::make_unique<JsonSource>(schema, std::move(input), 0);
   return Status::Ok();
 }

@@ -110,6 +110,29 @@ TEST_F(ImportTest, JsonOfAnotherTableIsRefused) {
   }
 }
 
+// Text saved as UTF-16 or UTF-32 (a spreadsheet's "Unicode text") is
+// refused by its name, CSV or JSON, and nothing is written.
+TEST_F(ImportTest, WideTextIsRefusedByName) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* file;
+    const char* said;
+  } inputs[] = {
+      {"UTF-16 CSV", std::string("\xFF\xFE" "1\0,\0", 6), "in.csv", "UTF-16"},
+      {"UTF-16 big-endian CSV", std::string("\xFE\xFF\0" "1", 4), "in.csv", "UTF-16"},
+      {"UTF-32 JSON", std::string("\xFF\xFE\0\0{\0\0\0", 8), "in.json", "UTF-32"},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.name);
+    ToolResult r = Import(in.bytes, in.file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(in.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\0'), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(table_), original_);
+  }
+}
+
 // A row with more cells than the header, or fewer, is refused alone as it
 // is among others: the table stays byte for byte as it was.
 TEST_F(ImportTest, ARowWithAnotherNumberOfCellsIsRefused) {
