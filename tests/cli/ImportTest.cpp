@@ -119,8 +119,16 @@ TEST_F(ImportTest, WideTextIsRefusedByName) {
     const char* file;
     const char* said;
   } inputs[] = {
-      {"UTF-16 CSV", std::string("\xFF\xFE" "1\0,\0", 6), "in.csv", "UTF-16"},
-      {"UTF-16 big-endian CSV", std::string("\xFE\xFF\0" "1", 4), "in.csv", "UTF-16"},
+      {"UTF-16 CSV",
+       std::string("\xFF\xFE"
+                   "1\0,\0",
+                   6),
+       "in.csv", "UTF-16"},
+      {"UTF-16 big-endian CSV",
+       std::string("\xFE\xFF\0"
+                   "1",
+                   4),
+       "in.csv", "UTF-16"},
       {"UTF-32 JSON", std::string("\xFF\xFE\0\0{\0\0\0", 8), "in.json", "UTF-32"},
   };
   for (const auto& in : inputs) {
@@ -131,6 +139,17 @@ TEST_F(ImportTest, WideTextIsRefusedByName) {
     EXPECT_EQ(r.err.find('\0'), std::string::npos);
     EXPECT_EQ(ReadFileBytes(table_), original_);
   }
+}
+
+// Control bytes from the input, quoted in a header, are shown escaped in
+// the problem that repeats them, never written to the terminal as they are.
+TEST_F(ImportTest, ControlBytesInTheInputAreShownEscaped) {
+  ToolResult r = Import(std::string("编号,\"a\0b\x1B[2Jc\"\r\n1,2\r\n", 24));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a\\x00b\\x1B[2Jc"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\0'), std::string::npos);
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
 // A row with more cells than the header, or fewer, is refused alone as it
