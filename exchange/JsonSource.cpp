@@ -412,6 +412,10 @@ class JsonSource : public ImportSource {
     for (size_t m = 0; m < members_.size(); ++m) {
       const Member& member = members_[m];
       const std::string& key = member.key;
+      if (member.repeated) {
+        problems->push_back({Where(), key, "这个键在记录中出现了不止一次"});
+        continue;
+      }
       if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
         continue;
@@ -557,6 +561,7 @@ class JsonSource : public ImportSource {
     size_t field = kNoField;
     std::string text;
     const char* typeName = nullptr;
+    bool repeated = false;  // the key came again later in the record
   };
 
   // The document is not what the first pass saw: the library's parser
@@ -702,8 +707,9 @@ class JsonSource : public ImportSource {
 
   // Reads a record's members into members_ after its opening brace, the
   // value of the member that gives a field straight into its box (held_
-  // or texts_). A key that appears again keeps its first place and takes the
-  // later value; a field is given by the first key that names it.
+  // or texts_). A key that appears again keeps its first place and is
+  // marked repeated (a problem); a field is given by the first key that
+  // names it.
   bool ReadMembers() {
     size_t count = 0;
     // Records mostly name their members in the same order: the member in
@@ -734,9 +740,12 @@ class JsonSource : public ImportSource {
             members_[index].plain = IsPlainKey(members_[index].key);
           }
           members_[index].field = field;
+          members_[index].repeated = false;
           if (field != kNoField && memberOfField_[field] == kNoMember) {
             memberOfField_[field] = index;
           }
+        } else {
+          members_[index].repeated = true;
         }
         Member* member = &members_[index];
         const bool gives = field != kNoField && memberOfField_[field] == index;

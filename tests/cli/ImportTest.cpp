@@ -174,9 +174,9 @@ TEST_F(ImportTest, ARowWithAnotherNumberOfCellsIsRefused) {
 }
 
 // A JSON record's own problems, each named by the key that gave it: a
-// field named by a second key, values that are no text (the last value of a
-// key counts), unknown keys, a record that is no object, and a number that
-// does not parse under the key that gave it.
+// field named by a second key, a key repeated, values that are no text,
+// unknown keys, a record that is no object, and a number that does not
+// parse under the key that gave it.
 TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
   const std::string json = R"({"records": [
     {"编号": "1", "Edit1": "2"},
@@ -201,11 +201,12 @@ TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
             "记录 1，列“费用”：值应是文本（或整数），而不是 array\n"
             "记录 2，列“颜料”：表 HairColour 没有这个字段\n"
             "记录 3：记录应是一个 {\"标签\": \"文本\", …} 对象\n"
+            "记录 4，列“编号”：这个键在记录中出现了不止一次\n"
             "记录 4，列“Edit1”：与键“编号”是同一个字段“编号”\n"
-            "记录 5，列“名称”：值应是文本（或整数），而不是 boolean\n"
+            "记录 5，列“名称”：这个键在记录中出现了不止一次\n"
             "记录 6，列“编号”：“abc”不是 32 位整数\n"
             "记录 7，列“Edit1”：“abc”不是 32 位整数\n"
-            "共 11 处错误，文件没有改动\n");
+            "共 12 处错误，文件没有改动\n");
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
@@ -556,9 +557,9 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
   const std::vector<Case> cases = {
       {"key named twice in a record",
        R"({"records": [{"编号": "1", "名称": "甲", "编号": 2}]})",
-       0,
-       "",
-       {{{"编号", "2"}, {"名称", "甲"}}}},
+       1,
+       "记录 0，列“编号”：这个键在记录中出现了不止一次",
+       {}},
       {"records named twice",
        R"({"records": [{"编号": "9"}], "table": "HairColour", "records": [{"编号": 1}, {"名称": "乙"}]})",
        0,
@@ -602,7 +603,7 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
        " {\"\\u7f16\\u53f7\":\"2\",\"名称\":\"乙\"},\n"
        "  { \"编号\" : \"3\" ,\n \"名称\"\t: \"丙\" },"
        " {\"名称\":\"丁\",\"编号\":\"\\u0034\"},"
-       " {\"编号\":\"5\",\"名称\":\"戊\",\"编号\":\"6\"}]}",
+       " {\"名称\":\"戊\",\"编号\":\"6\"}]}",
        0,
        "",
        {{{"编号", "1"}, {"名称", "甲"}},
