@@ -139,6 +139,22 @@ TEST_F(ReplaceSafetyTest, StaleTemporaryFilesGoWithTheNextWrite) {
   }
 }
 
+// A table no one may write is not replaced by an import, as a redirect
+// would not write it, unless forced.
+TEST_F(ReplaceSafetyTest, ImportRefusesATableNoOneMayWriteUnlessForced) {
+  const Bytes before = ReadFileBytes(table_);
+  const std::string csv = dir_.File("in.csv");
+  WriteText(csv, "等级,所需经验\r\n1,100\r\n");
+  ASSERT_EQ(::chmod(table_.c_str(), 0444), 0);
+  ToolResult refused = RunTool({"import", table_, "--from", csv});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(table_), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFileBytes(table_), before);
+  ToolResult forced = RunTool({"import", table_, "--from", csv, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(ReadFileBytes(table_), before);
+}
+
 // Where export -o writes, by what the target is: standard output as it
 // stands (appended to, or between what others write into the same file),
 // a regular file replaced whole, one the user may not write refused unless
