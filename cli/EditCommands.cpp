@@ -172,7 +172,7 @@ bool ConfirmDiscard(const std::string& journal) {
 }
 
 int RunDiscard(Env* env, const RecoverOptions& o) {
-  const std::string journal = JournalPath(o.file.file);
+  const std::string journal = TableFile::JournalOf(env, o.file.file);
   if (!o.yes) {
     if (!StandardInputIsTerminal()) {
       return UsageError("删除日志前需要确认：在终端上运行，或加上 --yes");

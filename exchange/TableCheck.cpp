@@ -192,9 +192,9 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     p.kind =
         journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
     p.message = journal == JournalState::Complete
-                    ? "表旁留有一次没有完成的写入的日志“" + JournalPath(path) +
+                    ? "表旁留有一次没有完成的写入的日志“" + TableFile::JournalOf(env, path) +
                           "”，表需要恢复：运行 “tbltool recover " + path + "”"
-                    : "表旁留有一份没写完的日志“" + JournalPath(path) +
+                    : "表旁留有一份没写完的日志“" + TableFile::JournalOf(env, path) +
                           "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
     emit(p);
     if (journal == JournalState::Complete) return Status::Ok();

@@ -103,6 +103,12 @@ Status CheckShape(RawFile& file, uint64_t size, uint32_t recordSize, int64_t* co
 
 }  // namespace
 
+std::string TableFile::JournalOf(Env* env, const std::string& path) {
+  std::string target;
+  if (!env->ResolveLink(path, &target).ok()) target = path;
+  return JournalPath(target);
+}
+
 Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                        std::unique_ptr<TableFile>* table) {
   if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
@@ -122,7 +128,7 @@ Status TableFile::Recover(Env* env, const std::string& path, bool* found, uint32
   if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
   TableFile table(env, std::move(file), recordSize, path, Access::ReadWrite);
   PathKind kind = PathKind::kMissing;
-  if (Status checked = env->KindOf(JournalPath(path), &kind); !checked.ok()) return checked;
+  if (Status checked = env->KindOf(table.journal_, &kind); !checked.ok()) return checked;
   *found = kind != PathKind::kMissing;
   Status recovered = table.RecoverLeftJournal();
   Status closed = table.Close();
@@ -133,7 +139,7 @@ Status TableFile::DiscardJournal(Env* env, const std::string& path, bool* found)
   *found = false;
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
-  const std::string journal = JournalPath(path);
+  const std::string journal = JournalOf(env, path);
   PathKind kind = PathKind::kMissing;
   Status result = env->KindOf(journal, &kind);
   if (result.ok() && kind != PathKind::kMissing) {
@@ -151,6 +157,7 @@ TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSiz
       recordSize_(recordSize),
       env_(env),
       path_(std::move(path)),
+      journal_(JournalOf(env, path_)),
       access_(access) {}
 
 TableFile::~TableFile() {
@@ -208,7 +215,7 @@ Status TableFile::BeginRead() {
     ++readHolds_;
     return Status::Ok();
   }
-  const std::string journal = JournalPath(path_);
+  const std::string& journal = journal_;
   for (bool recovered = false;; recovered = true) {
     if (Status locked = WaitForLock(false); !locked.ok()) return locked;
     // While the shared lock is held no writer is part way through a change,
@@ -239,7 +246,7 @@ Status TableFile::BeginReadAsIs(JournalState* journal) {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (access_ != Access::ReadOnly || readHolds_ > 0) return ReadOnlyRefusal();
   if (Status locked = WaitForLock(false); !locked.ok()) return locked;
-  Status inspected = InspectJournal(env_, JournalPath(path_), file_.get(), recordSize_, journal);
+  Status inspected = InspectJournal(env_, journal_, file_.get(), recordSize_, journal);
   if (!inspected.ok()) {
     Unlock(false);
     return inspected;
@@ -261,7 +268,7 @@ Status TableFile::ReadyToRead() {
 Status TableFile::RecoverLeftJournal() {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
-  const std::string journal = JournalPath(path_);
+  const std::string& journal = journal_;
   if (!needsRecovery_) {
     // Only a writer leaves a journal, and this open keeps every other out.
     PathKind kind = PathKind::kMissing;
@@ -297,7 +304,7 @@ Status TableFile::BeginChange() {
 void TableFile::EndChange() { Unlock(true); }
 
 Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>& change) {
-  const std::string journal = JournalPath(path_);
+  const std::string& journal = journal_;
   if (Status written = WriteJournal(env_, journal, *file_, plan); !written.ok()) {
     return written;  // the table was not touched
   }

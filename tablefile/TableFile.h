@@ -66,9 +66,13 @@ class TableFile {
   // touched. *found tells whether there was one.
   static Status DiscardJournal(Env* env, const std::string& path, bool* found);
 
+  // The journal of the table at `path`: beside the file a symbolic link
+  // leads to, so that every name of it through links finds the one journal.
+  static std::string JournalOf(Env* env, const std::string& path);
+
   // Wraps `file`, opened through `env` with `access`, of the table at
   // `path` (tests use this to inject failures). The journal goes beside
-  // `path`, through `env`.
+  // the file `path` leads to (JournalOf), through `env`.
   TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
             Access access = Access::ReadWrite);
   ~TableFile();
@@ -206,6 +210,7 @@ class TableFile {
   uint32_t recordSize_;
   Env* env_;
   std::string path_;
+  std::string journal_;
   Access access_;
   std::chrono::milliseconds lockWait_ = kLockWait;
   int readHolds_ = 0;
