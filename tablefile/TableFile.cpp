@@ -104,9 +104,16 @@ Status CheckShape(RawFile& file, uint64_t size, uint32_t recordSize, int64_t* co
 }  // namespace
 
 std::string TableFile::JournalOf(Env* env, const std::string& path) {
+  std::string journal;
+  if (!JournalOf(env, path, &journal).ok()) journal = JournalPath(path);
+  return journal;
+}
+
+Status TableFile::JournalOf(Env* env, const std::string& path, std::string* journal) {
   std::string target;
-  if (!env->ResolveLink(path, &target).ok()) target = path;
-  return JournalPath(target);
+  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+  *journal = JournalPath(target);
+  return Status::Ok();
 }
 
 Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
@@ -115,6 +122,7 @@ Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, A
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, access, &file); !opened.ok()) return opened;
   auto opening = std::make_unique<TableFile>(env, std::move(file), recordSize, path, access);
+  if (Status found = JournalOf(env, path, &opening->journal_); !found.ok()) return found;
   if (access == Access::ReadWrite) {
     if (Status recovered = opening->RecoverLeftJournal(); !recovered.ok()) return recovered;
   }
@@ -127,6 +135,7 @@ Status TableFile::Recover(Env* env, const std::string& path, bool* found, uint32
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
   TableFile table(env, std::move(file), recordSize, path, Access::ReadWrite);
+  if (Status resolved = JournalOf(env, path, &table.journal_); !resolved.ok()) return resolved;
   PathKind kind = PathKind::kMissing;
   if (Status checked = env->KindOf(table.journal_, &kind); !checked.ok()) return checked;
   *found = kind != PathKind::kMissing;
@@ -139,9 +148,10 @@ Status TableFile::DiscardJournal(Env* env, const std::string& path, bool* found)
   *found = false;
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
-  const std::string journal = JournalOf(env, path);
+  std::string journal;
+  Status result = JournalOf(env, path, &journal);
   PathKind kind = PathKind::kMissing;
-  Status result = env->KindOf(journal, &kind);
+  if (result.ok()) result = env->KindOf(journal, &kind);
   if (result.ok() && kind != PathKind::kMissing) {
     *found = true;
     result = env->RemoveFile(journal).In(StatusStep::kWriteFile, journal);
@@ -157,7 +167,7 @@ TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSiz
       recordSize_(recordSize),
       env_(env),
       path_(std::move(path)),
-      journal_(JournalOf(env, path_)),
+      journal_(JournalPath(path_)),
       access_(access) {}
 
 TableFile::~TableFile() {

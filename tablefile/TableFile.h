@@ -67,12 +67,15 @@ class TableFile {
   static Status DiscardJournal(Env* env, const std::string& path, bool* found);
 
   // The journal of the table at `path`: beside the file a symbolic link
-  // leads to, so that every name of it through links finds the one journal.
+  // leads to, so that every name of it through links finds the one journal
+  // (Open, Recover and DiscardJournal look for it there). The first form is
+  // for messages: where the link cannot be followed, beside `path`.
   static std::string JournalOf(Env* env, const std::string& path);
+  static Status JournalOf(Env* env, const std::string& path, std::string* journal);
 
   // Wraps `file`, opened through `env` with `access`, of the table at
   // `path` (tests use this to inject failures). The journal goes beside
-  // the file `path` leads to (JournalOf), through `env`.
+  // `path`, through `env`.
   TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
             Access access = Access::ReadWrite);
   ~TableFile();
