@@ -50,6 +50,7 @@ Json ProblemJson(const TableProblem& p) {
       break;
     case ProblemKind::LeftJournal:
     case ProblemKind::TornJournal:
+    case ProblemKind::RefusedJournal:
       break;
   }
   j["message"] = p.message;

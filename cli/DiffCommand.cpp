@@ -1,5 +1,5 @@
 // tbltool diff: what changed between two versions of a table file, record
-// by record and field by field. Reads both files only and takes no lock.
+// by record and field by field. Reads both files as every reader does.
 // Exit status as the diff of text files has it: 0 same, 1 different, 2
 // trouble.
 #include <exception>
@@ -17,7 +17,9 @@
 #include "exchange/Formats.h"
 #include "exchange/LayoutFile.h"
 #include "exchange/TableDiff.h"
+#include "tablefile/Journal.h"
 #include "tablefile/Reasons.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl::cli {
 namespace {
@@ -189,6 +191,38 @@ int RunDiff(Env* env, const DiffOptions& o) {
   } else if (Status s = ComparedTable(env, o.oldFile, o.newFile, o.table, &schema); !s.ok()) {
     return Trouble(Describe(s));
   }
+  // Both files held as a reader for the whole comparison, its passes
+  // included, so that no change is made to either meanwhile; a journal
+  // beside either is rolled back first, or refused, as by every reader.
+  std::unique_ptr<TableFile> held[2];
+  const std::string* paths[2] = {&o.oldFile, &o.newFile};
+  for (int k = 0; k < 2; ++k) {
+    Status s = TableFile::Open(env, *paths[k], schema->recordSize, Access::ReadOnly, &held[k]);
+    if (s.ok()) s = held[k]->BeginRead();
+    if (!s.ok()) {
+      s = s.In(StatusStep::kReadFile, *paths[k]);
+      FailedStatus("", s, *paths[k]);
+      return IsRefusedJournal(s) ? kExitNeedsRecovery : kExitTrouble;
+    }
+  }
+  struct Release {
+    std::unique_ptr<TableFile>* tables;
+    ~Release() {
+      for (int k = 0; k < 2; ++k) {
+        if (tables[k]) tables[k]->EndRead();
+      }
+    }
+  } release{held};
+  // Lets go of both; what fails then is trouble too.
+  auto letGo = [&]() -> Status {
+    for (int k = 0; k < 2; ++k) {
+      held[k]->EndRead();
+      Status closed = held[k]->Close();
+      held[k].reset();
+      if (!closed.ok()) return closed.In(StatusStep::kReadFile, *paths[k]);
+    }
+    return Status::Ok();
+  };
   Output out(env);
   if (Status s = out.Open(""); !s.ok()) return Trouble(Describe(s));
   Report report(*schema, o.json, &out);
@@ -227,6 +261,7 @@ int RunDiff(Env* env, const DiffOptions& o) {
                             });
     report.EndList();
   }
+  if (done.ok()) done = letGo();
   if (!done.ok()) return Trouble(Describe(done));
   report.End(d);
   if (Status s = out.Finish(); !s.ok()) return Trouble(Describe(s));

@@ -1,6 +1,8 @@
 // tbltool add, set, delete: the editor's three buttons, through the same
 // editing session. The file is held against other writers meanwhile.
 // tbltool recover: only rolls back a change a writer left unfinished.
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,10 +13,12 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
+#include "cli/ProcessEdge.h"
 #include "editor/EditSession.h"
 #include "editor/FieldConversion.h"
 #include "editor/Messages.h"
 #include "tablefile/FileSteps.h"
+#include "tablefile/Journal.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 
@@ -64,7 +68,7 @@ std::unique_ptr<EditSession> OpenForEdit(Env* env, const Prepared& p, const std:
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(env, *p.schema, path, Access::ReadWrite, &session);
   if (!opened.ok()) {
-    *status = Failed(failure, Describe(opened));
+    *status = FailedStatus(failure, opened, path);
     return nullptr;
   }
   if (p.index && *p.index >= session->rowCount()) {
@@ -99,6 +103,9 @@ int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
            const std::string& path) {
   if (!outcome.ok && outcome.status.code() == StatusCode::kNeedsRecovery) {
     return NeedsRecovery(outcome.sentence, outcome.reason, path);
+  }
+  if (!outcome.ok && IsRefusedJournal(outcome.status)) {
+    return FailedStatus(outcome.sentence, outcome.status, path);
   }
   if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
@@ -148,16 +155,54 @@ int RunDelete(Env* env, const EditOptions& o) {
   return Finish(*session, *outcome, *p, o.file.file);
 }
 
-int RunRecover(Env* env, const FileArgs& args) {
-  if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
-    return UsageError(missing);
+struct RecoverOptions {
+  FileArgs file;
+  bool discard = false;
+  bool yes = false;
+};
+
+// Asks on the terminal whether to remove the journal; true for "y".
+bool ConfirmDiscard(const std::string& journal) {
+  std::fputs(("删除日志“" + journal + "”？删除后表保持现在的样子，无法再用它撤销。(y/N) ").c_str(),
+             stderr);
+  std::fflush(stderr);
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+int RunDiscard(Env* env, const RecoverOptions& o) {
+  const std::string journal = TableFile::JournalOf(env, o.file.file);
+  if (!o.yes) {
+    if (!StandardInputIsTerminal()) {
+      return UsageError("删除日志前需要确认：在终端上运行，或加上 --yes");
+    }
+    if (!ConfirmDiscard(journal)) return FailedLine("没有删除日志“" + journal + "”");
   }
   bool found = false;
-  Status recovered = TableFile::Recover(env, args.file, &found);
-  if (!recovered.ok()) return FailedLine("恢复失败：" + Describe(recovered));
+  Status discarded = TableFile::DiscardJournal(env, o.file.file, &found);
+  if (!discarded.ok()) return FailedLine("删除日志失败：" + Describe(discarded));
+  return PrintDone(found ? "已删除日志“" + journal + "”，表没有改动" : "表旁没有日志");
+}
+
+int RunRecover(Env* env, const RecoverOptions& o) {
+  if (std::string missing = MissingFileError(env, o.file.file); !missing.empty()) {
+    return UsageError(missing);
+  }
+  if (o.discard) return RunDiscard(env, o);
+  // The record size, where the table is known, is one more thing the
+  // journal must agree with.
+  SchemaPtr schema;
+  const uint32_t recordSize =
+      ResolveTable(env, o.file.file, o.file.table, LayoutOption(), &schema).ok() && schema
+          ? schema->recordSize
+          : 0;
+  bool found = false;
+  Status recovered = TableFile::Recover(env, o.file.file, &found, recordSize);
+  if (!recovered.ok()) return FailedStatus("恢复失败", recovered, o.file.file);
   // And what a whole-file writer that died left beside it.
   std::string target;
-  if (env->ResolveLink(args.file, &target).ok()) RemoveStaleTemporaries(env, target);
+  if (env->ResolveLink(o.file.file, &target).ok()) RemoveStaleTemporaries(env, target);
   return PrintDone(found ? "恢复完成：没有完成的写入已撤销，文件回到写入之前"
                          : "没有需要恢复的写入");
 }
@@ -189,11 +234,15 @@ void AddEditCommands(CLI::App& app, Runner* run) {
   AddIndexArg(sub, &del->index);
   OnChosen(sub, run, [del](Env* env) { return RunDelete(env, *del); });
 
-  auto recover = std::make_shared<FileArgs>();
+  auto recover = std::make_shared<RecoverOptions>();
   sub = NewSubcommand(app, "recover",
                       "恢复：撤销写入方中断后留下的没有完成的写入（表旁的 -journal 日志），"
-                      "文件回到写入之前；不做别的改动");
-  sub->add_option("FILE", recover->file, "表文件（.tbl）")->required()->type_name("");
+                      "文件回到写入之前；不做别的改动。日志属于这个表才会应用");
+  AddFileArgs(sub, &recover->file);
+  sub->add_flag("--discard", recover->discard,
+                "删除不能应用的日志（已损坏、旧版本的或不属于这个表的），不改动表；"
+                "先在终端上询问");
+  sub->add_flag("--yes", recover->yes, "与 --discard 一起：不询问");
   OnChosen(sub, run, [recover](Env* env) { return RunRecover(env, *recover); });
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "cli/Utf8Text.h"
+#include "tablefile/Journal.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 
@@ -30,6 +32,23 @@ int NeedsRecovery(std::string_view sentence, std::string_view reason, const std:
   ErrorLine(reason);
   ErrorLine("文件可能停在改动中途，需要恢复：磁盘恢复正常后运行 “tbltool recover " + file + "”");
   return kExitNeedsRecovery;
+}
+
+int FailedStatus(std::string_view sentence, const Status& status, const std::string& file) {
+  if (status.code() == StatusCode::kNeedsRecovery) {
+    return NeedsRecovery(sentence, Describe(status), file);
+  }
+  if (!sentence.empty()) ErrorLine(sentence);
+  ErrorLine(Describe(status));
+  if (IsRefusedJournal(status)) {
+    ErrorLine("表没有改动。确认这份日志不属于这个表或不再需要后，运行 “tbltool recover --discard " +
+              file + "” 删除它");
+    return kExitNeedsRecovery;
+  }
+  if (status.code() == StatusCode::kLeftJournal) {
+    ErrorLine("运行 “tbltool recover " + file + "” 恢复");
+  }
+  return kExitFailed;
 }
 
 int FailedLine(std::string_view line) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tablefile/Status.h"
+
 namespace tbl::cli {
 
 inline constexpr int kExitDone = 0;
@@ -27,6 +29,13 @@ int NeedsRecovery(std::string_view sentence, std::string_view reason, const std:
 // Prints `line` (a failure that has no sentence of its own, such as a
 // reader's) on stderr and returns kExitFailed.
 int FailedLine(std::string_view line);
+
+// Prints the failure sentence (none when empty) and `status`'s reason on
+// stderr and returns kExitFailed; a journal beside the table `file` that
+// was refused (kept, neither applied nor removed) adds how to look at it and
+// discard it, and returns kExitNeedsRecovery; so does a table that needs
+// recovery, with the command that recovers it.
+int FailedStatus(std::string_view sentence, const Status& status, const std::string& file);
 
 // Prints one line on stderr (a warning, or a failure that has no sentence).
 // Every line on stderr goes through here; bytes of the line that are not

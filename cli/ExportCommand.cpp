@@ -24,6 +24,7 @@ struct ExportOptions {
   std::string format;
   std::string encoding;
   std::string out;
+  bool force = false;
 };
 
 bool SameFile(Env* env, const std::string& a, const std::string& b) {
@@ -59,7 +60,7 @@ int RunExport(Env* env, const ExportOptions& o) {
   Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);
   if (!opened.ok()) return FailedLine(Describe(opened.In(StatusStep::kOpenFile, o.file.file)));
   Output out(env);
-  if (Status s = out.Open(o.out); !s.ok()) return FailedLine(Describe(s));
+  if (Status s = out.Open(o.out, o.force); !s.ok()) return FailedLine(Describe(s));
 
   ExportWriter writer(*schema, *format, *encoding);
   std::string bytes;
@@ -79,7 +80,9 @@ int RunExport(Env* env, const ExportOptions& o) {
         }
       },
       &count);
-  if (!listed.ok()) return FailedLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
+  if (!listed.ok()) {
+    return FailedStatus("", listed.In(StatusStep::kReadFile, o.file.file), o.file.file);
+  }
   out.Write(block.view());
   out.Write(writer.Tail(count));
   if (Status s = out.Finish(); !s.ok()) return FailedLine(Describe(s));
@@ -99,7 +102,11 @@ void AddExportCommand(CLI::App& app, Runner* run) {
                   "CSV 的编码：utf-8-bom（默认，中文 Windows 的表格软件可直接打开）、"
                   "utf-8，或 gbk（游戏自己的代码页）")
       ->type_name("utf-8-bom|utf-8|gbk");
-  sub->add_option("-o", o->out, "输出文件；不给时写到标准输出")->type_name("OUT");
+  sub->add_option("-o", o->out,
+                  "输出文件；不给或为 - 时写到标准输出。普通文件先写在旁边再替换它；"
+                  "设备、管道或就是标准输出的文件从所在位置写入")
+      ->type_name("OUT");
+  sub->add_flag("--force", o->force, "替换没有写权限的输出文件");
   OnChosen(sub, run, [o](Env* env) { return RunExport(env, *o); });
 }
 

@@ -39,6 +39,7 @@ struct ImportOptions {
   std::string from;
   std::string format;
   std::string encoding;
+  bool force = false;
 };
 
 std::string ProblemLine(const ImportProblem& p) {
@@ -68,6 +69,15 @@ int RunImport(Env* env, const ImportOptions& o) {
     return UsageError(o.format.empty()
                           ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
                           : UnknownFormatLine(o.format));
+  }
+  // As a redirect would: the table replaced must be one the user may write,
+  // through a link only where the system lets them follow it.
+  PathKind kind = PathKind::kMissing;
+  if (env->KindOf(o.file.file, &kind).ok() && kind == PathKind::kRegular && !o.force) {
+    if (Status writable = env->CheckWritable(o.file.file); !writable.ok()) {
+      return Failed(kImportFailed, Describe(writable.In(StatusStep::kOpenFile, o.file.file)) +
+                                       "（--force 可替换没有写权限的表文件）");
+    }
   }
   bool gbk = false;
   if (!o.encoding.empty()) {
@@ -152,6 +162,9 @@ int RunImport(Env* env, const ImportOptions& o) {
                 // The end of the input, a failure to read it, or a file to
                 // be read again.
                 if (!source->status().ok() || source->ReadAgain()) return kStopped;
+                // A problem found reading to the end (a "table" member after
+                // the records) stops it as well.
+                if (refused()) return kStopped;
                 *ended = true;
                 return Status::Ok();
               }
@@ -190,7 +203,7 @@ int RunImport(Env* env, const ImportOptions& o) {
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
   if (!layoutFault.ok()) return Failed(kImportFailed, Describe(layoutFault));
-  if (!written.ok()) return Failed(kImportFailed, Describe(written));
+  if (!written.ok()) return FailedStatus(kImportFailed, written, o.file.file);
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
 }
@@ -212,6 +225,7 @@ void AddImportCommand(CLI::App& app, Runner* run) {
   sub->add_option("--encoding", o->encoding,
                   "CSV 的编码：utf-8（默认）或 gbk；带 UTF-8 BOM 的文件总是按 UTF-8 读")
       ->type_name("utf-8|gbk");
+  sub->add_flag("--force", o->force, "替换没有写权限的表文件");
   OnChosen(sub, run, [o](Env* env) { return RunImport(env, *o); });
 }
 

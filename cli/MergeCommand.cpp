@@ -385,7 +385,8 @@ int RunMerge(Env* env, const MergeOptions& o) {
   const std::string out = o.out.empty() ? o.ours : o.out;
   int64_t count = 0;
   Status later;
-  Status written = WriteMergedTable(env, &merge, schema->recordSize, out, &count, &later);
+  Status written = WriteMergedTable(env, &merge, schema->recordSize, out, &count, &later,
+                                    [&] { held.clear(); });
   if (written.code() == StatusCode::kTooManyRecords) {
     return Trouble(std::string(kMergeFailed) + "：记录太多，一个表最多 " +
                    std::to_string(TableFile::kMaxRecords) + " 条");

@@ -24,26 +24,41 @@ void Output::Discard() {
   env_->RemoveFile(tempPath_);
 }
 
-Status Output::Open(const std::string& path) {
-  path_ = path;
-  if (path.empty()) return Status::Ok();
-  // A device or pipe (or a name in the system's device folder such as
-  // /dev/stdout) is written into; only a regular file is replaced.
+Status Output::Open(const std::string& path, bool force) {
+  path_ = path == "-" ? std::string() : path;
+  if (path_.empty()) return Status::Ok();
   PathKind kind = PathKind::kMissing;
   if (Status checked = env_->KindOf(path, &kind); !checked.ok()) {
     return checked.In(StatusStep::kCreateFile, path);
   }
-  if (kind == PathKind::kOther || path.rfind("/dev/", 0) == 0) {
+  // The file standard output goes to (a redirect, or /dev/stdout) is
+  // written through standard output, where it stands: appended to when it
+  // is appended to, never reopened from its start nor replaced.
+  bool toStdout = false;
+  if (kind != PathKind::kMissing && env_->IsStandardOutput(path, &toStdout).ok() && toStdout) {
+    path_.clear();
+    return Status::Ok();
+  }
+  // A device, pipe or terminal is written into; only a regular file is replaced.
+  if (kind == PathKind::kOther) {
     Status opened = env_->OpenStream(path, &direct_);
     if (opened.ok()) return Status::Ok();
     // A folder is refused below, as no place for a new file.
     if (opened.code() != StatusCode::kNotRegular) return opened.In(StatusStep::kOpenFile, path);
+  }
+  // As a redirect would: the user must be let to write the file, through a
+  // link only where the system lets them follow it.
+  if (kind == PathKind::kRegular && !force) {
+    if (Status writable = env_->CheckWritable(path); !writable.ok()) {
+      return writable.In(StatusStep::kOpenFile, path);
+    }
   }
   Status created = env_->ResolveLink(path, &path_);
   if (created.ok()) RemoveStaleTemporaries(env_, path_);
   if (created.ok()) created = CreateFileBeside(env_, path_, &tempPath_, &file_);
   if (!created.ok()) {
     file_.reset();
+    // The temporary file it could not make is named when that failed.
     return created.In(StatusStep::kCreateFile, path);
   }
   return Status::Ok();

@@ -3,9 +3,11 @@
 // file or link already there is written through) and renamed over it only
 // when everything was written and flushed, so a failed export never leaves
 // half a file in place of an old one; the new file keeps the old one's
-// owner, group and permissions. Something at the path that is no regular
-// file (a device, a named pipe, /dev/stdout) is written into directly and
-// never replaced.
+// owner, group and permissions, and must be one this user may write, as a
+// redirect must (unless forced). Something at the path that is no regular
+// file (a device, a named pipe, a terminal), by the type the system reports,
+// is written into directly and never replaced; so is the file standard
+// output already writes to (-o /dev/stdout), from where it stands.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,10 @@ class Output {
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Starts writing to `path` (UTF-8), or to stdout when `path` is empty.
-  Status Open(const std::string& path);
+  // Starts writing to `path` (UTF-8), or to stdout when `path` is empty or
+  // "-". With `force`, a regular file this user may not write is replaced
+  // all the same.
+  Status Open(const std::string& path, bool force = false);
 
   // Appends bytes; they are written in large blocks. An error is kept and
   // reported by Finish.

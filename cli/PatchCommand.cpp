@@ -233,7 +233,7 @@ int RunPatch(Env* env, const PatchOptions& o) {
     return kExitFailed;
   }
   for (const PatchConflict& c : conflicts) ErrorLine("警告：" + ConflictLine(*schema, c));
-  if (!written.ok()) return Failed(kPatchFailed, Describe(written));
+  if (!written.ok()) return FailedStatus(kPatchFailed, written, o.file.file);
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("应用变更成功：删除 " + std::to_string(changes.removed.size()) + " 条，修改 " +
                    std::to_string(changes.changed.size()) + " 条，新增 " +

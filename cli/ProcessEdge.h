@@ -19,4 +19,8 @@ std::vector<std::string> CommandLineWords(int argc, char** argv);
 // has the console show UTF-8. Nothing to do on POSIX.
 void PrepareStandardStreams();
 
+// Whether standard input is a terminal (a console on Windows): whether a
+// question can be asked there.
+bool StandardInputIsTerminal();
+
 }  // namespace tbl::cli

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "cli/ProcessEdge.h"
 
 namespace tbl::cli {
@@ -7,5 +9,7 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
 }
 
 void PrepareStandardStreams() {}
+
+bool StandardInputIsTerminal() { return isatty(0) == 1; }
 
 }  // namespace tbl::cli

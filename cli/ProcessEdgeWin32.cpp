@@ -45,4 +45,6 @@ void PrepareStandardStreams() {
   if (IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE)) SetConsoleOutputCP(CP_UTF8);
 }
 
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+
 }  // namespace tbl::cli

@@ -105,8 +105,7 @@ int RunList(Env* env, const ListOptions& o) {
       },
       &count);
   if (!listed.ok()) {
-    ErrorLine(Describe(listed.In(StatusStep::kReadFile, o.file.file)));
-    return kExitFailed;
+    return FailedStatus("", listed.In(StatusStep::kReadFile, o.file.file), o.file.file);
   }
   out.Write(block.view());
   if (o.json) out.Write(std::string(JsonListEnd(count)) + kJsonDocumentEnd);
@@ -127,9 +126,9 @@ int RunShow(Env* env, const ShowOptions& o) {
   if (!index) return UsageError("序号“" + o.index + "”不是非负整数");
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(env, *schema, o.file.file, Access::ReadOnly, &session);
-  if (!opened.ok()) return FailedLine(Describe(opened));
+  if (!opened.ok()) return FailedStatus("", opened, o.file.file);
   if (*index >= session->rowCount()) return UsageError(RowRangeError(o.index, session->rowCount()));
-  if (Status s = session->Select(*index); !s.ok()) return FailedLine(Describe(s));
+  if (Status s = session->Select(*index); !s.ok()) return FailedStatus("", s, o.file.file);
   const std::vector<std::string>& boxes = session->boxes();
   std::string text;
   if (o.json) {

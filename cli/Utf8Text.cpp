@@ -12,6 +12,12 @@ std::string ShowableText(std::string_view text) {
   shown.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
     size_t length = Utf8CharacterLength(text, pos);
+    // Control bytes repeated from the input (a NUL, an escape) would act on
+    // the terminal or vanish; only line breaks and tabs are kept.
+    const auto first = static_cast<uint8_t>(text[pos]);
+    if (length == 1 && (first < 0x20 || first == 0x7F) && first != '\n' && first != '\t') {
+      length = 0;
+    }
     if (length > 0) {
       shown.append(text.substr(pos, length));
       pos += length;

@@ -7,8 +7,9 @@
 
 namespace tbl::cli {
 
-// `text` with every byte that is not part of a well-formed UTF-8 character
-// written as \xNN (two upper-case hexadecimal digits).
+// `text` with every byte that is not part of a well-formed UTF-8 character,
+// and every control byte but a line break and a tab, written as \xNN (two
+// upper-case hexadecimal digits).
 std::string ShowableText(std::string_view text);
 
 }  // namespace tbl::cli

@@ -5,6 +5,7 @@
 
 #include "editor/Messages.h"
 #include "editor/RecordBoxes.h"
+#include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -26,6 +27,12 @@ Status EditSession::Open(Env* env, const TableSchema& schema, const std::string&
   std::unique_ptr<TableFile> file;
   Status opened = TableFile::Open(env, path, schema.recordSize, access, &file);
   if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
+  if (access == Access::ReadWrite) {
+    // What a whole-file writer of this table that died left beside it goes
+    // now, while this open keeps every other writer out.
+    std::string target;
+    if (env->ResolveLink(path, &target).ok()) RemoveStaleTemporaries(env, target);
+  }
   Status listed = Open(schema, std::move(file), session);
   if (!listed.ok()) return listed.In(StatusStep::kReadFile, path);
   (*session)->readOnly_ = access == Access::ReadOnly;

@@ -248,6 +248,7 @@ class CsvSource : public ImportSource {
 
 Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source) {
+  if (Status wide = RefuseWideText(*input); !wide.ok()) return wide;
   auto csv = std::make_unique<CsvSource>(schema, std::move(input), gbk);
   if (!csv->Open(problems)) {
     if (!csv->status().ok()) return csv->status();

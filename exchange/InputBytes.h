@@ -92,4 +92,9 @@ class InputBytes {
   Status status_;
 };
 
+// Refuses input that starts with a UTF-16 or UTF-32 byte order mark (a
+// spreadsheet's "Unicode text"), which no import reads: named, instead of
+// showing its NUL bytes as column names.
+Status RefuseWideText(InputBytes& input);
+
 }  // namespace tbl

@@ -377,6 +377,7 @@ class JsonSource : public ImportSource {
   // written as the one before is built straight into its record instead.
   bool ReadRecord(std::vector<ImportProblem>* problems, Building* building) {
     if (place_ == Place::kBefore && !FindRecords()) return false;
+    ReportTable(problems);
     if (place_ != Place::kInside) return false;
     // The record's plain values are pointed at where they lie in the input.
     input_->Hold(input_->Offset());
@@ -385,6 +386,7 @@ class JsonSource : public ImportSource {
       place_ = Place::kAfter;
       input_->Release();
       ReadToTheEnd();
+      ReportTable(problems);
       return false;
     }
     if (!first_) {
@@ -410,6 +412,10 @@ class JsonSource : public ImportSource {
     for (size_t m = 0; m < members_.size(); ++m) {
       const Member& member = members_[m];
       const std::string& key = member.key;
+      if (member.repeated) {
+        problems->push_back({Where(), key, "这个键在记录中出现了不止一次"});
+        continue;
+      }
       if (member.field == kNoField) {
         problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
         continue;
@@ -555,6 +561,7 @@ class JsonSource : public ImportSource {
     size_t field = kNoField;
     std::string text;
     const char* typeName = nullptr;
+    bool repeated = false;  // the key came again later in the record
   };
 
   // The document is not what the first pass saw: the library's parser
@@ -633,6 +640,24 @@ class JsonSource : public ImportSource {
     }
   }
 
+  // A "table" member of the document (its value starts with `token`) that
+  // names another table than this one, as patch checks it.
+  void NoteTable(Token token) {
+    if (token != Token::value_string) {
+      otherTable_ = "不是文本的表名";
+    } else if (lexer_->Text() != schema_.name) {
+      otherTable_ = "表 " + std::string(lexer_->Text());
+    }
+  }
+
+  // Reports once a "table" member that names another table.
+  void ReportTable(std::vector<ImportProblem>* problems) {
+    if (otherTable_.empty() || tableReported_) return;
+    tableReported_ = true;
+    problems->push_back(
+        {"文件", "", "“table”说记录属于" + otherTable_ + "，不是表 " + schema_.name});
+  }
+
   // Reads up to the opening bracket of the records list.
   bool FindRecords() {
     if (lexer_->Scan() != Token::begin_object) return Fault();
@@ -642,8 +667,10 @@ class JsonSource : public ImportSource {
       if (token != Token::value_string) return Fault();
       const bool records =
           lexer_->Text() == "records" && (recordsMember_ == 0 || ++seen == recordsMember_);
+      const bool table = lexer_->Text() == "table";
       if (lexer_->Scan() != Token::name_separator) return Fault();
       token = lexer_->Scan();
+      if (table) NoteTable(token);
       if (records) {
         if (token != Token::begin_array) return Fault();
         place_ = Place::kInside;
@@ -670,15 +697,19 @@ class JsonSource : public ImportSource {
         Fault();
         return;
       }
-      if (!SkipValue(lexer_->Scan())) return;
+      const bool table = lexer_->Text() == "table";
+      const Token value = lexer_->Scan();
+      if (table) NoteTable(value);
+      if (!SkipValue(value)) return;
     }
     if (lexer_->Scan() != Token::end_of_input) Fault();
   }
 
   // Reads a record's members into members_ after its opening brace, the
   // value of the member that gives a field straight into its box (held_
-  // or texts_). A key that appears again keeps its first place and takes the
-  // later value; a field is given by the first key that names it.
+  // or texts_). A key that appears again keeps its first place and is
+  // marked repeated (a problem); a field is given by the first key that
+  // names it.
   bool ReadMembers() {
     size_t count = 0;
     // Records mostly name their members in the same order: the member in
@@ -709,9 +740,12 @@ class JsonSource : public ImportSource {
             members_[index].plain = IsPlainKey(members_[index].key);
           }
           members_[index].field = field;
+          members_[index].repeated = false;
           if (field != kNoField && memberOfField_[field] == kNoMember) {
             memberOfField_[field] = index;
           }
+        } else {
+          members_[index].repeated = true;
         }
         Member* member = &members_[index];
         const bool gives = field != kNoField && memberOfField_[field] == index;
@@ -806,6 +840,8 @@ class JsonSource : public ImportSource {
   // Which "records" member of the root holds the records (1 = the first),
   // or 0 for the first in a file read in one pass.
   int recordsMember_;
+  std::string otherTable_;  // what a "table" member names, when not this table
+  bool tableReported_ = false;
   Status fault_;
   bool readAgain_ = false;
   Place place_ = Place::kBefore;
@@ -840,6 +876,7 @@ class JsonSource : public ImportSource {
 
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source) {
+  if (Status wide = RefuseWideText(*input); !wide.ok()) return wide;
   Outline outline = OutlineOf(*input);
   if (!input->status().ok()) return input->status();
   if (!outline.sure) {
@@ -858,6 +895,7 @@ Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> inp
 
 Status OpenJsonSourceInOnePass(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                                std::unique_ptr<ImportSource>* source) {
+  if (Status wide = RefuseWideText(*input); !wide.ok()) return wide;
   *source = std::make_unique<JsonSource>(schema, std::move(input), 0);
   return Status::Ok();
 }

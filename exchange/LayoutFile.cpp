@@ -24,9 +24,37 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A layout file is a page of text; anything far larger is not one.
-constexpr uint64_t kMaxLayoutBytes = 16 * 1024 * 1024;
-// Records beyond this are no table's; it also keeps offset + width in range.
-constexpr uint64_t kMaxRecordSize = 1u << 30;
+constexpr uint64_t kMaxLayoutBytes = 1 << 20;
+// Records beyond this are no table's (the largest built-in is 7,404 bytes);
+// it also keeps offset + width in range and what one record costs small.
+constexpr uint64_t kMaxRecordSize = 1 << 20;
+// A layout nests three levels deep; far deeper is no layout, and is refused
+// before it is parsed.
+constexpr int kMaxNesting = 64;
+
+// Where `text` first nests arrays and objects deeper than kMaxNesting (the
+// offset of the bracket), or npos.
+size_t TooDeepAt(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
 
 constexpr int kDefaultFirstColumnWidth = 60;
 constexpr int kDefaultSecondColumnWidth = 100;
@@ -626,6 +654,14 @@ std::string LayoutJson(const TableSchema& schema) {
 }
 
 Status ParseLayout(std::string_view text, const std::string& fileName, SchemaPtr* schema) {
+  if (text.size() > kMaxLayoutBytes) {
+    return Status::Invalid(LayoutFault(
+        fileName, "", "文件过大（" + std::to_string(text.size()) + " 字节，最多 1 MiB）"));
+  }
+  if (size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
+    return Status::Invalid(LayoutFault(fileName, LineAndColumn(text, deep),
+                                       "嵌套超过 " + std::to_string(kMaxNesting) + " 层"));
+  }
   Json root;
   try {
     root = Json::parse(text.begin(), text.end());
@@ -648,7 +684,8 @@ Status ReadLayoutFile(Env* env, const std::string& path, SchemaPtr* schema) {
     return Status::Invalid(LayoutFault(path, "", "无法读取：" + Describe(sized)));
   }
   if (size > kMaxLayoutBytes) {
-    return Status::Invalid(LayoutFault(path, "", "文件过大（" + std::to_string(size) + " 字节）"));
+    return Status::Invalid(
+        LayoutFault(path, "", "文件过大（" + std::to_string(size) + " 字节，最多 1 MiB）"));
   }
   std::string text;
   if (Status read = ReadWholeFile(env, path, &text); !read.ok()) {

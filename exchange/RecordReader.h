@@ -13,6 +13,7 @@
 #include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Status.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl::versions {
 
@@ -24,9 +25,37 @@ inline constexpr size_t kChunkBytes = 1 << 18;
 // nor a few records far apart are read a whole block per record.
 class RecordReader {
  public:
+  RecordReader() = default;
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  ~RecordReader() {
+    if (guard_) guard_->EndRead();
+  }
+
+  // Lets go of the reader's hold and closes the file; a failure to do so
+  // names the file.
+  Status Finish() {
+    file_.reset();
+    if (!guard_) return Status::Ok();
+    guard_->EndRead();
+    Status closed = guard_->Close();
+    guard_.reset();
+    return closed.In(StatusStep::kReadFile, path_);
+  }
+
+  // Reads as a reader: waits for a change in progress and holds the
+  // table's shared lock until it is destroyed or finished, so that no change
+  // happens meanwhile; a journal left beside it is rolled back first, or
+  // refused, as by every reader.
   Status Open(Env* env, const std::string& path, uint32_t recordSize) {
     path_ = path;
     recordSize_ = recordSize;
+    Status guarded = TableFile::Open(env, path, recordSize, Access::ReadOnly, &guard_);
+    if (!guarded.ok()) return guarded.In(StatusStep::kOpenFile, path);
+    if (Status held = guard_->BeginRead(); !held.ok()) {
+      guard_.reset();
+      return held.In(StatusStep::kReadFile, path);
+    }
     Status opened = env->OpenFile(path, Access::ReadOnly, &file_);
     if (!opened.ok()) return opened.In(StatusStep::kOpenFile, path);
     uint64_t size = 0;
@@ -120,6 +149,8 @@ class RecordReader {
 
   std::string path_;
   std::unique_ptr<RawFile> file_;
+  // Holds the shared lock (EndRead() without a hold does nothing).
+  std::unique_ptr<TableFile> guard_;
   uint32_t recordSize_ = 0;
   int64_t count_ = 0;
   int64_t perChunk_ = 1;

@@ -15,6 +15,7 @@
 #include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
+#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
 
@@ -209,29 +210,37 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
     ++summary->problems;
     report(p);
   };
-  JournalState journal = JournalState::None;
-  if (Status inspected = InspectJournal(env, JournalPath(path), &journal); !inspected.ok()) {
-    return inspected;
-  }
-  if (journal != JournalState::None) {
-    TableProblem p;
-    p.kind =
-        journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
-    p.message = journal == JournalState::Complete
-                    ? "表旁留有一次没有完成的写入的日志“" + JournalPath(path) +
-                          "”，表需要恢复：运行 “tbltool recover " + path + "”"
-                    : "表旁留有一份没写完的日志“" + JournalPath(path) +
-                          "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
-    emit(p);
-    if (journal == JournalState::Complete) return Status::Ok();
-  }
-  // Held as a reader for the whole check, so that no change happens meanwhile.
+  // Held as a reader for the whole check, so that no change happens
+  // meanwhile; the journal is looked at under that hold, where no writer is
+  // part way through a change.
   std::unique_ptr<TableFile> guard;
   if (Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &guard);
       !opened.ok()) {
     return opened;
   }
-  if (Status held = guard->BeginRead(); !held.ok()) return held;
+  JournalState journal = JournalState::None;
+  Status held = guard->BeginReadAsIs(&journal);
+  if (IsRefusedJournal(held)) {
+    TableProblem p;
+    p.kind = ProblemKind::RefusedJournal;
+    p.message =
+        Describe(held) + "；确认不再需要后可运行 “tbltool recover --discard " + path + "” 删除它";
+    emit(p);
+    return Status::Ok();
+  }
+  if (!held.ok()) return held;
+  if (journal != JournalState::None) {
+    TableProblem p;
+    p.kind =
+        journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
+    p.message = journal == JournalState::Complete
+                    ? "表旁留有一次没有完成的写入的日志“" + TableFile::JournalOf(env, path) +
+                          "”，表需要恢复：运行 “tbltool recover " + path + "”"
+                    : "表旁留有一份没写完的日志“" + TableFile::JournalOf(env, path) +
+                          "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
+    emit(p);
+    if (journal == JournalState::Complete) return Status::Ok();
+  }
   std::unique_ptr<RawFile> raw;
   Status opened = env->OpenFile(path, Access::ReadOnly, &raw);
   if (!opened.ok()) return opened;
@@ -351,6 +360,8 @@ const char* ProblemKindName(ProblemKind kind) {
       return "leftJournal";
     case ProblemKind::TornJournal:
       return "tornJournal";
+    case ProblemKind::RefusedJournal:
+      return "refusedJournal";
   }
   return "unknown";
 }

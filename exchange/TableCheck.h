@@ -26,6 +26,7 @@ enum class ProblemKind {
   UndecodableText,   // a text field holding bytes that are no code page 936 character
   LeftJournal,       // a writer died part way through a change: the table needs recovery
   TornJournal,       // a writer died while writing its journal: the table is whole
+  RefusedJournal,    // a journal that is damaged or does not belong: kept, not applied
 };
 
 struct TableProblem {
@@ -53,8 +54,9 @@ struct TableCheckSummary {
 // first those of the length and the count, then those of the records in
 // file order, then duplicate IDs (the int32 numbers of the list's first
 // column) by first row. Text checks cover the fields the boxes show. A journal left beside the
-// table is reported first; when it says the table is part way through a change, nothing else is
-// read. Fails only when the file cannot be opened or read.
+// table is reported first (looked at under the reader's hold, never rolled back); when it says
+// the table is part way through a change, or it is refused, nothing else is read. Fails only
+// when the file cannot be opened or read.
 Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
                       const std::function<void(const TableProblem&)>& report,
                       TableCheckSummary* summary);

@@ -8,6 +8,7 @@
 #include "exchange/RecordReader.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl {
 namespace {
@@ -239,8 +240,12 @@ Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& n
   if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
     return Status::Invalid("记录太多，无法比较");
   }
-  return match == DiffMatch::ById ? DiffById(oldFile, newFile, recordSize, differences, visitor)
-                                  : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+  Status compared = match == DiffMatch::ById
+                        ? DiffById(oldFile, newFile, recordSize, differences, visitor)
+                        : DiffByIndex(oldFile, newFile, recordSize, differences, visitor);
+  if (compared.ok()) compared = oldFile.Finish();
+  if (compared.ok()) compared = newFile.Finish();
+  return compared;
 }
 
 Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
@@ -256,7 +261,7 @@ Status VisitRecords(Env* env, const std::string& path, uint32_t recordSize,
     if (Status s = file.Get(i, &record); !s.ok()) return s;
     if (Status s = visit(i, record); !s.ok()) return s;
   }
-  return Status::Ok();
+  return file.Finish();
 }
 
 Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string& newPath,
@@ -278,7 +283,8 @@ Status VisitRecordPairs(Env* env, const std::string& oldPath, const std::string&
     if (Status s = newFile.Get(p.newIndex, &record); !s.ok()) return s;
     if (Status s = visit(p, old.data(), record); !s.ok()) return s;
   }
-  return Status::Ok();
+  if (Status s = oldFile.Finish(); !s.ok()) return s;
+  return newFile.Finish();
 }
 
 Status StoreBoxText(const TableSchema& schema, size_t field, const std::string& text,

@@ -563,6 +563,13 @@ bool TableMerge::Decided() const {
                       [](const MergeChoice& c) { return c.take == MergeChoice::Take::Undecided; });
 }
 
+void TableMerge::CloseFiles() {
+  Impl& m = *impl_;
+  m.base.Finish();
+  m.ours.Finish();
+  m.theirs.Finish();
+}
+
 void TableMerge::Rewind() {
   Impl& m = *impl_;
   m.planned = false;
@@ -610,7 +617,8 @@ Status TableMerge::Next(uint8_t* record, bool* ended) {
 }
 
 Status WriteMergedTable(Env* env, TableMerge* merge, uint32_t recordSize, const std::string& path,
-                        int64_t* count, Status* warning) {
+                        int64_t* count, Status* warning,
+                        const std::function<void()>& beforeReplacing) {
   merge->Rewind();
   *count = 0;
   return ReplaceTableFileStreamed(
@@ -620,7 +628,10 @@ Status WriteMergedTable(Env* env, TableMerge* merge, uint32_t recordSize, const 
         if (s.ok() && !*ended) ++*count;
         return s;
       },
-      warning);
+      warning, [&] {
+        merge->CloseFiles();
+        if (beforeReplacing) beforeReplacing();
+      });
 }
 
 }  // namespace tbl

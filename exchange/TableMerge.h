@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,10 @@ class TableMerge {
   // failed, or with other choices).
   void Rewind();
 
+  // Lets go of the three files (their reader holds too); Next() cannot be
+  // called after.
+  void CloseFiles();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -146,7 +151,11 @@ class TableMerge {
 // renamed over it once complete, so that a failure leaves the old file as
 // it was. *count gets the number of records; a step after the replacement
 // that failed goes to *warning (see ReplaceTableFileStreamed).
+// The three files are let go of, and `beforeReplacing` (if given) called,
+// once the new file is complete and before it replaces the old one, so that
+// the output may be one of the three on every system.
 Status WriteMergedTable(Env* env, TableMerge* merge, uint32_t recordSize, const std::string& path,
-                        int64_t* count, Status* warning);
+                        int64_t* count, Status* warning,
+                        const std::function<void()>& beforeReplacing = {});
 
 }  // namespace tbl

@@ -62,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return list;
   };
+  // Whether a writer takes the file: empty, or whole records with their
+  // number in the count field; any other file is refused and stays.
+  auto shaped = [&] {
+    if (model.empty()) return true;
+    if (model.size() < 4 || (model.size() - 4) % r != 0) return false;
+    const uint32_t field = uint32_t{model[0]} | uint32_t{model[1]} << 8 | uint32_t{model[2]} << 16 |
+                           uint32_t{model[3]} << 24;
+    return static_cast<int64_t>(static_cast<int32_t>(field)) == whole();
+  };
   Bytes fresh(r);
   for (int k = 0; k < 8; ++k) {
     const int64_t n = whole();
@@ -86,27 +95,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > 0) Check(buffer == list[index]);
         break;
       }
-      case 2:
-        Check(table->AppendRecord(n, fresh.data()).ok());
-        list.push_back(fresh);
-        model = Rebuilt(list);
+      case 2: {
+        const bool taken = shaped();
+        Check(table->AppendRecord(n, fresh.data()).ok() == taken);
+        if (taken) {
+          list.push_back(fresh);
+          model = Rebuilt(list);
+        }
         break;
-      case 3:
-        Check(table->OverwriteRecord(index, fresh.data()).ok() == (n > 0));
-        if (n > 0) std::copy(fresh.begin(), fresh.end(), model.begin() + 4 + index * r);
+      }
+      case 3: {
+        const bool taken = n > 0 && shaped();
+        Check(table->OverwriteRecord(index, fresh.data()).ok() == taken);
+        if (taken) std::copy(fresh.begin(), fresh.end(), model.begin() + 4 + index * r);
         break;
-      case 4:
-        Check(table->DeleteRecord(index, n).ok() == (n > 0));
-        if (n > 0) {
+      }
+      case 4: {
+        const bool taken = n > 0 && shaped();
+        Check(table->DeleteRecord(index, n).ok() == taken);
+        if (taken) {
           list.erase(list.begin() + index);
           model = Rebuilt(list);
         }
         break;
-      case 5:
-        Check(table->InsertRecord(index, n, fresh.data()).ok());
-        list.insert(list.begin() + index, fresh);
-        model = Rebuilt(list);
+      }
+      case 5: {
+        const bool taken = shaped();
+        Check(table->InsertRecord(index, n, fresh.data()).ok() == taken);
+        if (taken) {
+          list.insert(list.begin() + index, fresh);
+          model = Rebuilt(list);
+        }
         break;
+      }
     }
     Check(ReadAll(path) == model);
     Check(!std::filesystem::exists(tbl::JournalPath(path)));

@@ -86,6 +86,19 @@ class Env {
   // different spellings). False when either is missing.
   virtual Status SameFile(const std::string& a, const std::string& b, bool* same) = 0;
 
+  // Whether `path` names the open file that standard output writes to (a
+  // redirect of this program's output to it, or a name such as
+  // /dev/stdout). False when standard output is closed or `path` missing.
+  virtual Status IsStandardOutput(const std::string& path, bool* same) = 0;
+
+  // Checks that this user may write the existing file at `path` as a
+  // redirect of output to it would: opens it for writing (through links,
+  // where the system allows following them, and without creating or cutting
+  // anything) and closes it again. Fails as that open fails, and with
+  // kNoAccess for a file that grants writing to no one (which the system
+  // lets an administrator write all the same).
+  virtual Status CheckWritable(const std::string& path) = 0;
+
   // Creates the folder at `path` and every missing folder above it;
   // succeeds when it exists already.
   virtual Status MakeFolders(const std::string& path) = 0;

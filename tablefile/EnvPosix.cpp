@@ -136,6 +136,28 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status IsStandardOutput(const std::string& path, bool* same) override {
+    struct stat out;
+    struct stat named;
+    *same = ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            out.st_dev == named.st_dev && out.st_ino == named.st_ino;
+    return Status::Ok();
+  }
+
+  Status CheckWritable(const std::string& path) override {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return LastSystemError();
+    struct stat st;
+    const bool stated = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!stated) return LastSystemError();
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return SystemError(EACCES);
+    return Status::Ok();
+  }
+
   Status MakeFolders(const std::string& path) override {
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
       std::string part = path.substr(0, end);

@@ -326,6 +326,34 @@ class Win32Env final : public Env {
     return Status::Ok();
   }
 
+  Status IsStandardOutput(const std::string& path, bool* same) override {
+    *same = false;
+    std::wstring wide;
+    if (!WidePath(path, &wide).ok()) return Status::Ok();
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return Status::Ok();
+    Handle named(OpenForQuery(wide));
+    if (!named.valid()) return Status::Ok();
+    BY_HANDLE_FILE_INFORMATION x;
+    BY_HANDLE_FILE_INFORMATION y;
+    if (!GetFileInformationByHandle(out, &x) || !GetFileInformationByHandle(named.get(), &y)) {
+      return Status::Ok();
+    }
+    *same = x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+            x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    return Status::Ok();
+  }
+
+  Status CheckWritable(const std::string& path) override {
+    std::wstring wide;
+    if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
+    Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return LastSystemError();
+    return Status::Ok();
+  }
+
   Status MakeFolders(const std::string& path) override {
     std::wstring wide;
     if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;

@@ -36,7 +36,9 @@ Status CreateFileBeside(Env* env, const std::string& path, std::string* temporar
     if (Status checked = env->KindOf(name, &kind); !checked.ok()) return checked;
     if (kind != PathKind::kMissing) continue;
     std::unique_ptr<RawFile> created;
-    if (Status made = env->CreateNewFile(name, &created); !made.ok()) return made;
+    if (Status made = env->CreateNewFile(name, &created); !made.ok()) {
+      return made.In(StatusStep::kCreateFile, name);
+    }
     bool taken = false;
     if (Status locked = created->TryLockByte(kInUseByte, true, &taken); !locked.ok()) {
       created->Close();

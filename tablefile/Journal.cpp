@@ -9,9 +9,14 @@
 namespace tbl {
 namespace {
 
-constexpr char kMagic[8] = {'T', 'B', 'L', 'J', 'R', 'N', 'L', '1'};
-constexpr size_t kHeaderBytes = 32;
-constexpr size_t kRegionHeaderBytes = 16;
+constexpr char kMagic[8] = {'T', 'B', 'L', 'J', 'R', 'N', 'L', '2'};
+// What an older build wrote: no record size and no new bytes, so it cannot
+// be shown to belong to a table.
+constexpr char kOldMagic[8] = {'T', 'B', 'L', 'J', 'R', 'N', 'L', '1'};
+constexpr uint64_t kSeal = 0x0A214C414553ULL;  // "SEAL!\n"; an unsealed journal has 0
+constexpr size_t kSealAt = kJournalSealOffset;
+constexpr size_t kHeaderBytes = 64;
+constexpr size_t kRegionHeaderBytes = 40;
 constexpr size_t kChecksumBytes = 8;
 // Journal bytes are copied in pieces of this size.
 constexpr size_t kChunkBytes = size_t{8} << 20;
@@ -74,6 +79,11 @@ Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t lengt
   return Status::Ok();
 }
 
+// A refusal of the journal at `path`: kept, neither applied nor removed.
+Status Refused(StatusCode code, const std::string& path, std::string detail = {}) {
+  return Status::Failure(code, std::move(detail)).In(StatusStep::kUseJournal, path);
+}
+
 // Appends bytes to the journal being written, feeding the checksum.
 class JournalWriter {
  public:
@@ -84,10 +94,20 @@ class JournalWriter {
     offset_ += length;
     return Status::Ok();
   }
+  Status PutWord(uint64_t value) {
+    uint8_t word[8];
+    StoreLittleEndian(value, 8, word);
+    return Put(word, sizeof word);
+  }
+  // The checksum, flushed; then the seal, flushed.
   Status Finish() {
     uint8_t sum[kChecksumBytes];
     StoreLittleEndian(checksum_.Value(), 8, sum);
     if (Status written = file_.WriteAt(offset_, sum, sizeof sum); !written.ok()) return written;
+    if (Status synced = file_.Sync(); !synced.ok()) return synced;
+    uint8_t seal[8];
+    StoreLittleEndian(kSeal, 8, seal);
+    if (Status written = file_.WriteAt(kSealAt, seal, sizeof seal); !written.ok()) return written;
     return file_.Sync();
   }
 
@@ -97,24 +117,30 @@ class JournalWriter {
   Checksum checksum_;
 };
 
-Status WriteContents(RawFile& journal, RawFile& table, uint64_t oldLength,
-                     const std::vector<JournalRegion>& regions) {
+Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) {
   JournalWriter out(journal);
   uint8_t header[kHeaderBytes] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  StoreLittleEndian(oldLength, 8, header + 8);
-  const auto headLength = static_cast<size_t>(std::min<uint64_t>(oldLength, 4));
-  StoreLittleEndian(headLength, 4, header + 16);
-  if (Status read = ReadExactly(table, 0, header + 20, headLength); !read.ok()) return read;
-  StoreLittleEndian(regions.size(), 8, header + 24);
+  StoreLittleEndian(plan.recordSize, 4, header + 16);
+  StoreLittleEndian(plan.oldLength, 8, header + 24);
+  const uint64_t oldCount =
+      plan.recordSize == 0 || plan.oldLength < 4 ? 0 : (plan.oldLength - 4) / plan.recordSize;
+  StoreLittleEndian(oldCount, 8, header + 32);
+  StoreLittleEndian(plan.newLength, 8, header + 40);
+  StoreLittleEndian(plan.regions.size(), 8, header + 48);
   if (Status put = out.Put(header, sizeof header); !put.ok()) return put;
 
   std::vector<uint8_t> buffer;
-  for (const JournalRegion& region : regions) {
-    uint8_t regionHeader[kRegionHeaderBytes];
-    StoreLittleEndian(region.offset, 8, regionHeader);
-    StoreLittleEndian(region.length, 8, regionHeader + 8);
-    if (Status put = out.Put(regionHeader, sizeof regionHeader); !put.ok()) return put;
+  for (const JournalRegion& region : plan.regions) {
+    if (Status put = out.PutWord(region.offset); !put.ok()) return put;
+    if (Status put = out.PutWord(region.length); !put.ok()) return put;
+    if (Status put = out.PutWord(region.NewLength()); !put.ok()) return put;
+    if (Status put = out.PutWord(region.keepFrom); !put.ok()) return put;
+    if (Status put = out.PutWord(region.written.size()); !put.ok()) return put;
+    if (Status put = out.Put(region.written.data(), region.written.size()); !put.ok()) return put;
+    Checksum oldSum;
+    Checksum newSum;
+    newSum.Add(region.written.data(), region.written.size());
     for (uint64_t done = 0; done < region.length;) {
       const auto chunk = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, region.length - done));
       buffer.resize(std::max(buffer.size(), chunk));
@@ -123,72 +149,281 @@ Status WriteContents(RawFile& journal, RawFile& table, uint64_t oldLength,
         return read;
       }
       if (Status put = out.Put(buffer.data(), chunk); !put.ok()) return put;
+      oldSum.Add(buffer.data(), chunk);
+      if (region.keepFrom != JournalRegion::kKeepNothing && region.keepFrom < done + chunk) {
+        const uint64_t skip = region.keepFrom > done ? region.keepFrom - done : 0;
+        newSum.Add(buffer.data() + skip, chunk - static_cast<size_t>(skip));
+      }
       done += chunk;
     }
+    if (Status put = out.PutWord(oldSum.Value()); !put.ok()) return put;
+    if (Status put = out.PutWord(newSum.Value()); !put.ok()) return put;
   }
   return out.Finish();
 }
 
 // A journal read back: its head and where each region's bytes lie in it.
 struct Parsed {
+  uint32_t recordSize = 0;
   uint64_t oldLength = 0;
-  size_t headLength = 0;
-  uint8_t head[4] = {};
+  uint64_t newLength = 0;
   struct Region {
     uint64_t offset;
-    uint64_t length;
-    uint64_t at;  // where the bytes start in the journal
+    uint64_t length;     // old bytes
+    uint64_t newLength;  // new bytes
+    uint64_t keepFrom;
+    uint64_t writtenAt;  // where the written bytes start in the journal
+    uint64_t writtenLength;
+    uint64_t at;  // where the old bytes start in the journal
+    uint64_t oldSum;
+    uint64_t newSum;
   };
   std::vector<Region> regions;
 };
 
-// Checks the checksum and the layout; *complete is false for a torn journal.
-Status Parse(RawFile& journal, Parsed* parsed, bool* complete) {
-  *complete = false;
+// The length of a table of `count` records: 0 records may also be an empty file.
+bool LengthFits(uint64_t length, uint64_t count, uint32_t recordSize) {
+  if (length == 0) return count == 0;
+  return length >= 4 && (length - 4) % recordSize == 0 && (length - 4) / recordSize == count;
+}
+
+// Reads the journal: *state is Torn for one never sealed, Complete for a
+// sealed one whose checksum and layout hold; anything else is refused.
+Status Parse(RawFile& journal, const std::string& path, Parsed* parsed, JournalState* state) {
+  *state = JournalState::Torn;
   uint64_t size = 0;
-  if (Status sized = journal.Size(&size); !sized.ok()) return sized;
-  if (size < kHeaderBytes + kChecksumBytes) return Status::Ok();
+  if (Status sized = journal.Size(&size); !sized.ok()) return sized.In(StatusStep::kReadFile, path);
+  uint8_t header[kHeaderBytes] = {};
+  const auto present = static_cast<size_t>(std::min<uint64_t>(size, kHeaderBytes));
+  if (Status read = ReadExactly(journal, 0, header, present); !read.ok()) {
+    return read.In(StatusStep::kReadFile, path);
+  }
+  const size_t magicPresent = std::min(present, sizeof kMagic);
+  if (magicPresent == sizeof kOldMagic && std::memcmp(header, kOldMagic, sizeof kOldMagic) == 0) {
+    return Refused(StatusCode::kJournalOldFormat, path);
+  }
+  const bool ours = std::memcmp(header, kMagic, magicPresent) == 0;
+  const bool zeros = std::all_of(header, header + magicPresent, [](uint8_t b) { return b == 0; });
+  if (!ours && !zeros) return Refused(StatusCode::kNotAJournal, path);
+  const uint64_t seal = present >= kSealAt + 8 ? LoadLittleEndian(header + kSealAt, 8) : 0;
+  if (seal == 0) return Status::Ok();  // torn: the table was never touched
+  if (!ours || seal != kSeal || size < kHeaderBytes + kChecksumBytes) {
+    return Refused(StatusCode::kJournalDamaged, path);
+  }
   const uint64_t body = size - kChecksumBytes;
 
   Checksum checksum;
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, body)));
   for (uint64_t done = 0; done < body;) {
     const auto chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), body - done));
-    if (Status read = ReadExactly(journal, done, buffer.data(), chunk); !read.ok()) return read;
+    if (Status read = ReadExactly(journal, done, buffer.data(), chunk); !read.ok()) {
+      return read.In(StatusStep::kReadFile, path);
+    }
+    if (done == 0) std::memset(buffer.data() + kSealAt, 0, 8);  // the seal counts as 0
     checksum.Add(buffer.data(), chunk);
     done += chunk;
   }
   uint8_t stored[kChecksumBytes];
-  if (Status read = ReadExactly(journal, body, stored, sizeof stored); !read.ok()) return read;
-  if (LoadLittleEndian(stored, 8) != checksum.Value()) return Status::Ok();
+  if (Status read = ReadExactly(journal, body, stored, sizeof stored); !read.ok()) {
+    return read.In(StatusStep::kReadFile, path);
+  }
+  const Status damaged = Refused(StatusCode::kJournalDamaged, path);
+  if (LoadLittleEndian(stored, 8) != checksum.Value()) return damaged;
 
-  uint8_t header[kHeaderBytes];
-  if (Status read = ReadExactly(journal, 0, header, sizeof header); !read.ok()) return read;
-  if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return Status::Ok();
-  parsed->oldLength = LoadLittleEndian(header + 8, 8);
-  parsed->headLength = static_cast<size_t>(LoadLittleEndian(header + 16, 4));
-  if (parsed->headLength > 4 || parsed->headLength > parsed->oldLength) return Status::Ok();
-  std::memcpy(parsed->head, header + 20, 4);
-  const uint64_t count = LoadLittleEndian(header + 24, 8);
+  parsed->recordSize = static_cast<uint32_t>(LoadLittleEndian(header + 16, 4));
+  parsed->oldLength = LoadLittleEndian(header + 24, 8);
+  const uint64_t oldCount = LoadLittleEndian(header + 32, 8);
+  parsed->newLength = LoadLittleEndian(header + 40, 8);
+  const uint64_t count = LoadLittleEndian(header + 48, 8);
+  if (parsed->recordSize == 0 || !LengthFits(parsed->oldLength, oldCount, parsed->recordSize)) {
+    return damaged;
+  }
 
   uint64_t at = kHeaderBytes;
+  uint64_t end = 0;  // the end of the regions so far in the table
   for (uint64_t i = 0; i < count; ++i) {
-    if (body - at < kRegionHeaderBytes) return Status::Ok();
+    if (body - at < kRegionHeaderBytes) return damaged;
     uint8_t regionHeader[kRegionHeaderBytes];
     if (Status read = ReadExactly(journal, at, regionHeader, sizeof regionHeader); !read.ok()) {
-      return read;
+      return read.In(StatusStep::kReadFile, path);
     }
     at += kRegionHeaderBytes;
-    Parsed::Region region{LoadLittleEndian(regionHeader, 8), LoadLittleEndian(regionHeader + 8, 8),
-                          at};
-    if (region.offset > parsed->oldLength || region.length > parsed->oldLength - region.offset ||
-        region.length > body - at) {
+    Parsed::Region r{};
+    r.offset = LoadLittleEndian(regionHeader, 8);
+    r.length = LoadLittleEndian(regionHeader + 8, 8);
+    r.newLength = LoadLittleEndian(regionHeader + 16, 8);
+    r.keepFrom = LoadLittleEndian(regionHeader + 24, 8);
+    r.writtenLength = LoadLittleEndian(regionHeader + 32, 8);
+    const uint64_t kept = r.keepFrom == JournalRegion::kKeepNothing ? 0
+                          : r.keepFrom <= r.length                  ? r.length - r.keepFrom
+                                                                    : ~uint64_t{0};
+    if (r.offset < end || r.length > parsed->oldLength - std::min(r.offset, parsed->oldLength) ||
+        r.offset > parsed->newLength || r.newLength > parsed->newLength - r.offset ||
+        kept == ~uint64_t{0} || r.writtenLength > r.newLength ||
+        r.newLength - r.writtenLength != kept || r.writtenLength > body - at) {
+      return damaged;
+    }
+    r.writtenAt = at;
+    at += r.writtenLength;
+    if (r.length > body - at || body - at - r.length < 16) return damaged;
+    r.at = at;
+    at += r.length;
+    uint8_t sums[16];
+    if (Status read = ReadExactly(journal, at, sums, sizeof sums); !read.ok()) {
+      return read.In(StatusStep::kReadFile, path);
+    }
+    r.oldSum = LoadLittleEndian(sums, 8);
+    r.newSum = LoadLittleEndian(sums + 8, 8);
+    at += 16;
+    end = r.offset + std::max(r.length, r.newLength);
+    parsed->regions.push_back(r);
+  }
+  // Nothing may follow the last region: a journal is exactly what was written.
+  if (at != body) return damaged;
+  *state = JournalState::Complete;
+  return Status::Ok();
+}
+
+// The bytes of one region, a piece at a time: the old ones from the
+// journal, the new ones made from the written bytes and the old ones kept.
+class RegionBytes {
+ public:
+  RegionBytes(RawFile& journal, const Parsed::Region& region)
+      : journal_(journal), region_(region) {}
+
+  // The old bytes [from, from + length) of the region (within its old length).
+  Status Old(uint64_t from, size_t length, uint8_t* out) {
+    return ReadExactly(journal_, region_.at + from, out, length);
+  }
+  // The new bytes [from, from + length) (within its new length).
+  Status New(uint64_t from, size_t length, uint8_t* out) {
+    if (from < region_.writtenLength) {
+      const auto part =
+          static_cast<size_t>(std::min<uint64_t>(length, region_.writtenLength - from));
+      if (Status read = ReadExactly(journal_, region_.writtenAt + from, out, part); !read.ok()) {
+        return read;
+      }
+      from += part;
+      out += part;
+      length -= part;
+    }
+    if (length == 0) return Status::Ok();
+    return Old(region_.keepFrom + (from - region_.writtenLength), length, out);
+  }
+
+ private:
+  RawFile& journal_;
+  const Parsed::Region& region_;
+};
+
+// Pieces compared at a time when a region is neither wholly old nor new.
+constexpr size_t kCompareBytes = size_t{1} << 20;
+
+// Whether the table's bytes of `region` are each its old or its new value
+// (or 0 beyond the shorter of the two lengths, where a change of length
+// grows the file with zeros before writing it). `length` is the table's.
+Status RegionFits(RawFile& journal, RawFile& table, const Parsed& parsed,
+                  const Parsed::Region& region, uint64_t length, const std::string& path) {
+  const uint64_t span = std::max(region.length, region.newLength);
+  const uint64_t present =
+      region.offset >= length ? 0 : std::min<uint64_t>(span, length - region.offset);
+  // First as a whole: the region holds its old bytes or its new ones.
+  {
+    Checksum sum;
+    Checksum oldSum;
+    Checksum newSum;
+    const uint64_t shorter = std::min(region.length, region.newLength);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, span)));
+    bool haveOld = present >= region.length;
+    bool haveNew = present >= region.newLength;
+    if (shorter == 0) {
+      if (region.length == 0) oldSum = sum;
+      if (region.newLength == 0) newSum = sum;
+    }
+    for (uint64_t done = 0; done < present && (haveOld || haveNew);) {
+      auto chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), present - done));
+      // Stop at the shorter length, so that its sum can be taken there.
+      if (done < shorter && done + chunk > shorter) chunk = static_cast<size_t>(shorter - done);
+      if (Status read = ReadExactly(table, region.offset + done, buffer.data(), chunk);
+          !read.ok()) {
+        return read;
+      }
+      sum.Add(buffer.data(), chunk);
+      done += chunk;
+      if (done == region.length) oldSum = sum;
+      if (done == region.newLength) newSum = sum;
+    }
+    if ((haveOld && oldSum.Value() == region.oldSum) ||
+        (haveNew && newSum.Value() == region.newSum)) {
       return Status::Ok();
     }
-    at += region.length;
-    parsed->regions.push_back(region);
   }
-  *complete = at == body;
+  // Part way through: byte by byte.
+  const uint64_t shorterFile = std::min(parsed.oldLength, parsed.newLength);
+  RegionBytes bytes(journal, region);
+  std::vector<uint8_t> current(kCompareBytes);
+  std::vector<uint8_t> oldBytes(kCompareBytes);
+  std::vector<uint8_t> newBytes(kCompareBytes);
+  for (uint64_t done = 0; done < present;) {
+    const auto chunk = static_cast<size_t>(std::min<uint64_t>(kCompareBytes, present - done));
+    if (Status read = ReadExactly(table, region.offset + done, current.data(), chunk); !read.ok()) {
+      return read;
+    }
+    const size_t olds = done >= region.length
+                            ? 0
+                            : static_cast<size_t>(std::min<uint64_t>(chunk, region.length - done));
+    const size_t news =
+        done >= region.newLength
+            ? 0
+            : static_cast<size_t>(std::min<uint64_t>(chunk, region.newLength - done));
+    if (olds > 0) {
+      if (Status read = bytes.Old(done, olds, oldBytes.data()); !read.ok()) {
+        return read.In(StatusStep::kReadFile, path);
+      }
+    }
+    if (news > 0) {
+      if (Status read = bytes.New(done, news, newBytes.data()); !read.ok()) {
+        return read.In(StatusStep::kReadFile, path);
+      }
+    }
+    for (size_t i = 0; i < chunk; ++i) {
+      const uint8_t c = current[i];
+      if (i < olds && c == oldBytes[i]) continue;
+      if (i < news && c == newBytes[i]) continue;
+      if (c == 0 && region.offset + done + i >= shorterFile) continue;
+      return Refused(StatusCode::kJournalContent, path, std::to_string(region.offset + done + i));
+    }
+    done += chunk;
+  }
+  return Status::Ok();
+}
+
+// Whether the journal belongs to `table`: see the header.
+Status Belongs(RawFile& journal, RawFile& table, uint32_t recordSize, const Parsed& parsed,
+               const std::string& path) {
+  if (recordSize != 0 && recordSize != parsed.recordSize) {
+    return Refused(StatusCode::kJournalRecordSize, path, std::to_string(parsed.recordSize));
+  }
+  uint64_t length = 0;
+  if (Status sized = table.Size(&length); !sized.ok()) return sized;
+  if (length != parsed.oldLength && length != parsed.newLength) {
+    return Refused(StatusCode::kJournalLength, path);
+  }
+  // Putting back may lengthen the table only by bytes the journal holds.
+  if (parsed.oldLength > length) {
+    uint64_t covered = length;
+    for (const Parsed::Region& region : parsed.regions) {
+      if (region.offset <= covered && region.offset + region.length > covered) {
+        covered = region.offset + region.length;
+      }
+    }
+    if (covered < parsed.oldLength) return Refused(StatusCode::kJournalLength, path);
+  }
+  for (const Parsed::Region& region : parsed.regions) {
+    if (Status fits = RegionFits(journal, table, parsed, region, length, path); !fits.ok()) {
+      return fits;
+    }
+  }
   return Status::Ok();
 }
 
@@ -221,69 +456,171 @@ Status PutBack(RawFile& journal, RawFile& table, const Parsed& parsed) {
       done += chunk;
     }
   }
-  if (parsed.headLength > 0) {
-    uint8_t current[4] = {};
-    if (Status read = ReadExactly(table, 0, current, parsed.headLength);
-        !read.ok() || std::memcmp(current, parsed.head, parsed.headLength) != 0) {
-      if (Status written = table.WriteAt(0, parsed.head, parsed.headLength); !written.ok()) {
-        return written;
-      }
-    }
-  }
   return table.Sync();
 }
 
-// Opens the journal at `path` for reading; *file stays null when there is none.
+// Opens the journal at `path` for reading; *file stays null when there is
+// none. Something there that is no regular file is no journal.
 Status OpenIfExists(Env* env, const std::string& path, std::unique_ptr<RawFile>* file) {
   file->reset();
   PathKind kind = PathKind::kMissing;
-  if (Status checked = env->KindOf(path, &kind); !checked.ok()) return checked;
+  if (Status checked = env->KindOf(path, &kind); !checked.ok()) {
+    return checked.In(StatusStep::kOpenFile, path);
+  }
   if (kind == PathKind::kMissing) return Status::Ok();
-  return env->OpenFile(path, Access::ReadOnly, file);
+  if (kind != PathKind::kRegular) return Refused(StatusCode::kNotAJournal, path);
+  Status opened = env->OpenFile(path, Access::ReadOnly, file);
+  if (opened.code() == StatusCode::kNotRegular) return Refused(StatusCode::kNotAJournal, path);
+  return opened.In(StatusStep::kOpenFile, path);
+}
+
+// The count field of a table of `count` records.
+std::vector<uint8_t> CountBytes(int64_t count) {
+  std::vector<uint8_t> bytes(4);
+  StoreLittleEndian(static_cast<uint64_t>(count), 4, bytes.data());
+  return bytes;
+}
+
+uint64_t TableLength(uint32_t recordSize, int64_t count) {
+  return 4 + static_cast<uint64_t>(count) * recordSize;
+}
+
+// The count field's region of a table `oldLength` bytes long.
+JournalRegion HeadRegion(uint64_t oldLength, int64_t newCount) {
+  JournalRegion head;
+  head.offset = 0;
+  head.length = std::min<uint64_t>(oldLength, 4);
+  head.written = CountBytes(newCount);
+  return head;
 }
 
 }  // namespace
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + "-journal"; }
 
-Status WriteJournal(Env* env, const std::string& journalPath, RawFile& table, uint64_t oldLength,
-                    const std::vector<JournalRegion>& regions) {
+uint64_t JournalChecksum(const uint8_t* bytes, size_t length) {
+  Checksum checksum;
+  for (size_t done = 0; done < length; done += 8) {
+    uint8_t word[8] = {};
+    const size_t part = std::min<size_t>(8, length - done);
+    std::memcpy(word, bytes + done, part);
+    if (done < kSealAt + 8 && done + part > kSealAt) {
+      for (size_t i = 0; i < part; ++i) {
+        if (done + i >= kSealAt && done + i < kSealAt + 8) word[i] = 0;
+      }
+    }
+    checksum.Add(word, part);
+  }
+  return checksum.Value();
+}
+
+JournalPlan PlanOverwrite(uint32_t recordSize, int64_t count, int64_t index,
+                          const uint8_t* record) {
+  JournalPlan plan;
+  plan.recordSize = recordSize;
+  plan.oldLength = plan.newLength = TableLength(recordSize, count);
+  JournalRegion region;
+  region.offset = TableLength(recordSize, index);
+  region.length = recordSize;
+  region.written.assign(record, record + recordSize);
+  plan.regions.push_back(std::move(region));
+  return plan;
+}
+
+JournalPlan PlanInsert(uint32_t recordSize, uint64_t oldLength, int64_t index,
+                       const uint8_t* record) {
+  const auto count = static_cast<int64_t>(oldLength < 4 ? 0 : (oldLength - 4) / recordSize);
+  JournalPlan plan;
+  plan.recordSize = recordSize;
+  plan.oldLength = oldLength;
+  plan.newLength = TableLength(recordSize, count + 1);
+  plan.regions.push_back(HeadRegion(plan.oldLength, count + 1));
+  JournalRegion region;
+  region.offset = TableLength(recordSize, index);
+  region.length = plan.oldLength > region.offset ? plan.oldLength - region.offset : 0;
+  region.written.assign(record, record + recordSize);
+  region.keepFrom = 0;  // the records from `index` on move up behind it
+  plan.regions.push_back(std::move(region));
+  return plan;
+}
+
+JournalPlan PlanDelete(uint32_t recordSize, int64_t count, int64_t index) {
+  JournalPlan plan;
+  plan.recordSize = recordSize;
+  plan.oldLength = TableLength(recordSize, count);
+  plan.newLength = TableLength(recordSize, count - 1);
+  plan.regions.push_back(HeadRegion(plan.oldLength, count - 1));
+  JournalRegion region;
+  region.offset = TableLength(recordSize, index);
+  region.length = plan.oldLength - region.offset;
+  region.keepFrom = recordSize;  // the records after `index` move down
+  plan.regions.push_back(std::move(region));
+  return plan;
+}
+
+Status WriteJournal(Env* env, const std::string& journalPath, RawFile& table,
+                    const JournalPlan& plan) {
   std::unique_ptr<RawFile> journal;
-  if (Status created = env->CreateNewFile(journalPath, &journal); !created.ok()) return created;
-  Status result = WriteContents(*journal, table, oldLength, regions);
+  if (Status created = env->CreateNewFile(journalPath, &journal); !created.ok()) {
+    return created.In(StatusStep::kCreateFile, journalPath);
+  }
+  Status result = WriteContents(*journal, table, plan);
   Status closed = journal->Close();
   if (result.ok()) result = closed;
   if (result.ok()) result = env->SyncFolder(journalPath);
-  if (!result.ok()) env->RemoveFile(journalPath);  // torn at worst, should this fail too
+  if (!result.ok()) {
+    env->RemoveFile(journalPath);  // torn at worst, should this fail too
+    if (result.step() == StatusStep::kNone) result = result.In(StatusStep::kWriteFile, journalPath);
+  }
   return result;
 }
 
-Status InspectJournal(Env* env, const std::string& journalPath, JournalState* state) {
-  *state = JournalState::None;
-  std::unique_ptr<RawFile> journal;
-  if (Status opened = OpenIfExists(env, journalPath, &journal); !opened.ok()) return opened;
-  if (!journal) return Status::Ok();
-  Parsed parsed;
-  bool complete = false;
-  Status parsedOk = Parse(*journal, &parsed, &complete);
-  journal->Close();
-  if (!parsedOk.ok()) return parsedOk;
-  *state = complete ? JournalState::Complete : JournalState::Torn;
-  return Status::Ok();
+bool IsRefusedJournal(const Status& status) {
+  switch (status.code()) {
+    case StatusCode::kJournalDamaged:
+    case StatusCode::kJournalOldFormat:
+    case StatusCode::kNotAJournal:
+    case StatusCode::kJournalRecordSize:
+    case StatusCode::kJournalLength:
+    case StatusCode::kJournalContent:
+    case StatusCode::kJournalWithoutTable:
+      return true;
+    default:
+      return false;
+  }
 }
 
-Status RollBack(Env* env, const std::string& journalPath, RawFile& table, JournalState* state) {
+Status InspectJournal(Env* env, const std::string& journalPath, RawFile* table, uint32_t recordSize,
+                      JournalState* state) {
   *state = JournalState::None;
   std::unique_ptr<RawFile> journal;
   if (Status opened = OpenIfExists(env, journalPath, &journal); !opened.ok()) return opened;
   if (!journal) return Status::Ok();
   Parsed parsed;
-  bool complete = false;
-  Status result = Parse(*journal, &parsed, &complete);
-  if (result.ok()) {
-    *state = complete ? JournalState::Complete : JournalState::Torn;
-    if (complete) result = PutBack(*journal, table, parsed);
+  JournalState found = JournalState::Torn;
+  Status result = Parse(*journal, journalPath, &parsed, &found);
+  if (result.ok() && found == JournalState::Complete && table) {
+    result = Belongs(*journal, *table, recordSize, parsed, journalPath);
   }
+  journal->Close();
+  if (result.ok()) *state = found;
+  return result;
+}
+
+Status RollBack(Env* env, const std::string& journalPath, RawFile& table, uint32_t recordSize,
+                JournalState* state) {
+  *state = JournalState::None;
+  std::unique_ptr<RawFile> journal;
+  if (Status opened = OpenIfExists(env, journalPath, &journal); !opened.ok()) return opened;
+  if (!journal) return Status::Ok();
+  Parsed parsed;
+  JournalState found = JournalState::Torn;
+  Status result = Parse(*journal, journalPath, &parsed, &found);
+  if (result.ok() && found == JournalState::Complete) {
+    result = Belongs(*journal, table, recordSize, parsed, journalPath);
+    if (result.ok()) result = PutBack(*journal, table, parsed);
+  }
+  if (result.ok() || !IsRefusedJournal(result)) *state = found;
   // Closed before removing: Windows cannot delete a file that is still open.
   journal->Close();
   if (result.ok()) result = env->RemoveFile(journalPath);

@@ -4,6 +4,12 @@ namespace tbl {
 
 namespace {
 
+// How to recover the table the status names (its path), or a table.
+std::string RecoverHint(const Status& status) {
+  if (status.path().empty()) return "运行 tbltool recover 或用编辑器打开此表";
+  return "运行 “tbltool recover " + status.path() + "” 或用编辑器打开此表";
+}
+
 std::string Reason(const Status& status) {
   const std::string& detail = status.detail();
   switch (status.code()) {
@@ -58,11 +64,31 @@ std::string Reason(const Status& status) {
       return "文件正在被其他程序读取，等待超时，请稍后再试";
     case StatusCode::kLeftJournal:
       return std::string("表有一次没有完成的写入，需要先恢复") +
-             (detail.empty() ? "" : "（" + detail + "）") +
-             "：运行 “tbltool recover 文件” 或用编辑器打开此表";
+             (detail.empty() ? "" : "（" + detail + "）") + "：" + RecoverHint(status);
     case StatusCode::kNeedsRecovery:
-      return detail +
-             "。表需要恢复：磁盘恢复正常后运行 “tbltool recover 文件” 或重新用编辑器打开此表";
+      return detail + "。表需要恢复：磁盘恢复正常后" + RecoverHint(status);
+    case StatusCode::kJournalDamaged:
+      return "日志写完后已损坏（校验不符），里面的旧数据不可信";
+    case StatusCode::kJournalOldFormat:
+      return "日志是旧版本的程序写的，无法确认它属于这个表";
+    case StatusCode::kNotAJournal:
+      return "这不是本程序写的日志";
+    case StatusCode::kJournalRecordSize:
+      return "日志是记录大小为 " + detail + " 字节的表的，不属于这个表";
+    case StatusCode::kJournalLength:
+      return "表的长度既不是日志记下的改动前的长度，也不是改动后的长度，日志不属于这个表";
+    case StatusCode::kJournalContent:
+      return "表在偏移 " + detail +
+             " 处的字节既不是日志记下的改动前的，也不是改动后的，日志不属于这个表";
+    case StatusCode::kJournalWithoutTable:
+      return "表文件不存在，日志是一个已不在的表留下的；新建的表不能与它同在";
+    case StatusCode::kBadTableLength:
+      return "文件长度 " + detail +
+             " 字节不是 4 加记录大小的整数倍（末尾有残缺的记录），为免丢失数据不做改动；请先用 "
+             "tbltool check 检查";
+    case StatusCode::kBadCountField:
+      return "文件头的记录数 " + detail +
+             " 与文件中完整记录的条数不符，为免丢失数据不做改动；请先用 tbltool check 检查";
     case StatusCode::kInvalidInput:
       return detail;
   }
@@ -87,6 +113,8 @@ std::string Describe(const Status& status) {
       return "写入文件“" + path + "”失败：" + reason;
     case StatusStep::kWriteStdout:
       return "写入标准输出失败：" + reason;
+    case StatusStep::kUseJournal:
+      return "表旁的日志“" + path + "”没有应用，也没有删除：" + reason;
   }
   return reason;
 }

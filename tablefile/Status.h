@@ -43,7 +43,19 @@ enum class StatusCode {
   kLeftJournal,      // a writer that died left a change unfinished; detail = why it
                      // could not be rolled back here, if that was tried
   kNeedsRecovery,    // a change failed and could not be rolled back; detail = both failures
-  kInvalidInput,     // anything else; detail = the whole sentence
+  // A journal beside the table that is kept, neither applied nor removed
+  // (step kUseJournal, path = the journal):
+  kJournalDamaged,       // sealed, but its checksum or layout is wrong
+  kJournalOldFormat,     // written by an older build: it cannot be shown to belong
+  kNotAJournal,          // no journal of this program (or no regular file)
+  kJournalRecordSize,    // made for a table of another record size; detail = that size
+  kJournalLength,        // the table's length is neither the one before the change nor after
+  kJournalContent,       // a byte is neither the old nor the new one; detail = its offset
+  kJournalWithoutTable,  // a journal beside no table, where a new table is to be made
+  kBadTableLength,       // a writer's table whose length is not 4 + n × record size;
+                         // detail = the length
+  kBadCountField,        // a writer's table whose count field is not its n; detail = the field
+  kInvalidInput,         // anything else; detail = the whole sentence
 };
 
 // The step of a larger operation a failure happened in, for the sentence
@@ -55,6 +67,7 @@ enum class StatusStep {
   kCreateFile,   // creating the file `path`
   kWriteFile,    // writing the file `path`
   kWriteStdout,  // writing standard output
+  kUseJournal,   // using the journal `path` left beside a table
 };
 
 class Status {
@@ -82,10 +95,11 @@ class Status {
   }
 
   // This failure as it happened in `step` on the file `path`; the code and
-  // detail stay. Success stays success.
+  // detail stay. Success stays success, and a failure that names its step
+  // and file already keeps them (the journal or temporary file it was about).
   Status In(StatusStep step, std::string path = {}) const {
     Status s = *this;
-    if (!s.ok()) {
+    if (!s.ok() && s.step_ == StatusStep::kNone) {
       s.step_ = step;
       s.path_ = std::move(path);
     }

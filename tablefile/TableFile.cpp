@@ -83,13 +83,38 @@ Status MoveUp(RawFile& file, uint64_t base, uint32_t recordSize, uint64_t length
   return Status::Ok();
 }
 
-// The region from `offset` to the end of a file `length` bytes long, if any.
-std::vector<JournalRegion> FromTo(uint64_t offset, uint64_t length) {
-  if (length <= offset) return {};
-  return {JournalRegion{offset, length - offset}};
+// A writer changes only a table of whole records whose count field agrees:
+// anything else would be cut off or written over. *count receives n.
+Status CheckShape(RawFile& file, uint64_t size, uint32_t recordSize, int64_t* count) {
+  *count = 0;
+  if (size == 0) return Status::Ok();  // an empty table
+  if (size < kCountBytes || TableLayout(recordSize).TailBytes(size) != 0) {
+    return Status::Failure(StatusCode::kBadTableLength, std::to_string(size));
+  }
+  *count = WholeRecords(size, recordSize);
+  TableLayout::CountField field = {};
+  if (Status read = ReadExactly(file, 0, field.data(), field.size()); !read.ok()) return read;
+  const int32_t countField = TableLayout::DecodeCount(field.data());
+  if (countField != *count) {
+    return Status::Failure(StatusCode::kBadCountField, std::to_string(countField));
+  }
+  return Status::Ok();
 }
 
 }  // namespace
+
+std::string TableFile::JournalOf(Env* env, const std::string& path) {
+  std::string journal;
+  if (!JournalOf(env, path, &journal).ok()) journal = JournalPath(path);
+  return journal;
+}
+
+Status TableFile::JournalOf(Env* env, const std::string& path, std::string* journal) {
+  std::string target;
+  if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
+  *journal = JournalPath(target);
+  return Status::Ok();
+}
 
 Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                        std::unique_ptr<TableFile>* table) {
@@ -97,6 +122,7 @@ Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, A
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, access, &file); !opened.ok()) return opened;
   auto opening = std::make_unique<TableFile>(env, std::move(file), recordSize, path, access);
+  if (Status found = JournalOf(env, path, &opening->journal_); !found.ok()) return found;
   if (access == Access::ReadWrite) {
     if (Status recovered = opening->RecoverLeftJournal(); !recovered.ok()) return recovered;
   }
@@ -116,17 +142,35 @@ Status TableFile::ReopenForReading() {
   return closed;
 }
 
-Status TableFile::Recover(Env* env, const std::string& path, bool* found) {
+Status TableFile::Recover(Env* env, const std::string& path, bool* found, uint32_t recordSize) {
   *found = false;
   std::unique_ptr<RawFile> file;
   if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
-  TableFile table(env, std::move(file), 1, path, Access::ReadWrite);
+  TableFile table(env, std::move(file), recordSize, path, Access::ReadWrite);
+  if (Status resolved = JournalOf(env, path, &table.journal_); !resolved.ok()) return resolved;
   PathKind kind = PathKind::kMissing;
-  if (Status checked = env->KindOf(JournalPath(path), &kind); !checked.ok()) return checked;
+  if (Status checked = env->KindOf(table.journal_, &kind); !checked.ok()) return checked;
   *found = kind != PathKind::kMissing;
   Status recovered = table.RecoverLeftJournal();
   Status closed = table.Close();
   return recovered.ok() ? closed : recovered;
+}
+
+Status TableFile::DiscardJournal(Env* env, const std::string& path, bool* found) {
+  *found = false;
+  std::unique_ptr<RawFile> file;
+  if (Status opened = env->OpenFile(path, Access::ReadWrite, &file); !opened.ok()) return opened;
+  std::string journal;
+  Status result = JournalOf(env, path, &journal);
+  PathKind kind = PathKind::kMissing;
+  if (result.ok()) result = env->KindOf(journal, &kind);
+  if (result.ok() && kind != PathKind::kMissing) {
+    *found = true;
+    result = env->RemoveFile(journal).In(StatusStep::kWriteFile, journal);
+    if (result.ok()) result = env->SyncFolder(journal);
+  }
+  Status closed = file->Close();
+  return result.ok() ? closed : result;
 }
 
 TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
@@ -135,6 +179,7 @@ TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSiz
       recordSize_(recordSize),
       env_(env),
       path_(std::move(path)),
+      journal_(JournalPath(path_)),
       access_(access) {}
 
 TableFile::~TableFile() {
@@ -192,26 +237,44 @@ Status TableFile::BeginRead() {
     ++readHolds_;
     return Status::Ok();
   }
-  const std::string journal = JournalPath(path_);
+  const std::string& journal = journal_;
   for (bool recovered = false;; recovered = true) {
     if (Status locked = WaitForLock(false); !locked.ok()) return locked;
     // While the shared lock is held no writer is part way through a change,
     // so a journal here was left by one that is gone (or could not roll
     // back); a torn one means the table was never touched.
+    // One that does not belong to this table stops the reader.
     JournalState state = JournalState::None;
-    Status inspected = InspectJournal(env_, journal, &state);
+    Status inspected = InspectJournal(env_, journal, file_.get(), recordSize_, &state);
     if (inspected.ok() && state != JournalState::Complete) {
       readHolds_ = 1;
       return Status::Ok();
     }
     Unlock(false);
     if (!inspected.ok()) return inspected;
-    if (recovered) return Status::Failure(StatusCode::kLeftJournal);
+    if (recovered)
+      return Status::Failure(StatusCode::kLeftJournal).In(StatusStep::kReadFile, path_);
     bool found = false;
-    if (Status rolledBack = Recover(env_, path_, &found); !rolledBack.ok()) {
-      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack));
+    if (Status rolledBack = Recover(env_, path_, &found, recordSize_); !rolledBack.ok()) {
+      if (IsRefusedJournal(rolledBack)) return rolledBack;
+      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack))
+          .In(StatusStep::kReadFile, path_);
     }
   }
+}
+
+Status TableFile::BeginReadAsIs(JournalState* journal) {
+  *journal = JournalState::None;
+  if (!file_) return Status::Failure(StatusCode::kClosed);
+  if (access_ != Access::ReadOnly || readHolds_ > 0) return ReadOnlyRefusal();
+  if (Status locked = WaitForLock(false); !locked.ok()) return locked;
+  Status inspected = InspectJournal(env_, journal_, file_.get(), recordSize_, journal);
+  if (!inspected.ok()) {
+    Unlock(false);
+    return inspected;
+  }
+  readHolds_ = 1;
+  return Status::Ok();
 }
 
 void TableFile::EndRead() {
@@ -227,7 +290,7 @@ Status TableFile::ReadyToRead() {
 Status TableFile::RecoverLeftJournal() {
   if (!file_) return Status::Failure(StatusCode::kClosed);
   if (access_ != Access::ReadWrite) return ReadOnlyRefusal();
-  const std::string journal = JournalPath(path_);
+  const std::string& journal = journal_;
   if (!needsRecovery_) {
     // Only a writer leaves a journal, and this open keeps every other out.
     PathKind kind = PathKind::kMissing;
@@ -236,11 +299,14 @@ Status TableFile::RecoverLeftJournal() {
   }
   if (Status locked = WaitForLock(true); !locked.ok()) return locked;
   JournalState state = JournalState::None;
-  Status rolledBack = RollBack(env_, journal, *file_, &state);
+  Status rolledBack = RollBack(env_, journal, *file_, recordSize_, &state);
   Unlock(true);
+  // A journal that does not belong was not touched, nor was the table.
+  if (IsRefusedJournal(rolledBack)) return rolledBack;
   needsRecovery_ = !rolledBack.ok();
   if (!rolledBack.ok()) {
-    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack));
+    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack))
+        .In(StatusStep::kWriteFile, path_);
   }
   return Status::Ok();
 }
@@ -259,10 +325,9 @@ Status TableFile::BeginChange() {
 
 void TableFile::EndChange() { Unlock(true); }
 
-Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,
-                         const std::function<Status()>& change) {
-  const std::string journal = JournalPath(path_);
-  if (Status written = WriteJournal(env_, journal, *file_, oldLength, regions); !written.ok()) {
+Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>& change) {
+  const std::string& journal = journal_;
+  if (Status written = WriteJournal(env_, journal, *file_, plan); !written.ok()) {
     return written;  // the table was not touched
   }
   Status result = change();
@@ -279,11 +344,12 @@ Status TableFile::Commit(uint64_t oldLength, const std::vector<JournalRegion>& r
     return Status::Ok();
   }
   JournalState state = JournalState::None;
-  Status undone = RollBack(env_, journal, *file_, &state);
+  Status undone = RollBack(env_, journal, *file_, recordSize_, &state);
   if (!undone.ok()) {
     needsRecovery_ = true;
     return Status::Failure(StatusCode::kNeedsRecovery,
-                           Describe(result) + "；复原也失败：" + Describe(undone));
+                           Describe(result) + "；复原也失败：" + Describe(undone))
+        .In(StatusStep::kWriteFile, path_);
   }
   if (removing && state == JournalState::None) {
     // The journal was gone after all: the change did commit.
@@ -408,10 +474,12 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
   if (listedCount != WholeRecords(oldLength, recordSize_)) {
     return Status::Failure(StatusCode::kLengthChanged);
   }
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, oldLength, recordSize_, &count); !shaped.ok()) {
+    return shaped;
+  }
   const uint64_t start = RecordOffset(listedCount, recordSize_);
-  // What the append overwrites or cuts off: the head (in every journal) and
-  // a partial record at the end.
-  return Commit(oldLength, FromTo(start, oldLength), [&]() -> Status {
+  return Commit(PlanInsert(recordSize_, oldLength, count, buffer), [&]() -> Status {
     if (Status cut = file_->Truncate(start + recordSize_); !cut.ok()) return cut;
     if (Status written = file_->WriteAt(start, buffer, recordSize_); !written.ok()) return written;
     return WriteCount(*file_, listedCount + 1);
@@ -430,9 +498,13 @@ Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t
     return Status::Failure(StatusCode::kLengthChanged);
   }
   if (index < 0 || index > listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, oldLength, recordSize_, &count); !shaped.ok()) {
+    return shaped;
+  }
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t moveLength = RecordOffset(listedCount, recordSize_) - base;
-  return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
+  return Commit(PlanInsert(recordSize_, oldLength, index, buffer), [&]() -> Status {
     // Longer first: the moved records end beyond the old end.
     if (Status grown = file_->Truncate(RecordOffset(listedCount + 1, recordSize_)); !grown.ok()) {
       return grown;
@@ -452,8 +524,10 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
   if (index < 0 || index >= WholeRecords(size, recordSize_)) {
     return Status::Failure(StatusCode::kNoSuchRecord);
   }
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, size, recordSize_, &count); !shaped.ok()) return shaped;
   const uint64_t offset = RecordOffset(index, recordSize_);
-  return Commit(size, {JournalRegion{offset, recordSize_}},
+  return Commit(PlanOverwrite(recordSize_, count, index, buffer),
                 [&] { return file_->WriteAt(offset, buffer, recordSize_); });
 }
 
@@ -468,6 +542,10 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   }
   if (index < 0 || index >= listedCount) return Status::Failure(StatusCode::kNoSuchRecord);
   if (listedCount - 1 > kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, oldLength, recordSize_, &count); !shaped.ok()) {
+    return shaped;
+  }
 
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t newLength = RecordOffset(listedCount - 1, recordSize_);
@@ -488,7 +566,7 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   ChangeScope changing(*this);
   if (!changing.status().ok()) return changing.status();
   // Everything from the deleted record to the end changes or is cut off.
-  return Commit(oldLength, FromTo(base, oldLength), [&]() -> Status {
+  return Commit(PlanDelete(recordSize_, count, index), [&]() -> Status {
     // The file is shortened only once every later record has moved down.
     if (Status moved = MoveDown(*file_, base, recordSize_, newLength - base); !moved.ok()) {
       return moved;

@@ -1,6 +1,9 @@
 // A table file (layout in tablefile/TableLayout.h). The number of records is
 // always taken from the file's length, never from the count field; add and
-// delete rewrite the count from the listed count.
+// delete rewrite the count from the listed count. Every change refuses a
+// file that is not 4 + n × R bytes long (or empty) with n in its count
+// field (kBadTableLength, kBadCountField): a change would cut off or write
+// over what the file holds beyond its whole records.
 //
 // Every operation checks every system call and returns a Status. A change is
 // reported as done only after its bytes were written and flushed.
@@ -45,14 +48,30 @@ class TableFile {
 
   // Opens the file at `path` (UTF-8) through `env` for a table of
   // `recordSize` bytes per record. ReadWrite first rolls back a journal left
-  // beside it and fails with kNeedsRecovery if that cannot be done.
+  // beside it and fails with kNeedsRecovery if that cannot be done, or with
+  // the refusal of a journal that does not belong (IsRefusedJournal).
   static Status Open(Env* env, const std::string& path, uint32_t recordSize, Access access,
                      std::unique_ptr<TableFile>* table);
 
   // Rolls back the journal left beside the table at `path` by a writer that
   // is gone; *found tells whether there was one (a torn one is only removed).
-  // Fails if another writer holds the table or the rollback fails.
-  static Status Recover(Env* env, const std::string& path, bool* found);
+  // Fails if another writer holds the table or the rollback fails, and
+  // refuses a journal that does not belong to the table (of `recordSize`
+  // bytes per record, 0 when not known), which stays as it is.
+  static Status Recover(Env* env, const std::string& path, bool* found, uint32_t recordSize = 0);
+
+  // Removes the journal beside the table at `path`, whatever it holds,
+  // under the writer lock, and flushes the folder: for a journal refused
+  // (IsRefusedJournal) that a person has looked at. The table is not
+  // touched. *found tells whether there was one.
+  static Status DiscardJournal(Env* env, const std::string& path, bool* found);
+
+  // The journal of the table at `path`: beside the file a symbolic link
+  // leads to, so that every name of it through links finds the one journal
+  // (Open, Recover and DiscardJournal look for it there). The first form is
+  // for messages: where the link cannot be followed, beside `path`.
+  static std::string JournalOf(Env* env, const std::string& path);
+  static Status JournalOf(Env* env, const std::string& path, std::string* journal);
 
   // Wraps `file`, opened through `env` with `access`, of the table at
   // `path` (tests use this to inject failures). The journal goes beside
@@ -75,6 +94,13 @@ class TableFile {
   // lock here.
   Status BeginRead();
   void EndRead();
+
+  // BeginRead() for a reader that only looks (ReadOnly opens): the journal
+  // beside the table is never rolled back, but *journal says what it is
+  // (None, Torn, or Complete: it belongs and the table needs recovery). A
+  // journal that does not belong is refused as BeginRead() refuses it, and
+  // no lock is held then. Does not nest; ends with EndRead().
+  Status BeginReadAsIs(JournalState* journal);
 
   // Rolls back a journal left beside the table (ReadWrite only).
   Status RecoverLeftJournal();
@@ -116,13 +142,13 @@ class TableFile {
   Status ReadRecords(int64_t first, int64_t count, uint8_t* buffer);
 
   // Makes record n the buffer and the file exactly 4 + (n+1)*R bytes long
-  // with count n+1 (a partial tail is cut off). n is the listed count.
+  // with count n+1. n is the listed count.
   // Refused when n is already kMaxRecords.
   Status AppendRecord(int64_t listedCount, const uint8_t* buffer);
 
   // Makes the buffer record i of the n listed, i from 0 to n: records i and
   // later move up by R, the file becomes 4 + (n+1)*R bytes long with count
-  // n+1 (a partial tail is cut off). Undoing a delete uses this.
+  // n+1. Undoing a delete uses this.
   Status InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer);
 
   // Replaces record i in place; length and count stay as they were.
@@ -180,10 +206,9 @@ class TableFile {
   using ReadScope = Hold<&TableFile::BeginRecordRead, &TableFile::EndRead>;
   // The number of whole records the file holds now; the caller holds a lock.
   Status HeldRecordCount(int64_t* count);
-  // Journals `regions` of a file `oldLength` bytes long, runs `change`,
-  // flushes and commits, or rolls back.
-  Status Commit(uint64_t oldLength, const std::vector<JournalRegion>& regions,
-                const std::function<Status()>& change);
+  // Journals `plan`, runs `change` (which makes it), flushes and commits,
+  // or rolls back.
+  Status Commit(const JournalPlan& plan, const std::function<Status()>& change);
   // A ReadWrite table that needs recovery tries it before a read.
   Status ReadyToRead();
   // Waits for the lock bytes: shared for a reader, exclusive for a change.
@@ -194,6 +219,7 @@ class TableFile {
   uint32_t recordSize_;
   Env* env_;
   std::string path_;
+  std::string journal_;
   Access access_;
   std::chrono::milliseconds lockWait_ = kLockWait;
   int readHolds_ = 0;

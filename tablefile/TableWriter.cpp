@@ -48,7 +48,8 @@ Status WriteTable(RawFile& file, uint32_t recordSize, int64_t expected, const Re
 // file beside the old one and renames it over.
 Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mustExist,
                const TableRewrite& rewrite, int64_t count, RecordProducer produce,
-               const RecordStream& stream, Status* warning) {
+               const RecordStream& stream, Status* warning,
+               const std::function<void()>& beforeReplacing = {}) {
   PathKind kind = PathKind::kMissing;
   if (Status checked = env->KindOf(target, &kind); !checked.ok()) return checked;
   // The old table stays open (and held) while the new one is written, so
@@ -66,6 +67,18 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
       if (count < 0 || count > TableLayout::kMaxRecords) {
         return Status::Failure(StatusCode::kTooManyRecords);
       }
+    }
+  } else {
+    // A journal without its table was left by a writer of a table since
+    // removed: it must not outlive the new file, to be put back onto it.
+    PathKind journal = PathKind::kMissing;
+    const std::string journalPath = JournalPath(target);
+    if (Status checked = env->KindOf(journalPath, &journal); !checked.ok()) {
+      return checked.In(StatusStep::kOpenFile, journalPath);
+    }
+    if (journal != PathKind::kMissing) {
+      return Status::Failure(StatusCode::kJournalWithoutTable)
+          .In(StatusStep::kUseJournal, journalPath);
     }
   }
   RemoveStaleTemporaries(env, target);
@@ -93,6 +106,7 @@ Status Replace(Env* env, const std::string& target, uint32_t recordSize, bool mu
     env->RemoveFile(temporary);
     return result;
   }
+  if (beforeReplacing) beforeReplacing();
   std::unique_ptr<RawFile> held;
   if (table) held = table->TakeFile();
   return PutInPlace(env, std::move(file), temporary, target, std::move(held), warning);
@@ -112,11 +126,13 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
 }
 
 Status ReplaceTableFileStreamed(Env* env, const std::string& path, uint32_t recordSize,
-                                const RecordStream& next, Status* warning) {
+                                const RecordStream& next, Status* warning,
+                                const std::function<void()>& beforeReplacing) {
   if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   std::string target;
   if (Status resolved = env->ResolveLink(path, &target); !resolved.ok()) return resolved;
-  return Replace(env, target, recordSize, false, nullptr, 0, nullptr, next, warning);
+  return Replace(env, target, recordSize, false, nullptr, 0, nullptr, next, warning,
+                 beforeReplacing);
 }
 
 Status RewriteTableFile(Env* env, const std::string& path, uint32_t recordSize,

@@ -42,8 +42,13 @@ Status ReplaceTableFile(Env* env, const std::string& path, uint32_t recordSize, 
 // have ended, before the new file replaces the old one. A record beyond
 // TableLayout::kMaxRecords fails with kTooManyRecords (the record is made,
 // then refused).
+// `beforeReplacing`, if given, is called once the new file is complete and
+// before it replaces the old one: a caller that reads the old file through
+// handles of its own closes them there (Windows renames over no file that
+// is open).
 Status ReplaceTableFileStreamed(Env* env, const std::string& path, uint32_t recordSize,
-                                const RecordStream& next, Status* warning = nullptr);
+                                const RecordStream& next, Status* warning = nullptr,
+                                const std::function<void()>& beforeReplacing = {});
 
 // Works out a table's new records from its current ones: given the table as
 // it is, opened for writing, sets *count and *produce for the new content.

@@ -374,11 +374,11 @@ void MergeWindow::Refresh() {
   } else {
     summary_->setText(QStringLiteral("%1 处冲突都已选择，可以保存").arg(choices_.size()));
   }
-  save_->setEnabled(open == 0);
+  save_->setEnabled(open == 0 && !saved_);
 }
 
 void MergeWindow::Save() {
-  if (!status_.ok() || !merge_.Decided()) return;
+  if (saved_ || !status_.ok() || !merge_.Decided()) return;
   int64_t count = 0;
   Status later;
   Status written = WriteMergedTable(Env::Default(), &merge_, schema_.recordSize,
@@ -387,6 +387,9 @@ void MergeWindow::Save() {
     summary_->setText(QStringLiteral("保存失败，文件没有改动：%1").arg(Qs(Describe(written))));
     return;
   }
+  // The three files were let go of for the replacement: saved once.
+  saved_ = true;
+  save_->setEnabled(false);
   QString done = QStringLiteral("已保存合并结果：共 %1 条记录").arg(count);
   if (!later.ok()) done += QStringLiteral("（之后%1）").arg(Qs(Describe(later)));
   summary_->setText(done);

@@ -58,6 +58,7 @@ class MergeWindow : public QDialog {
   QLabel* problem_ = nullptr;
   QLabel* summary_ = nullptr;
   QPushButton* save_ = nullptr;
+  bool saved_ = false;
 };
 
 }  // namespace tbl::gui

@@ -62,11 +62,23 @@ TEST(Check, LengthsWithoutWholeRecords) {
     Bytes bytes;
     int status;
     const char* kind;
+    int64_t tail = 0;  // partialTail: its bytes
   };
-  for (const Case& c : std::vector<Case>{{{}, 0, nullptr},
-                                         {{0, 0}, 1, "shortFile"},
-                                         {{0, 0, 0, 0}, 0, nullptr},
-                                         {{1, 0, 0, 0}, 1, "countMismatch"}}) {
+  const uint32_t r = FindTable("HonorBase")->recordSize;
+  auto oneRecordAnd = [&](size_t extra) {
+    Bytes b = {1, 0, 0, 0};
+    b.resize(4 + r + extra, 0x11);
+    return b;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{}, 0, nullptr},
+           {{0, 0}, 1, "shortFile"},
+           {{0, 0, 0, 0}, 0, nullptr},
+           {{1, 0, 0, 0}, 1, "countMismatch"},
+           {oneRecordAnd(0), 0, nullptr},
+           {oneRecordAnd(1), 1, "partialTail", 1},
+           {oneRecordAnd(r - 1), 1, "partialTail", static_cast<int64_t>(r) - 1},
+       }) {
     TempDir dir;
     std::string file = dir.File("HonorBase.tbl");
     WriteFileBytes(file, c.bytes);
@@ -76,6 +88,9 @@ TEST(Check, LengthsWithoutWholeRecords) {
     if (c.kind) {
       ASSERT_EQ(report["problems"].size(), 1u);
       EXPECT_EQ(report["problems"][0]["kind"], c.kind);
+      if (c.tail > 0) {
+        EXPECT_EQ(report["problems"][0]["bytes"], c.tail);
+      }
     } else {
       EXPECT_TRUE(report["problems"].empty());
     }

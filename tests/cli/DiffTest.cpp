@@ -78,6 +78,12 @@ const std::vector<Case> kCases = {
      1,
      "~ 1 野狼  名称: 野狼 → 灰狼；未知1: 10 → 12；说明: 一↵二 → 一↵三\n"
      "新增 0 条，删除 0 条，修改 1 条\n"},
+    {"ChangedLastField",  // the record's last four bytes
+     [](BoxRows&, BoxRows& n) { Set(n, 2, "未知4", "7"); },
+     {},
+     {},
+     1,
+     "~ 3 村长  未知4: 0 → 7\n新增 0 条，删除 0 条，修改 1 条\n"},
     {"ChangedFixedFieldByOffset",
      [](BoxRows&, BoxRows&) {},
      [](Bytes& b) { PutInt32(b, 4 + 2 * 572 + 48, 5); },

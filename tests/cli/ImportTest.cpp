@@ -91,10 +91,101 @@ TEST_F(ImportTest, ReportsEveryProblemAndWritesNothing) {
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
+// A JSON file whose "table" names another table is refused, as patch
+// refuses it, wherever the member stands; one that names this table, or
+// none, is taken.
+TEST_F(ImportTest, JsonOfAnotherTableIsRefused) {
+  const std::string records = "\"records\": [{\"编号\": \"2\", \"名称\": \"新\"}]";
+  const struct {
+    const char* name;
+    std::string json;
+    int status;
+  } files[] = {
+      {"another table first", "{\"table\": \"PetBase\", " + records + "}", 1},
+      {"another table last", "{" + records + ", \"table\": \"PetBase\"}", 1},
+      {"a table name that is no text", "{\"table\": 7, " + records + "}", 1},
+      {"this table", "{\"table\": \"HairColour\", " + records + "}", 0},
+      {"no table named", "{" + records + "}", 0},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    SetUp();
+    ToolResult r = Import(f.json, "in.json");
+    EXPECT_EQ(r.status, f.status) << r.err;
+    if (f.status != 0) {
+      EXPECT_NE(r.err.find("不是表 HairColour"), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFileBytes(table_), original_);
+    }
+  }
+}
+
+// Text saved as UTF-16 or UTF-32 (a spreadsheet's "Unicode text") is
+// refused by its name, CSV or JSON, and nothing is written.
+TEST_F(ImportTest, WideTextIsRefusedByName) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* file;
+    const char* said;
+  } inputs[] = {
+      {"UTF-16 CSV",
+       std::string("\xFF\xFE"
+                   "1\0,\0",
+                   6),
+       "in.csv", "UTF-16"},
+      {"UTF-16 big-endian CSV",
+       std::string("\xFE\xFF\0"
+                   "1",
+                   4),
+       "in.csv", "UTF-16"},
+      {"UTF-32 JSON", std::string("\xFF\xFE\0\0{\0\0\0", 8), "in.json", "UTF-32"},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.name);
+    ToolResult r = Import(in.bytes, in.file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(in.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\0'), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(table_), original_);
+  }
+}
+
+// Control bytes from the input, quoted in a header, are shown escaped in
+// the problem that repeats them, never written to the terminal as they are.
+TEST_F(ImportTest, ControlBytesInTheInputAreShownEscaped) {
+  ToolResult r = Import(std::string("编号,\"a\0b\x1B[2Jc\"\r\n1,2\r\n", 24));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("a\\x00b\\x1B[2Jc"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\0'), std::string::npos);
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(table_), original_);
+}
+
+// A row with more cells than the header, or fewer, is refused alone as it
+// is among others: the table stays byte for byte as it was.
+TEST_F(ImportTest, ARowWithAnotherNumberOfCellsIsRefused) {
+  const struct {
+    const char* name;
+    std::string row;
+    const char* line;
+  } rows[] = {
+      {"more", "2,多,,5,9", "第 2 行：这一行有 5 个单元格，标题行有 4 个\n"},
+      {"more, quoted", "2,\"多\",,5,\"\"", "第 2 行：这一行有 5 个单元格，标题行有 4 个\n"},
+      {"fewer", "2,少,", "第 2 行：这一行有 3 个单元格，标题行有 4 个\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ToolResult result = Import("编号,名称,颜料,费用\r\n" + r.row + "\r\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(r.line), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFileBytes(table_), original_);
+  }
+}
+
 // A JSON record's own problems, each named by the key that gave it: a
-// field named by a second key, values that are no text (the last value of a
-// key counts), unknown keys, a record that is no object, and a number that
-// does not parse under the key that gave it.
+// field named by a second key, a key repeated, values that are no text,
+// unknown keys, a record that is no object, and a number that does not
+// parse under the key that gave it.
 TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
   const std::string json = R"({"records": [
     {"编号": "1", "Edit1": "2"},
@@ -119,11 +210,12 @@ TEST_F(ImportTest, JsonRecordProblemsNameTheirKeys) {
             "记录 1，列“费用”：值应是文本（或整数），而不是 array\n"
             "记录 2，列“颜料”：表 HairColour 没有这个字段\n"
             "记录 3：记录应是一个 {\"标签\": \"文本\", …} 对象\n"
+            "记录 4，列“编号”：这个键在记录中出现了不止一次\n"
             "记录 4，列“Edit1”：与键“编号”是同一个字段“编号”\n"
-            "记录 5，列“名称”：值应是文本（或整数），而不是 boolean\n"
+            "记录 5，列“名称”：这个键在记录中出现了不止一次\n"
             "记录 6，列“编号”：“abc”不是 32 位整数\n"
             "记录 7，列“Edit1”：“abc”不是 32 位整数\n"
-            "共 11 处错误，文件没有改动\n");
+            "共 12 处错误，文件没有改动\n");
   EXPECT_EQ(ReadFileBytes(table_), original_);
 }
 
@@ -474,11 +566,11 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
   const std::vector<Case> cases = {
       {"key named twice in a record",
        R"({"records": [{"编号": "1", "名称": "甲", "编号": 2}]})",
-       0,
-       "",
-       {{{"编号", "2"}, {"名称", "甲"}}}},
+       1,
+       "记录 0，列“编号”：这个键在记录中出现了不止一次",
+       {}},
       {"records named twice",
-       R"({"records": [{"编号": "9"}], "table": "x", "records": [{"编号": 1}, {"名称": "乙"}]})",
+       R"({"records": [{"编号": "9"}], "table": "HairColour", "records": [{"编号": 1}, {"名称": "乙"}]})",
        0,
        "",
        {{{"编号", "1"}}, {{"名称", "乙"}}}},
@@ -520,7 +612,7 @@ TEST_F(ImportTest, JsonReadPieceByPieceReadsAsAWholeDocument) {
        " {\"\\u7f16\\u53f7\":\"2\",\"名称\":\"乙\"},\n"
        "  { \"编号\" : \"3\" ,\n \"名称\"\t: \"丙\" },"
        " {\"名称\":\"丁\",\"编号\":\"\\u0034\"},"
-       " {\"编号\":\"5\",\"名称\":\"戊\",\"编号\":\"6\"}]}",
+       " {\"名称\":\"戊\",\"编号\":\"6\"}]}",
        0,
        "",
        {{{"编号", "1"}, {"名称", "甲"}},

@@ -3,7 +3,9 @@
 // add, set and delete (which write in place) already do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "cli/support/ToolRun.h"
 #include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
+#include "tablefile/Env.h"
+#include "tablefile/Journal.h"
+#include "tablefile/TableFile.h"
 
 namespace tbl::test {
 namespace {
@@ -53,6 +58,42 @@ TEST(Links, WholeFileWritesGoWhereTheLinkLeads) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), c.expected.empty() ? ReadFileBytes(csv) : c.expected);
   }
+}
+
+// A change made through a link journals beside the file the link leads to,
+// so that check, readers and writers find that journal by either name.
+TEST(Links, TheJournalOfAChangeThroughALinkIsFoundByEitherName) {
+  TBL_SKIP_ON_WINDOWS("making a symbolic link on Windows needs a privilege tests do not have");
+  const TableSchema& levels = *FindTable("ExperienceBase");
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "data");
+  const std::string target = dir.File("data/ExperienceBase.tbl");
+  const std::string link = dir.File("ExperienceBase.tbl");
+  const Bytes old = EditorWrittenFile(levels, SampleRows(levels, 3));
+  WriteFileBytes(target, old);
+  std::filesystem::create_symlink("data/ExperienceBase.tbl", link);
+  // What a delete of record 0 through the link leaves when it stops half
+  // way: its journal, and a record moved over another.
+  {
+    std::unique_ptr<RawFile> raw;
+    ASSERT_TRUE(Env::Default()->OpenFile(link, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(Env::Default(), TableFile::JournalOf(Env::Default(), link), *raw,
+                             PlanDelete(levels.recordSize, 3, 0))
+                    .ok());
+  }
+  EXPECT_TRUE(std::filesystem::exists(JournalPath(target)));
+  Bytes mixed = old;
+  std::copy(old.begin() + 4 + levels.recordSize, old.begin() + 4 + 2 * levels.recordSize,
+            mixed.begin() + 4);
+  WriteFileBytes(target, mixed);
+
+  ToolResult checked = RunTool({"check", target});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.out.find(JournalPath(target)), std::string::npos) << checked.out;
+  ToolResult listed = RunTool({"list", target});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(ReadFileBytes(target), old);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(target)));
 }
 
 }  // namespace

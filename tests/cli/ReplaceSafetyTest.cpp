@@ -5,8 +5,10 @@
 #ifndef _WIN32  // pipes, devices, owners and modes of POSIX
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,26 +109,117 @@ TEST_F(ReplaceSafetyTest, ReplacedFilesKeepOwnerGroupAndMode) {
   }
 }
 
-// A writer that died left its temporary file; the next write of the table
-// removes it, but never one that a live writer still uses.
+// A writer that died left its temporary file; the next write of the table,
+// whichever it is, removes it, but never one that a live writer still uses.
 TEST_F(ReplaceSafetyTest, StaleTemporaryFilesGoWithTheNextWrite) {
   const std::string stale = dir_.File(".ExperienceBase.tbl.tbltmp-0123456789abcdef");
   const std::string inUse = dir_.File(".ExperienceBase.tbl.tbltmp-fedcba9876543210");
   const std::string other = dir_.File(".Other.tbl.tbltmp-0123456789abcdef");
-  for (const std::string& path : {stale, inUse, other}) WriteText(path, "half");
-  std::unique_ptr<RawFile> live;
-  ASSERT_TRUE(Env::Default()->OpenFile(inUse, Access::ReadWrite, &live).ok());
-  bool taken = false;
-  ASSERT_TRUE(live->TryLockByte(uint64_t{1} << 62, true, &taken).ok());
-  ASSERT_TRUE(taken);
+  const std::string csv = dir_.File("in.csv");
+  WriteText(csv, "等级,所需经验\r\n1,100\r\n2,200\r\n");
+  const std::vector<std::vector<std::string>> writers = {
+      {"import", table_, "--from", csv},
+      {"add", table_, "等级=3"},
+      {"set", table_, "0", "所需经验=5"},
+      {"delete", table_, "1"},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer[0]);
+    for (const std::string& path : {stale, inUse, other}) WriteText(path, "half");
+    std::unique_ptr<RawFile> live;
+    ASSERT_TRUE(Env::Default()->OpenFile(inUse, Access::ReadWrite, &live).ok());
+    bool taken = false;
+    ASSERT_TRUE(live->TryLockByte(uint64_t{1} << 62, true, &taken).ok());
+    ASSERT_TRUE(taken);
+    ToolResult written = RunTool(writer);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(inUse));
+    EXPECT_TRUE(std::filesystem::exists(other));
+  }
+}
 
+// A table no one may write is not replaced by an import, as a redirect
+// would not write it, unless forced.
+TEST_F(ReplaceSafetyTest, ImportRefusesATableNoOneMayWriteUnlessForced) {
+  const Bytes before = ReadFileBytes(table_);
   const std::string csv = dir_.File("in.csv");
   WriteText(csv, "等级,所需经验\r\n1,100\r\n");
-  ToolResult imported = RunTool({"import", table_, "--from", csv});
-  EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_FALSE(std::filesystem::exists(stale));
-  EXPECT_TRUE(std::filesystem::exists(inUse));
-  EXPECT_TRUE(std::filesystem::exists(other));
+  ASSERT_EQ(::chmod(table_.c_str(), 0444), 0);
+  ToolResult refused = RunTool({"import", table_, "--from", csv});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(table_), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFileBytes(table_), before);
+  ToolResult forced = RunTool({"import", table_, "--from", csv, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(ReadFileBytes(table_), before);
+}
+
+// Where export -o writes, by what the target is: standard output as it
+// stands (appended to, or between what others write into the same file),
+// a regular file replaced whole, one the user may not write refused unless
+// forced.
+TEST_F(ReplaceSafetyTest, ExportTargets) {
+  const std::string expected = RunTool({"export", table_}).out;
+  ASSERT_FALSE(expected.empty());
+  const std::string out = dir_.File("out.csv");
+  const std::string tool = TBLTOOL_PATH;
+  const std::string exportToStdout = "'" + tool + "' export '" + table_ + "' -o /dev/stdout";
+  const struct {
+    const char* name;
+    std::string before;  // in `out` first
+    std::string shell;   // run with sh -c; empty: run tbltool with `args`
+    std::vector<std::string> args;
+    int status;
+    std::string after;  // in `out` afterwards
+  } cases[] = {
+      {"-o - is standard output",
+       "",
+       "'" + tool + "' export '" + table_ + "' -o - > '" + out + "'",
+       {},
+       0,
+       expected},
+      {"standard output appended to",
+       "head\n",
+       exportToStdout + " >> '" + out + "'",
+       {},
+       0,
+       "head\n" + expected},
+      {"between two writers of one file",
+       "",
+       "{ echo a; " + exportToStdout + "; echo b; } > '" + out + "'",
+       {},
+       0,
+       "a\n" + expected + "b\n"},
+      {"a larger regular file is replaced", std::string(5000, 'x'), "", {"-o", out}, 0, expected},
+      {"a file no one may write is refused", "keep", "", {"-o", out}, 1, "keep"},
+      {"unless forced", "keep", "", {"-o", out, "--force"}, 0, expected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(out);
+    WriteText(out, c.before);
+    if (std::string(c.name).find("no one") != std::string::npos ||
+        std::string(c.name) == "unless forced") {
+      ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    }
+    int status = 0;
+    if (!c.shell.empty()) {
+      const int raw = std::system(c.shell.c_str());
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    } else {
+      std::vector<std::string> args = {"export", table_};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      ToolResult r = RunTool(args);
+      status = r.status;
+      if (c.status != 0) {
+        EXPECT_NE(r.err.find(out), std::string::npos) << r.err;
+      }
+    }
+    EXPECT_EQ(status, c.status);
+    const Bytes left = ReadFileBytes(out);
+    EXPECT_EQ(std::string(left.begin(), left.end()), c.after);
+  }
 }
 
 TEST_F(ReplaceSafetyTest, InputFaultsAreProblemsWithTheirPlace) {

@@ -55,6 +55,33 @@ TEST_P(RoundTrip, ExportThenImportGivesTheSameBytes) {
   EXPECT_EQ(ReadFileBytes(copy), bytes);
 }
 
+// Texts holding what CSV must quote (a quote, a comma, a line break) come
+// back as they were from every format, GBK included.
+TEST(RoundTripQuoting, TextsThatMustBeQuotedComeBack) {
+  const TableSchema& schema = *FindTable("CharacterStateBase");
+  BoxRows rows = SampleRows(schema, 3);
+  rows[0][1] = "说\"好\"";  // a quote alone
+  rows[1][1] = "甲,乙";
+  rows[2][5] = "\"\r\n\"";
+  for (const FormatCase& format : Formats()) {
+    SCOPED_TRACE(format.name);
+    TempDir dir;
+    const std::string original = dir.File(schema.fileName);
+    const Bytes bytes = EditorWrittenFile(schema, rows);
+    WriteFileBytes(original, bytes);
+    const std::string exported = dir.File(std::string("out") + format.extension);
+    std::vector<std::string> args = {"export", original, "-o", exported};
+    args.insert(args.end(), format.exportArgs.begin(), format.exportArgs.end());
+    ASSERT_EQ(RunTool(args).status, 0);
+    const std::string copy = dir.File("copy.tbl");
+    args = {"import", copy, "--table", schema.name, "--from", exported};
+    args.insert(args.end(), format.importArgs.begin(), format.importArgs.end());
+    ToolResult in = RunTool(args);
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(ReadFileBytes(copy), bytes);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTableAndFormat, RoundTrip,
                          ::testing::Combine(::testing::Range(0, 26), ::testing::Range(0, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {

@@ -65,7 +65,7 @@ class EditSessionTest : public ::testing::Test {
     // "剑" and "盾" in code page 936.
     records_ = {Record(1, "\xBD\xA3", 5, 7, "ab\r\ncd", 100), Record(2, "\xB6\xDC", 6, 8, "", -1),
                 Record(3, "x", 7, 9, "z", 1)};
-    test::WriteFileBytes(path_, TableFileBytes(99, records_));
+    test::WriteFileBytes(path_, TableFileBytes(3, records_));
   }
 
   std::unique_ptr<EditSession> OpenSession(Access access = Access::ReadWrite) {
@@ -140,7 +140,7 @@ TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
   // what was stored, read back from the file.
   std::vector<Bytes> expected = records_;
   expected[0] = Record(7, "\xBD\xA3", 5, -1, "ab\r\ncd", 100);
-  EXPECT_EQ(FileBytes(), TableFileBytes(99, expected));
+  EXPECT_EQ(FileBytes(), TableFileBytes(3, expected));
   EXPECT_EQ(session->rows().Text(0, 0), "7");
   EXPECT_EQ(session->boxes()[0], "7");
   EXPECT_EQ(session->selectedRow(), 0);

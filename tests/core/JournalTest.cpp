@@ -26,8 +26,6 @@ constexpr uint32_t kR = 6;
 // Record `seed`: six bytes that differ from every other record's.
 Bytes Rec(uint8_t seed) { return SeedRecord(seed, kR); }
 
-const Bytes kTail = {0xEE, 0xEE, 0xEE};  // a partial record
-
 // One change and the file before and after it.
 struct Change {
   const char* name;
@@ -40,17 +38,17 @@ struct Change {
 };
 
 std::vector<Change> Changes() {
-  const Bytes three = TableFileBytes(9, {Rec(1), Rec(2), Rec(3)}, kTail);
+  const Bytes three = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
   const Bytes nine = Rec(9);
   return {
       {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
-      {"append to a 2-byte file",
-       {0xAB, 0xCD},
+      {"append to an empty file",
+       {},
        [=](TableFile& t) { return t.AppendRecord(0, nine.data()); },
        TableFileBytes(1, {Rec(9)})},
       {"overwrite", three, [=](TableFile& t) { return t.OverwriteRecord(1, nine.data()); },
-       TableFileBytes(9, {Rec(1), Rec(9), Rec(3)}, kTail)},
+       TableFileBytes(3, {Rec(1), Rec(9), Rec(3)})},
       {"delete first", three, [](TableFile& t) { return t.DeleteRecord(0, 3); },
        TableFileBytes(2, {Rec(2), Rec(3)})},
       {"delete last", three, [](TableFile& t) { return t.DeleteRecord(2, 3); },
@@ -114,7 +112,7 @@ TEST_F(JournalTest, ChangesLeaveNoJournal) {
   }
 }
 
-TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
+TEST_F(JournalTest, InsertPlacesTheRecord) {
   const struct {
     const char* name;
     Bytes before;
@@ -123,8 +121,8 @@ TEST_F(JournalTest, InsertPlacesTheRecordAndCutsAPartialTail) {
     Bytes after;
   } cases[] = {
       {"into an empty file", {}, 0, 0, TableFileBytes(1, {Rec(9)})},
-      {"at the end", TableFileBytes(1, {Rec(1)}, kTail), 1, 1, TableFileBytes(2, {Rec(1), Rec(9)})},
-      {"first, count wrong", TableFileBytes(-3, {Rec(1), Rec(2)}), 0, 2,
+      {"at the end", TableFileBytes(1, {Rec(1)}), 1, 1, TableFileBytes(2, {Rec(1), Rec(9)})},
+      {"first", TableFileBytes(2, {Rec(1), Rec(2)}), 0, 2,
        TableFileBytes(3, {Rec(9), Rec(1), Rec(2)})},
   };
   for (const auto& c : cases) {
@@ -180,7 +178,7 @@ TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
               if (!needsRecovery) {
                 // Only a journal that never got complete may stay: it is harmless.
                 JournalState state = JournalState::None;
-                ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
+                ASSERT_TRUE(InspectJournal(System(), Journal(), nullptr, 0, &state).ok());
                 EXPECT_EQ(state, JournalState::Torn);
               }
               bool found = false;
@@ -237,59 +235,195 @@ TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
   }
 }
 
-TEST_F(JournalTest, ATornJournalIsIgnoredAndRemoved) {
+// A journal with `edit` made to its body (everything before the checksum)
+// and a checksum that fits again: what only a person or another program
+// makes, since the checksum no longer tells.
+Bytes Resealed(const Bytes& journal, const std::function<void(Bytes&)>& edit) {
+  Bytes body(journal.begin(), journal.end() - 8);
+  edit(body);
+  const uint64_t sum = JournalChecksum(body.data(), body.size());
+  for (int k = 0; k < 8; ++k) body.push_back(static_cast<uint8_t>(sum >> (8 * k)));
+  return body;
+}
+
+void Put64(Bytes& bytes, size_t at, uint64_t value) {
+  for (int k = 0; k < 8; ++k) bytes[at + k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+// Every kind of journal a table may find beside it. A torn one (never
+// sealed) is removed and the table left alone; a sealed one that is
+// damaged, of an older build, no journal at all, or that does not belong
+// to the table now there is kept and refused by name, by a writer's open,
+// a reader and a recovery alike, and the table is left alone; one that
+// belongs puts the old table back.
+TEST_F(JournalTest, EveryKindOfJournalIsRolledBackRemovedOrRefused) {
   const Bytes before = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
-  // A complete journal of deleting record 0, to be torn in different ways.
+  const Bytes after = TableFileBytes(2, {Rec(2), Rec(3)});
+  const Bytes half = TableFileBytes(3, {Rec(2), Rec(3), Rec(3)});  // a delete stopped half way
+  // A sealed journal of deleting record 0.
   WriteFileBytes(path_, before);
   {
     std::unique_ptr<RawFile> raw;
-    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadWrite, &raw).ok());
-    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
-                             {JournalRegion{4, before.size() - 4}})
-                    .ok());
+    ASSERT_TRUE(System()->OpenFile(path_, Access::ReadOnly, &raw).ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, PlanDelete(kR, 3, 0)).ok());
     ASSERT_TRUE(raw->Close().ok());
   }
-  const Bytes complete = ReadFileBytes(Journal());
+  const Bytes sealed = ReadFileBytes(Journal());
+  Bytes unsealed = sealed;
+  std::fill(unsealed.begin() + kJournalSealOffset, unsealed.begin() + kJournalSealOffset + 8, 0);
+  const size_t oldBytesAt = sealed.size() - 8 - 16 - (before.size() - 4);  // the last region's
+
+  enum class Outcome { RolledBack, Removed, Refused };
   const struct {
     const char* name;
     Bytes journal;
-  } torn[] = {
-      {"empty", {}},
-      {"cut short", Bytes(complete.begin(), complete.end() - 5)},
-      {"last byte lost", Bytes(complete.begin(), complete.end() - 1)},
-      {"a byte changed",
+    Bytes table;
+    Outcome outcome;
+    StatusCode code;
+  } cases[] = {
+      {"sealed, table half way", sealed, half, Outcome::RolledBack, StatusCode::kOk},
+      {"sealed, table changed", sealed, after, Outcome::RolledBack, StatusCode::kOk},
+      {"sealed, table untouched", sealed, before, Outcome::RolledBack, StatusCode::kOk},
+      {"empty", {}, after, Outcome::Removed, StatusCode::kOk},
+      {"zeros", Bytes(sealed.size(), 0), after, Outcome::Removed, StatusCode::kOk},
+      {"never sealed", unsealed, after, Outcome::Removed, StatusCode::kOk},
+      {"never sealed, cut short", Bytes(unsealed.begin(), unsealed.begin() + 40), after,
+       Outcome::Removed, StatusCode::kOk},
+      {"head cut short", Bytes(sealed.begin(), sealed.begin() + 5), after, Outcome::Removed,
+       StatusCode::kOk},
+      {"sealed, cut short", Bytes(sealed.begin(), sealed.end() - 5), half, Outcome::Refused,
+       StatusCode::kJournalDamaged},
+      {"sealed, last byte lost", Bytes(sealed.begin(), sealed.end() - 1), half, Outcome::Refused,
+       StatusCode::kJournalDamaged},
+      {"a bit flipped in the old bytes",
        [&] {
-         Bytes b = complete;
-         b[40] ^= 0x01;
+         Bytes b = sealed;
+         b[oldBytesAt + 1] ^= 0x01;
          return b;
-       }()},
-      {"zeros", Bytes(complete.size(), 0)},
+       }(),
+       half, Outcome::Refused, StatusCode::kJournalDamaged},
+      {"old bytes zeroed",
+       [&] {
+         Bytes b = sealed;
+         std::fill(b.begin() + oldBytesAt, b.begin() + oldBytesAt + kR, 0);
+         return b;
+       }(),
+       half, Outcome::Refused, StatusCode::kJournalDamaged},
+      {"a bit flipped in the seal",
+       [&] {
+         Bytes b = sealed;
+         b[kJournalSealOffset] ^= 0x04;
+         return b;
+       }(),
+       half, Outcome::Refused, StatusCode::kJournalDamaged},
+      {"bytes after the last region, checksum fitting",
+       Resealed(sealed,
+                [](Bytes& body) {
+                  body.insert(body.end(), {1, 2, 3});
+                }),
+       half, Outcome::Refused, StatusCode::kJournalDamaged},
+      {"of an older build", Bytes{'T', 'B', 'L', 'J', 'R', 'N', 'L', '1', 0, 0, 0, 0}, half,
+       Outcome::Refused, StatusCode::kJournalOldFormat},
+      {"no journal", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, half, Outcome::Refused,
+       StatusCode::kNotAJournal},
+      {"of a table of another record size",
+       Resealed(sealed,
+                [](Bytes& body) {
+                  body[16] = kR / 2;
+                  Put64(body, 32, 6);  // the same length in records of 3 bytes
+                }),
+       half, Outcome::Refused, StatusCode::kJournalRecordSize},
+      {"beside a table of another length", sealed, TableFileBytes(1, {Rec(1)}), Outcome::Refused,
+       StatusCode::kJournalLength},
+      {"beside another table of the same length", sealed,
+       TableFileBytes(3, {Rec(7), Rec(8), Rec(9)}), Outcome::Refused, StatusCode::kJournalContent},
+      {"beside the table as it was, one byte differing", [&] { return sealed; }(),
+       [&] {
+         Bytes b = before;
+         b[10] ^= 0x80;
+         return b;
+       }(),
+       Outcome::Refused, StatusCode::kJournalContent},
+      {"claiming an old length of 100 GiB",
+       Resealed(sealed,
+                [](Bytes& body) {
+                  const uint64_t huge = uint64_t{100} << 30;
+                  Put64(body, 24, 4 + (huge - 4) / kR * kR);
+                  Put64(body, 32, (huge - 4) / kR);
+                }),
+       half, Outcome::Refused, StatusCode::kJournalLength},
   };
-  const Bytes changed =
-      TableFileBytes(2, {Rec(2), Rec(3)});  // would be wrong to undo: never journalled
-  for (const auto& t : torn) {
-    SCOPED_TRACE(t.name);
-    WriteFileBytes(path_, changed);
-    WriteFileBytes(Journal(), t.journal);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, c.table);
+    WriteFileBytes(Journal(), c.journal);
     JournalState state = JournalState::None;
-    ASSERT_TRUE(InspectJournal(System(), Journal(), &state).ok());
-    EXPECT_EQ(state, JournalState::Torn);
-    // A reader reads through a torn journal: the table was never touched.
-    std::unique_ptr<TableFile> reader;
-    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
-    Bytes record(kR);
-    EXPECT_TRUE(reader->ReadRecord(0, record.data()).ok());
+    Status inspected = InspectJournal(System(), Journal(), nullptr, 0, &state);
+    if (c.outcome == Outcome::Removed) {
+      EXPECT_TRUE(inspected.ok()) << Describe(inspected);
+      EXPECT_EQ(state, JournalState::Torn);
+    }
+    if (c.outcome == Outcome::Refused) {
+      // A reader and a writer stop, naming the journal; nothing changes.
+      std::unique_ptr<TableFile> reader;
+      ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
+      Bytes record(kR);
+      Status read = reader->ReadRecord(0, record.data());
+      EXPECT_EQ(read.code(), c.code) << Describe(read);
+      EXPECT_TRUE(IsRefusedJournal(read));
+      EXPECT_NE(Describe(read).find(Journal()), std::string::npos) << Describe(read);
+      std::unique_ptr<TableFile> writer;
+      Status opened = TableFile::Open(System(), path_, kR, Access::ReadWrite, &writer);
+      EXPECT_EQ(opened.code(), c.code) << Describe(opened);
+    }
     bool found = false;
-    ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
-    EXPECT_TRUE(found);
-    EXPECT_EQ(ReadFileBytes(path_), changed);
+    Status recovered = TableFile::Recover(System(), path_, &found, kR);
+    if (c.outcome == Outcome::Refused) {
+      EXPECT_EQ(recovered.code(), c.code) << Describe(recovered);
+      EXPECT_EQ(ReadFileBytes(path_), c.table);
+      ASSERT_TRUE(JournalLeft());
+      EXPECT_EQ(ReadFileBytes(Journal()), c.journal);
+      // Until a person discards it.
+      ASSERT_TRUE(TableFile::DiscardJournal(System(), path_, &found).ok());
+      EXPECT_TRUE(found);
+      EXPECT_EQ(ReadFileBytes(path_), c.table);
+    } else {
+      EXPECT_TRUE(recovered.ok()) << Describe(recovered);
+      EXPECT_TRUE(found);
+      EXPECT_EQ(ReadFileBytes(path_), c.outcome == Outcome::RolledBack ? before : c.table);
+    }
     EXPECT_FALSE(JournalLeft());
   }
-  // The complete journal itself puts the old table back.
-  WriteFileBytes(Journal(), complete);
-  bool found = false;
-  ASSERT_TRUE(TableFile::Recover(System(), path_, &found).ok());
+}
+
+// What is no regular file where the journal goes is no journal: refused by
+// the journal's name, not blamed on the table.
+TEST_F(JournalTest, AFolderWhereTheJournalGoesIsRefusedByName) {
+  const Bytes before = TableFileBytes(1, {Rec(1)});
+  WriteFileBytes(path_, before);
+  std::filesystem::create_directory(PathFromUtf8(Journal()));
+  std::unique_ptr<TableFile> table;
+  Status opened = TableFile::Open(System(), path_, kR, Access::ReadWrite, &table);
+  EXPECT_EQ(opened.code(), StatusCode::kNotAJournal) << Describe(opened);
+  EXPECT_NE(Describe(opened).find(Journal()), std::string::npos) << Describe(opened);
   EXPECT_EQ(ReadFileBytes(path_), before);
+}
+
+// The journal's entry in its folder is flushed before the table is
+// touched: a folder flush that fails stops the change with the table as it was.
+TEST_F(JournalTest, TheJournalIsInItsFolderBeforeTheTableIsTouched) {
+  for (const Change& c : Changes()) {
+    if (!c.journalled) continue;
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, c.before);
+    FaultyEnv env;
+    auto table = OpenThrough(env, Fault{FileCall::SyncFolder, 1});
+    Status changed = c.run(*table);
+    table->Close();
+    EXPECT_EQ(changed.code(), StatusCode::kNoSpace) << Describe(changed);
+    EXPECT_EQ(ReadFileBytes(path_), c.before);
+    EXPECT_FALSE(JournalLeft());
+  }
 }
 
 // A reader never reads through a journal that needs rolling back: it rolls
@@ -302,9 +436,7 @@ TEST_F(JournalTest, ReadersRollBackOrRefuseALeftJournal) {
     WriteFileBytes(path_, before);
     std::unique_ptr<RawFile> raw;
     ASSERT_TRUE(System()->OpenFile(path_, Access::ReadOnly, &raw).ok());
-    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, before.size(),
-                             {JournalRegion{4, before.size() - 4}})
-                    .ok());
+    ASSERT_TRUE(WriteJournal(System(), Journal(), *raw, PlanDelete(kR, 3, 0)).ok());
     WriteFileBytes(path_, half);
   };
 
@@ -374,7 +506,7 @@ TEST_F(JournalTest, AWaitingChangeKeepsNewReadersOut) {
 // reads it whole, the writer goes on with the new file and keeps other
 // writers out of it, and nothing is left beside the table.
 TEST_F(JournalTest, ALargeDeleteReplacesTheFileAndTheWriterGoesOn) {
-  WriteFileBytes(path_, TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(4)}, kTail));
+  WriteFileBytes(path_, TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(4)}));
   std::unique_ptr<TableFile> reader;
   ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadOnly, &reader).ok());
   FaultyEnv env;

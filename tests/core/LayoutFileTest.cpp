@@ -165,6 +165,17 @@ INSTANTIATE_TEST_SUITE_P(
             "{\"recordSize\": 4, \"fields\": [" FIELD("a", 0, 4, "int32") "], \"colums\": []}",
             "布局文件“my.layout.json”：/colums：未知的键“colums”"},
         FaultCase{"WrongType", "{\"recordSize\": \"8\", \"fields\": []}",
+                  "布局文件“my.layout.json”：/recordSize：应为非负整数"},
+        FaultCase{"RecordOfOneGibibyte", "{\"recordSize\": 1073741824, \"fields\": []}",
+                  "布局文件“my.layout.json”：/recordSize：1073741824 太大，最多 1048576"},
+        FaultCase{"NestedTooDeep",
+                  "{\"recordSize\": 8, \"help\": "
+                  "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]"
+                  "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+                  "布局文件“my.layout.json”：第 1 行第 90 列：嵌套超过 64 层"},
+        FaultCase{"BracketsInTextsDoNotNest",
+                  "{\"recordSize\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                  "[[[[[[[[[[[\\\"\", \"fields\": []}",
                   "布局文件“my.layout.json”：/recordSize：应为非负整数"}),
     test::ByName());
 

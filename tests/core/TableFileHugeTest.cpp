@@ -31,6 +31,11 @@ class PretendFile final : public RawFile {
   Status ReadAt(uint64_t offset, void* buffer, size_t length, size_t* got) override {
     *got = offset >= size_ ? 0 : static_cast<size_t>(std::min<uint64_t>(length, size_ - offset));
     auto* bytes = static_cast<uint8_t*>(buffer);
+    // The count field agrees with the length, as a writer wants it.
+    const uint32_t count = size_ < 4 ? 0 : static_cast<uint32_t>((size_ - 4) / recordSize_);
+    for (uint64_t at = offset; at < 4 && at < offset + *got; ++at) {
+      bytes[at - offset] = static_cast<uint8_t>(count >> (8 * at));
+    }
     uint64_t index = offset <= 4 ? 0 : (offset - 4 + recordSize_ - 1) / recordSize_;
     for (;; ++index) {
       uint64_t start = 4 + index * recordSize_;
@@ -86,7 +91,8 @@ std::vector<uint8_t> Count(int32_t value) {
 // 700,000 records of 7404 bytes: about 5.2 GB, well past 4 GiB.
 constexpr uint32_t kR = 7404;
 constexpr int64_t kN = 700000;
-constexpr uint64_t kSize = 4 + uint64_t{kN} * kR + 100;  // and a partial tail
+constexpr uint64_t kWholeSize = 4 + uint64_t{kN} * kR;
+constexpr uint64_t kSize = kWholeSize + 100;  // and a partial tail
 
 TEST(TableFileHugeTest, ListsRecordsPastFourGibibytes) {
   test::TempDir dir;  // where the journal of a change goes
@@ -115,7 +121,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
   std::vector<uint8_t> record(kR, 0x5A);
 
   {
-    auto* file = new PretendFile(kSize, kR);
+    auto* file = new PretendFile(kWholeSize, kR);
     TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     std::vector<uint8_t> read(kR);
     ASSERT_TRUE(table.ReadRecord(last, read.data()).ok());
@@ -128,7 +134,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
     EXPECT_EQ(file->writes[0].offset, lastOffset);
   }
   {
-    auto* file = new PretendFile(kSize, kR);
+    auto* file = new PretendFile(kWholeSize, kR);
     TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.AppendRecord(kN, record.data()).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset + 2 * kR});
@@ -139,7 +145,7 @@ TEST(TableFileHugeTest, RecordOperationsPastFourGibibytes) {
     EXPECT_EQ(file->syncs, 1);
   }
   {
-    auto* file = new PretendFile(kSize, kR);
+    auto* file = new PretendFile(kWholeSize, kR);
     TableFile table(Env::Default(), std::unique_ptr<RawFile>(file), kR, dir.File("NpcBase.tbl"));
     ASSERT_TRUE(table.DeleteRecord(last, kN).ok());
     EXPECT_EQ(file->lengths, std::vector<uint64_t>{lastOffset});

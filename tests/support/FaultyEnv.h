@@ -90,6 +90,11 @@ class FaultyEnv final : public Env {
   Status ListFolder(const std::string& path, std::vector<std::string>* names) override;
   Status ResolveLink(const std::string& path, std::string* target) override;
   Status SameFile(const std::string& a, const std::string& b, bool* same) override;
+  // Passed through, never failed.
+  Status IsStandardOutput(const std::string& path, bool* same) override {
+    return inner_->IsStandardOutput(path, same);
+  }
+  Status CheckWritable(const std::string& path) override { return inner_->CheckWritable(path); }
   Status MakeFolders(const std::string& path) override;
   Status SyncFolder(const std::string& path) override;
 
