@@ -101,7 +101,8 @@ TEST_F(FolderCheckTest, AFaultyRulesFileIsRefusedWithItsPlaceAndNothingChecked) 
   ToolResult r = RunTool({"check", dir_.path().string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "规则文件“" + dir_.File("tbledit.rules.json") +
+  // The folder as given, and the file's name in it.
+  EXPECT_EQ(r.err, "规则文件“" + dir_.path().string() + "/tbledit.rules.json" +
                        "”：/tables/NpcBase/fields/技能/ref：没有表“Skills”\n");
   EXPECT_EQ(ReadFileBytes(dir_.File("NpcBase.tbl")), before);
 }
