@@ -50,7 +50,8 @@ TEST(HeldFile, WholeFileWritesRefuseAHeldFileAndLeaveItWhole) {
   };
   const Case cases[] = {
       {"import", tableFile, {"import", tableFile, "--from", csv}, "导入失败\n"},
-      {"export -o", csv, {"export", tableFile, "-o", csv}, "写入文件“"},
+      // Refused when the target is opened for writing, as a redirect opens it.
+      {"export -o", csv, {"export", tableFile, "-o", csv}, "无法打开文件“"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -185,7 +185,7 @@ TEST_F(EditSessionTest, RereadFollowsTheFileAndKeepsTheRecordById) {
       {"record changed in place", {records_[0], Record(2, "z", 1, 1, "", 0), records_[2]}, 1, "z"},
       {"one before deleted, one added", {Record(2, "z", 1, 1, "", 0), records_[2], added}, 0, "z"},
       {"file replaced whole", {records_[0], Record(2, "w", 1, 1, "", 0)}, 1, "w", true},
-      {"the record deleted", {records_[2], added}, std::nullopt, "w"},
+      {"the record deleted", {records_[2], added}, std::nullopt, {}},  // boxes as they were
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,10 +200,11 @@ TEST_F(EditSessionTest, RereadFollowsTheFileAndKeepsTheRecordById) {
     } else {
       test::WriteFileBytes(path_, bytes);
     }
+    const std::string shownBefore = session->boxes()[1];
     ASSERT_TRUE(session->Reread().ok());
     EXPECT_EQ(session->rowCount(), static_cast<int64_t>(c.file.size()));
     EXPECT_EQ(session->selectedRow(), c.selected);
-    EXPECT_EQ(session->boxes()[1], c.shownName);
+    EXPECT_EQ(session->boxes()[1], c.selected ? c.shownName : shownBefore);
     EXPECT_FALSE(session->modified());
   }
 }
