@@ -50,15 +50,26 @@ void FitCaption(QPushButton* button) {
   QFont font = button->font();
   const int original = font.pixelSize();
   while (font.pixelSize() > kSmallestCaptionPixels &&
-         QFontMetrics(font).horizontalAdvance(button->text()) > room) {
+         QFontMetrics(font).horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) >
+             room) {
     font.setPixelSize(font.pixelSize() - 1);
   }
   if (font.pixelSize() != original) button->setFont(font);
 }
 
-QPushButton* GridButton(QWidget* parent, int number, const QString& caption) {
+// `caption` with its keyboard letter: the first Latin letter (Alt+N; Alt
+// pressed again steps through the tables that start alike), else `letter`
+// after it.
+QString WithKeyboardLetter(const QString& caption, QChar letter) {
+  if (!caption.isEmpty() && caption[0].isLetter() && caption[0].unicode() < 0x80) {
+    return QLatin1Char('&') + caption;
+  }
+  return caption + QStringLiteral("(&") + letter + QLatin1Char(')');
+}
+
+QPushButton* GridButton(QWidget* parent, int number, const QString& caption, QChar letter = {}) {
   const int index = number - 1;  // buttons run down the columns
-  auto* button = new QPushButton(caption, parent);
+  auto* button = new QPushButton(WithKeyboardLetter(caption, letter), parent);
   button->setObjectName(QStringLiteral("Button%1").arg(number));
   button->setGeometry(kGridLeft + (index / kRows) * kColumnPitch,
                       kGridTop + (index % kRows) * kRowPitch, kButtonWidth, kButtonHeight);
@@ -130,7 +141,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
     QPushButton* button = GridButton(grid_, number++, QString::fromStdString(schema->fileName));
     connect(button, &QPushButton::clicked, this, [this, schema] { OpenTable(*schema); });
   }
-  QPushButton* about = GridButton(grid_, 27, QStringLiteral("关 于 我 们"));
+  QPushButton* about = GridButton(grid_, 27, QStringLiteral("关 于 我 们"), QLatin1Char('A'));
   connect(about, &QPushButton::clicked, this, &TMainForm::ShowAbout);
 
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

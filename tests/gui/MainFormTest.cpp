@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -121,7 +122,9 @@ void MainFormTest::buttonsStandInTheGrid() {
   QFETCH(QPoint, position);
   auto* found = form_->findChild<QPushButton*>(button);
   QVERIFY(found != nullptr);
-  QCOMPARE(found->text(), caption);
+  // The caption, with a keyboard letter (Alt+letter).
+  QCOMPARE(QString(found->text()).remove(QLatin1Char('&')).remove(QStringLiteral("(A)")), caption);
+  QVERIFY(!QKeySequence::mnemonic(found->text()).isEmpty());
   QCOMPARE(found->geometry(), QRect(position, QSize(145, 48)));
 }
 
