@@ -1,7 +1,8 @@
 // JSON import sources over any bytes, for a table chosen by the first byte:
 // reading every record and checking its boxes never crashes, the tokens the
 // import reads are the JSON library's own, a file read in one pass gives
-// the records of the checked read unless it asks to be read again, and a
+// the records of the checked read unless it asks to be read again (and a
+// file it refuses at once the checked read refuses too), and a
 // space after every opening brace (which keeps any record from being read
 // in place as written like the one before) changes no record or problem;
 // and a source that builds records straight from the file builds what
@@ -90,9 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "a checked source asked to be read again\n");
     std::abort();
   }
-  if (!onePass.again &&
-      (!checked.opened || onePass.records != checked.records ||
-       onePass.problems != checked.problems || onePass.status != checked.status)) {
+  if (!onePass.opened) {
+    // Refused before reading (a UTF-16 or UTF-32 byte order mark): the
+    // checked read refuses it too.
+    if (checked.opened) {
+      std::fprintf(stderr, "refused in one pass, opened by the checked read\n");
+      std::abort();
+    }
+  } else if (!onePass.again &&
+             (!checked.opened || onePass.records != checked.records ||
+              onePass.problems != checked.problems || onePass.status != checked.status)) {
     std::fprintf(stderr, "read in one pass, the records differ from the checked read\n");
     std::abort();
   }
