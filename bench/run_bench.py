@@ -153,9 +153,9 @@ def main():
         row(label, (cpu, wall), "dd bs=1M", (dd_cpu, dd_wall), "≤ %d× dd (CPU)" % goal, peak,
             ok=cpu <= goal * dd_cpu)
 
-    # A folder's check with a rules file (a range, and the IDs checked as
-    # references to the table itself: every one found), against dd of the
-    # same file.
+    # A folder's check with a rules file (a range, and 类型 as a reference
+    # to the table's own IDs: the bench table's values all name one), against
+    # dd of the same file.
     folder = os.path.join(work, "folder")
     os.makedirs(folder, exist_ok=True)
     linked = os.path.join(folder, "PetBase.tbl")
@@ -163,7 +163,7 @@ def main():
         os.link(pet, linked)
     with open(os.path.join(folder, "tbledit.rules.json"), "w", encoding="utf-8") as f:
         f.write('{"tables": {"PetBase": {"fields": {"等级": {"min": 0, "max": 1000000000},'
-                ' "编号": {"ref": "PetBase"}}}}}')
+                ' "类型": {"ref": "PetBase"}}}}}')
     wall, cpu, peak = measure([tool, "check", folder], runs, before=lambda: warm(pet))
     row("check DIR (rules), 1M PetBase", (cpu, wall), "dd bs=1M", (dd_cpu, dd_wall),
         "≤ 3× dd (CPU), ≤ 32 B/rec", peak,
