@@ -12,6 +12,7 @@
 #include "editor/FieldConversion.h"
 #include "editor/MemoText.h"
 #include "editor/Utf8.h"
+#include "exchange/FieldNumbers.h"
 #include "exchange/Formats.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
@@ -28,30 +29,6 @@ LineMode ModeOf(const FieldSpec& field) {
 }
 
 bool IsNumeric(FieldKind kind) { return IsIntegerKind(kind) || IsFloatKind(kind); }
-
-// The number a numeric field holds.
-long double NumberOf(const FieldSpec& field, const uint8_t* record) {
-  const uint8_t* at = record + field.offset;
-  switch (field.kind) {
-    case FieldKind::Float32: {
-      float value;
-      std::memcpy(&value, at, sizeof value);
-      return value;
-    }
-    case FieldKind::Float64: {
-      double value;
-      std::memcpy(&value, at, sizeof value);
-      return value;
-    }
-    default:
-      break;
-  }
-  const int width = static_cast<int>(field.width);
-  uint64_t bits = LoadLittleEndian(at, width);
-  if (!IsSignedKind(field.kind)) return static_cast<long double>(bits);
-  const int unused = 64 - 8 * width;
-  return static_cast<long double>(static_cast<int64_t>(bits << unused) >> unused);
-}
 
 // A number as written in an expression: decimal (with a fraction and an
 // exponent if wanted) or hexadecimal after "0x", "0X" or "$", with one

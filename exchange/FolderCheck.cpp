@@ -9,6 +9,7 @@
 
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/FieldNumbers.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/TableFile.h"
@@ -20,34 +21,6 @@ FieldPlace PlaceOf(const FieldSpec& field) { return {field.offset, field.width, 
 
 LineMode ModeOf(const FieldSpec& field) {
   return field.controlKind == ControlKind::Memo ? LineMode::MultiLine : LineMode::SingleLine;
-}
-
-// The whole number an integer field holds (an unsigned 64-bit one as its
-// bit pattern).
-int64_t IntegerOf(const FieldSpec& field, const uint8_t* record) {
-  const int width = static_cast<int>(field.width);
-  const uint64_t bits = LoadLittleEndian(record + field.offset, width);
-  if (!IsSignedKind(field.kind) || width == 8) return static_cast<int64_t>(bits);
-  const int unused = 64 - 8 * width;
-  return static_cast<int64_t>(bits << unused) >> unused;
-}
-
-long double NumberOf(const FieldSpec& field, const uint8_t* record) {
-  if (field.kind == FieldKind::Float32) {
-    float v;
-    std::memcpy(&v, record + field.offset, sizeof v);
-    return v;
-  }
-  if (field.kind == FieldKind::Float64) {
-    double v;
-    std::memcpy(&v, record + field.offset, sizeof v);
-    return v;
-  }
-  if (!IsSignedKind(field.kind)) {
-    return static_cast<long double>(LoadLittleEndian(record + field.offset,
-                                                     static_cast<int>(field.width)));
-  }
-  return static_cast<long double>(IntegerOf(field, record));
 }
 
 size_t IdFieldOf(const TableSchema& schema) {

@@ -6,6 +6,7 @@
 
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
+#include "exchange/FieldNumbers.h"
 #include "exchange/RulesFile.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
@@ -13,14 +14,6 @@
 
 namespace tbl {
 namespace {
-
-int64_t IntegerOf(const FieldSpec& field, const uint8_t* record) {
-  const int width = static_cast<int>(field.width);
-  const uint64_t bits = LoadLittleEndian(record + field.offset, width);
-  if (!IsSignedKind(field.kind) || width == 8) return static_cast<int64_t>(bits);
-  const int unused = 64 - 8 * width;
-  return static_cast<int64_t>(bits << unused) >> unused;
-}
 
 // Values with how often each occurs, sorted by value.
 template <class T>
