@@ -345,7 +345,7 @@ class ConditionParser {
     std::optional<size_t> field = FindField(schema_, name);
     if (!field) return MakeFault(Fault::kUnknownField, Column(t), name);
     node.field = *field;
-    const FieldSpec& spec = schema_.fields[*field];
+    const FieldSpec& box = schema_.fields[*field];
     const std::string value = word.substr(p + length);
     const size_t valueColumn = ColumnAt(text_, t.start + std::min(p + length, limit));
     node.text = value;
@@ -353,9 +353,9 @@ class ConditionParser {
       *result = Add(std::move(node));
       return {};
     }
-    if (!IsNumeric(spec.kind)) {
+    if (!IsNumeric(box.kind)) {
       if (node.op != Node::Op::kEqual && node.op != Node::Op::kNotEqual) {
-        return MakeFault(Fault::kNotNumeric, Column(t), spec.name());
+        return MakeFault(Fault::kNotNumeric, Column(t), box.name());
       }
       *result = Add(std::move(node));
       return {};
@@ -510,23 +510,23 @@ ExpressionFault ParseFieldAssignments(const TableSchema& schema,
     if (named[*field]) return MakeFault(Fault::kFieldTwice, 0, schema.fields[*field].name());
     named[*field] = true;
     a.field = *field;
-    const FieldSpec& spec = schema.fields[*field];
+    const FieldSpec& box = schema.fields[*field];
     const std::string value = word.substr(eq + 1);
     if (a.op == FieldAssignment::Op::kSet) {
-      a.text = BoxTextFromOutside(spec, value);
-      std::vector<uint8_t> scratch(spec.offset + spec.width, 0);
-      if (StoreText(spec, a.text, scratch.data())) {
-        a.bytes.assign(scratch.begin() + spec.offset, scratch.end());
+      a.text = BoxTextFromOutside(box, value);
+      std::vector<uint8_t> scratch(box.offset + box.width, 0);
+      if (StoreText(box, a.text, scratch.data())) {
+        a.bytes.assign(scratch.begin() + box.offset, scratch.end());
       } else {
-        return MakeFault(IsNumeric(spec.kind) || spec.kind == FieldKind::Bytes ? Fault::kBadNumber
+        return MakeFault(IsNumeric(box.kind) || box.kind == FieldKind::Bytes ? Fault::kBadNumber
                                                                                : Fault::kDoesNotFit,
                          0, value);
       }
     } else {
-      if (!IsNumeric(spec.kind)) return MakeFault(Fault::kNotNumeric, 0, spec.name());
+      if (!IsNumeric(box.kind)) return MakeFault(Fault::kNotNumeric, 0, box.name());
       std::optional<long double> amount = ParseNumber(value);
       if (!amount || !std::isfinite(*amount) ||
-          (IsIntegerKind(spec.kind) && a.op != FieldAssignment::Op::kMultiply &&
+          (IsIntegerKind(box.kind) && a.op != FieldAssignment::Op::kMultiply &&
            *amount != std::trunc(*amount))) {
         return MakeFault(Fault::kBadNumber, 0, value);
       }

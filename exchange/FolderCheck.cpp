@@ -279,13 +279,14 @@ class FolderChecker {
     Targets& t = targets_[{target->name, field}];
     if (t.loaded) return t;
     t.loaded = true;
-    const FieldSpec& spec = target->fields[field];
-    t.numeric = IsIntegerKind(spec.kind);
+    const FieldSpec& box = target->fields[field];
+    t.numeric = IsIntegerKind(box.kind);
     std::string file;
     std::vector<std::string> names;
     if (env_->ListFolder(folder_, &names).ok()) {
       for (const std::string& n : names) {
-        if (n.size() > 4 && SchemaOfFile(n) && SchemaOfFile(n)->name == target->name) file = n;
+        if (n.size() <= 4) continue;
+        if (SchemaPtr held = SchemaOfFile(n); held && held->name == target->name) file = n;
       }
     }
     if (file.empty()) {
@@ -298,9 +299,9 @@ class FolderChecker {
         env_, Path(file), target->recordSize,
         [&](int64_t, const uint8_t* record) {
           if (t.numeric) {
-            t.numbers.push_back(IntegerOf(spec, record));
+            t.numbers.push_back(IntegerOf(box, record));
           } else {
-            t.texts.push_back(DisplayField(PlaceOf(spec), record, ModeOf(spec)));
+            t.texts.push_back(DisplayField(PlaceOf(box), record, ModeOf(box)));
           }
         },
         &count);

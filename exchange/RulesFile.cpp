@@ -103,14 +103,14 @@ class RulesReader {
     std::optional<size_t> field = FindField(schema, name);
     if (!field) return Fault(Kind::kUnknownField, at, name, schema.name);
     r->field = *field;
-    const FieldSpec& spec = schema.fields[*field];
+    const FieldSpec& box = schema.fields[*field];
     if (!rule.is_object()) return Fault(Kind::kWrongType, at, "对象");
     for (const auto& [key, value] : rule.items()) {
       const std::string here = at + Step(key);
       if (key == "ref") {
         if (!value.is_string()) return Fault(Kind::kWrongType, here, "文本");
-        if (!IsIntegerKind(spec.kind) && spec.kind != FieldKind::Text) {
-          return Fault(Kind::kRefToText, here, spec.name());
+        if (!IsIntegerKind(box.kind) && box.kind != FieldKind::Text) {
+          return Fault(Kind::kRefToText, here, box.name());
         }
         const std::string ref = value.get<std::string>();
         const size_t dot = ref.find('.');
@@ -129,17 +129,17 @@ class RulesReader {
         if (!value.is_string() || value.get<std::string>().empty()) {
           return Fault(Kind::kWrongType, here, "文本");
         }
-        if (spec.kind != FieldKind::Text) return Fault(Kind::kSeparatorNotText, here, spec.name());
+        if (box.kind != FieldKind::Text) return Fault(Kind::kSeparatorNotText, here, box.name());
         r->separator = value.get<std::string>();
       } else if (key == "enum" || key == "flags") {
         if (!value.is_object()) return Fault(Kind::kWrongType, here, "对象");
-        if (!IsIntegerKind(spec.kind)) return Fault(Kind::kNotNumeric, here, spec.name());
+        if (!IsIntegerKind(box.kind)) return Fault(Kind::kNotNumeric, here, box.name());
         std::set<int64_t> seen;
         for (const auto& [number, label] : value.items()) {
           const std::string entry = here + Step(number);
           if (!label.is_string()) return Fault(Kind::kWrongType, entry, "文本");
           std::optional<int64_t> n = WholeNumber(number);
-          if (!n || (key == "flags" && (*n < 0 || *n >= 8 * static_cast<int64_t>(spec.width)))) {
+          if (!n || (key == "flags" && (*n < 0 || *n >= 8 * static_cast<int64_t>(box.width)))) {
             return Fault(Kind::kBadValue, entry, number);
           }
           if (!seen.insert(*n).second) return Fault(Kind::kRepeatedValue, entry, number);
@@ -153,7 +153,7 @@ class RulesReader {
         std::sort(r->flagNames.begin(), r->flagNames.end());
       } else if (key == "min" || key == "max") {
         if (!value.is_number()) return Fault(Kind::kWrongType, here, "数");
-        if (!HoldsNumber(spec)) return Fault(Kind::kNotNumeric, here, spec.name());
+        if (!HoldsNumber(box)) return Fault(Kind::kNotNumeric, here, box.name());
         (key == "min" ? r->min : r->max) = value.get<long double>();
       } else if (key == "required") {
         if (!value.is_boolean()) return Fault(Kind::kWrongType, here, "true 或 false");
