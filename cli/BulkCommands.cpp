@@ -101,14 +101,29 @@ std::string ProblemLine(const TableSchema& schema, int64_t index, const uint8_t*
 }
 
 // What a run found: the records and cells that change, and the problems.
+using Change = std::function<ChangeProblem(uint8_t* record, int64_t* cells)>;
+
 struct Tally {
   int64_t records = 0;
   int64_t cells = 0;
   int64_t problems = 0;
   std::vector<std::string> shown;
-};
 
-using Change = std::function<ChangeProblem(uint8_t* record, int64_t* cells)>;
+  // Makes `change` of `record` (row `index`, whose bytes before the change
+  // are `old`) if `where` picks it, and counts what it did.
+  void Take(const TableSchema& schema, const RecordCondition& where, const Change& change,
+            int64_t index, const uint8_t* old, uint8_t* record) {
+    if (!where.Matches(old)) return;
+    int64_t changed = 0;
+    if (ChangeProblem p = change(record, &changed); p) {
+      if (shown.size() < kProblemsShown) shown.push_back(ProblemLine(schema, index, old, p));
+      ++problems;
+    } else if (changed > 0) {
+      ++records;
+      cells += changed;
+    }
+  }
+};
 
 // Runs `change` over every record of `table` that `where` picks, without
 // writing anything.
@@ -120,20 +135,8 @@ Status Count(const TableSchema& schema, TableFile& table, const RecordCondition&
       [&](int64_t first, int64_t records, const uint8_t* bytes) {
         for (int64_t i = 0; i < records; ++i) {
           const uint8_t* at = bytes + static_cast<size_t>(i) * schema.recordSize;
-          if (!where.Matches(at)) continue;
           std::copy_n(at, schema.recordSize, record.data());
-          int64_t cells = 0;
-          if (ChangeProblem p = change(record.data(), &cells); p) {
-            if (tally->shown.size() < kProblemsShown) {
-              tally->shown.push_back(ProblemLine(schema, first + i, at, p));
-            }
-            ++tally->problems;
-            continue;
-          }
-          if (cells > 0) {
-            ++tally->records;
-            tally->cells += cells;
-          }
+          tally->Take(schema, where, change, first + i, at, record.data());
         }
       },
       &count);
@@ -202,18 +205,7 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
           }
           const uint8_t* old = piece.data() + static_cast<size_t>(index - pieceFirst) * size;
           std::copy_n(old, size, record);
-          if (where.Matches(record)) {
-            int64_t cells = 0;
-            if (ChangeProblem p = change(record, &cells); p) {
-              if (tally.shown.size() < kProblemsShown) {
-                tally.shown.push_back(ProblemLine(schema, index, old, p));
-              }
-              ++tally.problems;
-            } else if (cells > 0) {
-              ++tally.records;
-              tally.cells += cells;
-            }
-          }
+          tally.Take(schema, where, change, index, old, record);
           if (index == total - 1 && (tally.problems > 0 || tally.cells == 0)) {
             (tally.problems > 0 ? stopped : unchanged) = true;
             return Status::Failure(StatusCode::kInvalidInput);
