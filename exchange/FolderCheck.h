@@ -4,9 +4,14 @@
 // file (exchange/RulesFile.h): references that name no record, values
 // outside their range or enum, flags without a name, empty required
 // fields. One table's fault does not stop the others. Tables are read as a
-// reader, one at a time, and a referred-to table's values are held as one
-// sorted list per referred field, so memory grows with the values referred
-// to, not with the records read.
+// reader, one at a time, each once where it can be: its rules are checked
+// in the same read as its own problems, and the values other tables refer
+// to in it are gathered then too (a table referred to before its own turn
+// is read for them on its own). A referred-to field's values are held as
+// runs of consecutive numbers, or one by one, so memory grows with the
+// values referred to, not with the records read. A table's problems come
+// in file order, its repeated IDs after them; a reference to a record
+// further down its own table that names none is reported after those.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +28,14 @@ namespace tbl {
 
 struct FolderProblem {
   enum class Kind {
-    kTable,        // what `check` finds in one table: see `table`
-    kBrokenRef,    // `value` in `field` names no record of `target`
-    kOutOfRange,   // `value` is below the rule's min or above its max
-    kNotInEnum,    // `value` is none of the enum's values
-    kUnknownFlags, // `value` sets bits the flags do not name
-    kRequired,     // `field` is 0 or empty though required
-    kUnreadable,   // the table could not be read: `status`
-    kUnknownTable, // no layout is known for the file; it was passed over
+    kTable,         // what `check` finds in one table: see `table`
+    kBrokenRef,     // `value` in `field` names no record of `target`
+    kOutOfRange,    // `value` is below the rule's min or above its max
+    kNotInEnum,     // `value` is none of the enum's values
+    kUnknownFlags,  // `value` sets bits the flags do not name
+    kRequired,      // `field` is 0 or empty though required
+    kUnreadable,    // the table could not be read: `status`
+    kUnknownTable,  // no layout is known for the file; it was passed over
   };
   Kind kind = Kind::kTable;
   std::string file;    // the table file's name within the folder
@@ -54,7 +59,6 @@ struct FolderSummary {
 // Checks the tables in `folder` against `rules` (may be empty). Fails only
 // when the folder cannot be listed.
 Status CheckFolder(Env* env, const std::string& folder, const Rules& rules,
-                   const std::function<void(const FolderProblem&)>& report,
-                   FolderSummary* summary);
+                   const std::function<void(const FolderProblem&)>& report, FolderSummary* summary);
 
 }  // namespace tbl

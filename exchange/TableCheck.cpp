@@ -202,9 +202,10 @@ Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
 
 }  // namespace
 
-Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
-                      const std::function<void(const TableProblem&)>& report,
-                      TableCheckSummary* summary) {
+Status CheckTableFile(
+    Env* env, const TableSchema& schema, const std::string& path,
+    const std::function<void(const TableProblem&)>& report, TableCheckSummary* summary,
+    const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit) {
   *summary = TableCheckSummary{};
   auto emit = [&](const TableProblem& p) {
     ++summary->problems;
@@ -270,6 +271,7 @@ Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& pa
           if (hasIds) ids.Add(LoadInt32(record + idColumn.offset));
           if (hasText) CheckTexts(schema, first + i, record, emit);
         }
+        if (visit) visit(first, records, bytes);
       },
       &listed);
   // The rows of the IDs used twice, in a second pass that only a table with

@@ -57,9 +57,14 @@ struct TableCheckSummary {
 // table is reported first (looked at under the reader's hold, never rolled back); when it says
 // the table is part way through a change, or it is refused, nothing else is read. Fails only
 // when the file cannot be opened or read.
-Status CheckTableFile(Env* env, const TableSchema& schema, const std::string& path,
-                      const std::function<void(const TableProblem&)>& report,
-                      TableCheckSummary* summary);
+// `visit`, when given, also gets the records of the first pass, a piece at a
+// time in file order (the index of the piece's first record, the number of
+// records and their bytes), for checks of the caller's own in the same
+// read; it is not called when no record is read (a journal beside the table).
+Status CheckTableFile(
+    Env* env, const TableSchema& schema, const std::string& path,
+    const std::function<void(const TableProblem&)>& report, TableCheckSummary* summary,
+    const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit = {});
 
 // What opening a file for its editor checks first, without changing it:
 // its length and record count as CheckTableFile checks them and, for a file

@@ -24,16 +24,24 @@ class FolderCheckTest : public ::testing::Test {
     Write("SkillBase", {{{"技能ID", "2001"}, {"技能名称", "火焰术"}},
                         {{"技能ID", "2002"}, {"技能名称", "冰封术"}}});
     Write("ObjectBase", {{{"编号", "1"}, {"名称", "木剑"}}, {{"编号", "2"}, {"名称", "铁盾"}}});
-    Write("SkillLevelBase", {{{"技能ID", "2001"}, {"技能等级", "1"}},
-                             {{"技能ID", "2001"}, {"技能等级", "2"}}});
-    Write("NpcBase",
-          {{{"编号", "1"}, {"名称", "村长"}, {"类型", "0"}, {"等级", "30"}, {"技能", "2001"},
-            {"携带物品", "木剑, 铁盾"}},
-           {{"编号", "2"}, {"名称", "野狼"}, {"类型", "1"}, {"等级", "5"}, {"技能", "9999"},
-            {"携带物品", "木剑,金冠"}},
-           {{"编号", "3"}, {"名称", "山贼"}, {"类型", "5"}, {"等级", "300"}, {"技能", "0"}},
-           {{"编号", "3"}, {"名称", "山贼二"}, {"类型", "1"}, {"等级", "0"},
-            {"二进制标志1", "5"}}});
+    Write("SkillLevelBase",
+          {{{"技能ID", "2001"}, {"技能等级", "1"}}, {{"技能ID", "2001"}, {"技能等级", "2"}}});
+    Write(
+        "NpcBase",
+        {{{"编号", "1"},
+          {"名称", "村长"},
+          {"类型", "0"},
+          {"等级", "30"},
+          {"技能", "2001"},
+          {"携带物品", "木剑, 铁盾"}},
+         {{"编号", "2"},
+          {"名称", "野狼"},
+          {"类型", "1"},
+          {"等级", "5"},
+          {"技能", "9999"},
+          {"携带物品", "木剑,金冠"}},
+         {{"编号", "3"}, {"名称", "山贼"}, {"类型", "5"}, {"等级", "300"}, {"技能", "0"}},
+         {{"编号", "3"}, {"名称", "山贼二"}, {"类型", "1"}, {"等级", "0"}, {"二进制标志1", "5"}}});
   }
 
   void Write(const char* table,
@@ -63,15 +71,37 @@ TEST_F(FolderCheckTest, FindsEveryPlantedProblemOnce) {
   WriteRules(kRules);
   ToolResult r = RunTool({"check", dir_.path().string()});
   EXPECT_EQ(r.status, 1) << r.err;
+  // Each record's problems in file order, then the table's repeated IDs.
   EXPECT_EQ(r.out,
-            "NpcBase.tbl：编号 3 重复出现在记录 2、3 中\n"
             "NpcBase.tbl 第 1 行（编号 2）：技能 “9999”：SkillBase 中没有这条记录\n"
             "NpcBase.tbl 第 1 行（编号 2）：携带物品 “金冠”：ObjectBase.名称 中没有这条记录\n"
             "NpcBase.tbl 第 2 行（编号 3）：类型 5：不是规则列出的值（0 普通、1 精英）\n"
             "NpcBase.tbl 第 2 行（编号 3）：等级 300：不在规则的范围 1..200 内\n"
             "NpcBase.tbl 第 3 行（编号 3）：等级 0：必须填写\n"
             "NpcBase.tbl 第 3 行（编号 3）：二进制标志1 5：有规则没有命名的位\n"
+            "NpcBase.tbl：编号 3 重复出现在记录 2、3 中\n"
             "共 7 个问题：4 个表，10 条记录\n");
+}
+
+// A table read once while it is checked: references to records further
+// down are found once the whole table is known, by number and by name,
+// and only the ones that name no record are reported, after the others.
+TEST_F(FolderCheckTest, ReferencesWithinOneTableForwardAndBack) {
+  Write("NpcBase", {{{"编号", "1"}, {"名称", "村长"}, {"技能", "3"}, {"携带物品", "山贼"}},
+                    {{"编号", "2"}, {"名称", "野狼"}, {"技能", "7"}, {"携带物品", "村长,无名"}},
+                    {{"编号", "3"}, {"名称", "山贼"}, {"技能", "1"}, {"等级", "999"}}});
+  WriteRules(R"({"tables": {"NpcBase": {"fields": {
+    "技能": {"ref": "NpcBase"},
+    "携带物品": {"ref": "NpcBase.名称", "separator": ","},
+    "等级": {"max": 200}}}}})");
+  ToolResult r = RunTool({"check", dir_.path().string()});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "NpcBase.tbl 第 2 行（编号 3）：等级 999：不在规则的范围 ..200 内\n"
+            "NpcBase.tbl 第 1 行（编号 2）：技能 “7”：NpcBase 中没有这条记录\n"
+            "NpcBase.tbl 第 1 行（编号 2）：携带物品 “无名”：NpcBase.名称 中没有这条记录\n"
+            "SkillLevelBase.tbl：编号 2001 重复出现在记录 0、1 中\n"
+            "共 4 个问题：4 个表，9 条记录\n");
 }
 
 TEST_F(FolderCheckTest, WithoutRulesOnlyEachTablesOwnProblems) {
@@ -87,10 +117,10 @@ TEST_F(FolderCheckTest, JsonNamesEveryProblemsKindAndPlace) {
   WriteRules(kRules);
   ToolResult r = RunTool({"check", dir_.path().string(), "--json"});
   EXPECT_EQ(r.status, 1) << r.err;
-  for (const char* part : {"\"kind\": \"brokenReference\"", "\"kind\": \"notInEnum\"",
-                           "\"kind\": \"outOfRange\"", "\"kind\": \"required\"",
-                           "\"kind\": \"unknownFlags\"", "\"problem\": \"duplicateId\"",
-                           "\"target\": \"ObjectBase.名称\"", "\"records\": 10"}) {
+  for (const char* part :
+       {"\"kind\": \"brokenReference\"", "\"kind\": \"notInEnum\"", "\"kind\": \"outOfRange\"",
+        "\"kind\": \"required\"", "\"kind\": \"unknownFlags\"", "\"problem\": \"duplicateId\"",
+        "\"target\": \"ObjectBase.名称\"", "\"records\": 10"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
 }
@@ -125,10 +155,10 @@ TEST(RulesGuess, FindsTheTrueReferencesAndNoOthers) {
   };
   BoxRows skills, objects, npcs;
   for (int i = 0; i < 10; ++i) {
-    skills.push_back(Boxes(Table("SkillBase"),
-                           {{"技能ID", std::to_string(2001 + i)},
-                            {"技能名称", "技能" + std::to_string(i)},
-                            {"前提技能一", i >= 4 ? std::to_string(2001 + i % 3) : "0"}}));
+    skills.push_back(
+        Boxes(Table("SkillBase"), {{"技能ID", std::to_string(2001 + i)},
+                                   {"技能名称", "技能" + std::to_string(i)},
+                                   {"前提技能一", i >= 4 ? std::to_string(2001 + i % 3) : "0"}}));
   }
   for (int i = 0; i < 20; ++i) {
     objects.push_back(Boxes(Table("ObjectBase"), {{"编号", std::to_string(5001 + i)},
