@@ -531,6 +531,44 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
                 [&] { return file_->WriteAt(offset, buffer, recordSize_); });
 }
 
+Status TableFile::OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes) {
+  if (ranges.empty()) return MayChange();
+  if (!ranges.Ordered()) return Status::Invalid("改动的字节范围次序不对");
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
+  uint64_t size = 0;
+  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, size, recordSize_, &count); !shaped.ok()) return shaped;
+  if (ranges.offsets.front() < RecordOffset(0, recordSize_) ||
+      ranges.End(ranges.size() - 1) > RecordOffset(count, recordSize_)) {
+    return Status::Failure(StatusCode::kNoSuchRecord);
+  }
+  return Commit(PlanOverwriteRanges(recordSize_, count, ranges, bytes), [&]() -> Status {
+    // A span at a time: read, put the new bytes in, write it back whole.
+    std::vector<uint8_t> span;
+    const uint8_t* fresh = bytes;
+    for (size_t i = 0; i < ranges.size();) {
+      const RangeSpan piece = SpanFrom(ranges, i);
+      span.resize(static_cast<size_t>(piece.length));
+      if (piece.end - piece.first > 1) {
+        if (Status read = ReadExactly(*file_, piece.start, span.data(), span.size()); !read.ok()) {
+          return read;
+        }
+      }
+      for (size_t j = piece.first; j < piece.end; ++j) {
+        std::memcpy(span.data() + (ranges.offsets[j] - piece.start), fresh, ranges.lengths[j]);
+        fresh += ranges.lengths[j];
+      }
+      if (Status written = file_->WriteAt(piece.start, span.data(), span.size()); !written.ok()) {
+        return written;
+      }
+      i = piece.end;
+    }
+    return Status::Ok();
+  });
+}
+
 Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   // This open keeps every other writer out, so the length cannot change
   // before the change's own lock is taken.

@@ -154,6 +154,13 @@ class TableFile {
   // Replaces record i in place; length and count stay as they were.
   Status OverwriteRecord(int64_t index, const uint8_t* buffer);
 
+  // Overwrites every one of `ranges` in place with its bytes, back to back
+  // in `bytes`, as one change: all of them or, should anything fail, none.
+  // Every range must lie within the whole records (kNoSuchRecord), the
+  // ranges in ascending order without overlap (kInvalidInput); length and
+  // count stay as they were. No ranges: nothing is written.
+  Status OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes);
+
   // Removes record i of the n listed: later records move down by R, the
   // file becomes 4 + (n-1)*R bytes long with count n-1.
   Status DeleteRecord(int64_t index, int64_t listedCount);
