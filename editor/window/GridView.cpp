@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -195,6 +196,7 @@ void GridView::BuildFilterRow() {
     head->setToolTip(model_->headerData(c, Qt::Horizontal, Qt::ToolTipRole).toString());
     filterModel_->setHorizontalHeaderItem(c, head);
     auto* cell = new QStandardItem;
+    cell->setBackground(QColor(0xFF, 0xFB, 0xE8));  // the filter row stands apart from the records
     cell->setToolTip(QStringLiteral("筛选：包含的文字，或 =5、<5、>5、10..20"));
     filterModel_->setItem(0, c, cell);
   }
