@@ -11,6 +11,7 @@
 
 #include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
+#include "editor/Messages.h"
 #include "exchange/GridChange.h"
 #include "support/FaultyEnv.h"
 #include "tablefile/Journal.h"
@@ -306,6 +307,21 @@ TEST_F(BulkEditTest, AColumnKeepsOnlyTheChangedBytes) {
   const Bytes file = FileBytes();
   EXPECT_EQ(test::GetInt32(file, 4 + 20 * (kRecords - 1) + 16), 7);
   EXPECT_EQ(file[4 + 20 * 5 + 13], 0xEE);
+}
+
+// What the grid and the status line say of a change: counts grouped by thousands.
+TEST(BulkEditWordsTest, CountsAreGroupedByThousands) {
+  const struct {
+    int64_t records;
+    int64_t cells;
+    const char* said;
+  } cases[] = {
+      {0, 0, "0 条记录的 0 个单元格"},
+      {999, 1000, "999 条记录的 1,000 个单元格"},
+      {1234567, 12345678, "1,234,567 条记录的 12,345,678 个单元格"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RecordsAndCells(c.records, c.cells), c.said);
+  EXPECT_EQ(GroupedCount(-1234), "-1,234");
 }
 
 }  // namespace
