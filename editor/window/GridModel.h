@@ -55,6 +55,9 @@ class GridModel : public QAbstractTableModel {
   // condition.
   ExpressionFault SetFilters(const QStringList& texts);
 
+  // Whether the filter row narrows the rows.
+  bool filtered() const { return condition_ != nullptr; }
+
   // Whether the rows are being worked out (sort or filter running).
   bool busy() const { return job_ != nullptr; }
 

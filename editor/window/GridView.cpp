@@ -171,7 +171,10 @@ GridView::GridView(EditSession& session, RecordListModel* list, MessageSink* mes
   });
   connect(model_, &GridModel::Reordered, this, [this] {
     FollowRecord(session_.selectedRow());
-    emit Said(QStringLiteral("表格：%1 行").arg(GroupedCountText(model_->rowCount())));
+    // What a sort or filter came to, when the grid is the view shown.
+    if (isVisible() && (model_->sortField() >= 0 || model_->filtered())) {
+      emit Said(QStringLiteral("表格：%1 行").arg(GroupedCountText(model_->rowCount())));
+    }
   });
   connect(model_, &GridModel::Failed, this, [this](const Status& status) {
     Refuse(QStringLiteral("无法读取文件，表格没有排序或筛选"),

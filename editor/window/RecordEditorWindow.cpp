@@ -662,6 +662,8 @@ void RecordEditorWindow::SetUpGrid() {
   button->setObjectName(QStringLiteral("GridButton"));
   button->setDefaultAction(toggle);
   button->setAutoRaise(true);
+  // No taller than the status line's texts: the window keeps its laid-out size.
+  button->setFixedHeight(position_->sizeHint().height());
   status_->insertPermanentWidget(0, button);
 }
 
