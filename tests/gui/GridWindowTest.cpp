@@ -18,6 +18,7 @@
 #include "editor/window/GridView.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "support/EditorWindowFixture.h"
+#include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
@@ -41,6 +42,7 @@ class GridWindowTest : public QObject, public EditorWindowFixture {
   void cleanup() { CloseAll(); }
 
   void opensOverTheFormAndFollowsItsSelection();
+  void readsOnlyTheRowsItShows();
   void sortsAndFiltersTheViewOnly_data();
   void sortsAndFiltersTheViewOnly();
   void editsACellInPlace();
@@ -119,6 +121,29 @@ void GridWindowTest::opensOverTheFormAndFollowsItsSelection() {
   // Ctrl+T again: the form.
   QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);
   QVERIFY(!grid->isVisible());
+}
+
+// A large table opens in the grid with a read or two; a sort reads it
+// whole, a slice at a time, and keeps one number a row.
+void GridWindowTest::readsOnlyTheRowsItShows() {
+  std::vector<Bytes> many;
+  for (int i = 0; i < 40000; ++i) {
+    many.push_back(
+        RecordFromBoxes(FixtureSchema(), {std::to_string(i), "n", std::to_string(i % 7), ""}));
+  }
+  WriteFixtureTable(many);
+  tbl::test::FaultyEnv env;
+  OpenWindow(&env);
+  const int before = env.calls(tbl::test::FileCall::ReadAt);
+  GridView* grid = OpenGrid();
+  grid->table()->viewport()->grab();
+  QVERIFY(env.calls(tbl::test::FileCall::ReadAt) - before <= 1);  // one page of records
+  grid->SortByColumn(kExp);
+  const QList<qint64> shown = Shown(grid);
+  QCOMPARE(shown.size(), 40000);
+  QCOMPARE(shown.mid(0, 3), QList<qint64>({0, 7, 14}));  // 0s first, ties in file order
+  QCOMPARE(grid->model()->index(5714, kExp).data().toString(), QStringLiteral("0"));
+  QCOMPARE(grid->model()->index(5715, kExp).data().toString(), QStringLiteral("1"));
 }
 
 void GridWindowTest::sortsAndFiltersTheViewOnly_data() {
