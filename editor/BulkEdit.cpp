@@ -39,6 +39,12 @@ void BulkEdit::Change(int64_t row, const uint8_t* before, const uint8_t* after, 
   }
 }
 
+void BulkEdit::Append(int64_t row, const uint8_t* record) {
+  if (appendedCount_ == 0) appendedFrom_ = row;
+  appended_.insert(appended_.end(), record, record + recordSize_);
+  ++appendedCount_;
+}
+
 int64_t BulkEdit::RowAt(uint64_t offset) const {
   return static_cast<int64_t>((offset - TableLayout(recordSize_).RecordOffset(0)) / recordSize_);
 }
@@ -64,6 +70,7 @@ void BulkEdit::Shrink() {
   ranges_.lengths.shrink_to_fit();
   before_.shrink_to_fit();
   after_.shrink_to_fit();
+  appended_.shrink_to_fit();
 }
 
 }  // namespace tbl

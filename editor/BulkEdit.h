@@ -21,10 +21,18 @@ class BulkEdit {
   // each once; a record that does not change is not kept.
   void Change(int64_t row, const uint8_t* before, const uint8_t* after, int64_t cells);
 
-  // Rows and fields that change.
+  // Appends record `row` (recordSize bytes) after the table's last: the
+  // first one appended is row `rows()` of the table as it is, each next
+  // one the row after. Undo takes them away again.
+  void Append(int64_t row, const uint8_t* record);
+
+  // Rows and fields that change, and the records appended.
   int64_t records() const { return records_; }
   int64_t cells() const { return cells_; }
-  bool empty() const { return ranges_.empty(); }
+  int64_t appendedCount() const { return appendedCount_; }
+  int64_t appendedFrom() const { return appendedFrom_; }
+  const std::vector<uint8_t>& appended() const { return appended_; }
+  bool empty() const { return ranges_.empty() && appendedCount_ == 0; }
 
   // Where the changed runs lie in the file, and their bytes back to back.
   const ByteRanges& ranges() const { return ranges_; }
@@ -33,7 +41,7 @@ class BulkEdit {
 
   // Whether record `row` is one of those that change.
   bool Touches(int64_t row) const;
-  // The first and last row that change (-1 when none).
+  // The first and last row whose bytes change in place (-1 when none).
   int64_t firstRow() const;
   int64_t lastRow() const;
 
@@ -47,6 +55,9 @@ class BulkEdit {
   ByteRanges ranges_;
   std::vector<uint8_t> before_;
   std::vector<uint8_t> after_;
+  std::vector<uint8_t> appended_;
+  int64_t appendedFrom_ = -1;
+  int64_t appendedCount_ = 0;
   int64_t records_ = 0;
   int64_t cells_ = 0;
 };

@@ -205,12 +205,13 @@ std::optional<Outcome> EditSession::Delete() {
 
 Outcome EditSession::ApplyBulk(BulkEdit edit) {
   if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kBulkFailed, refusal, false);
-  const std::string done = "已修改 " + RecordsAndCells(edit.records(), edit.cells());
+  const std::string done =
+      (edit.records() > 0 || edit.appendedCount() == 0 ? "已修改 " : "已") + BulkWhat(edit);
   if (edit.empty()) return Outcome{true, done, {}, {}, {}, {}};
   edit.Shrink();
   EditStep step;
   step.kind = EditStep::Kind::Bulk;
-  step.row = edit.firstRow();
+  step.row = edit.records() > 0 ? edit.firstRow() : edit.appendedFrom();
   step.bulk = std::make_shared<const BulkEdit>(std::move(edit));
   bool wrote = false;
   if (Status applied = Apply(step, true, &wrote); !applied.ok()) {
@@ -220,26 +221,64 @@ Outcome EditSession::ApplyBulk(BulkEdit edit) {
   return Outcome{true, done, {}, {}, {}, TakeWarning()};
 }
 
+std::string EditSession::BulkWhat(const BulkEdit& edit) {
+  std::string what;
+  if (edit.records() > 0 || edit.appendedCount() == 0) {
+    what = RecordsAndCells(edit.records(), edit.cells());
+  }
+  if (edit.appendedCount() > 0) {
+    what += (what.empty() ? "追加 " : "，追加 ") + GroupedCount(edit.appendedCount()) + " 条记录";
+  }
+  return what;
+}
+
 Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile) {
   *wroteToFile = false;
+  const int64_t n = rows_.size();
   if (step.kind == EditStep::Kind::Bulk) {
     const BulkEdit& edit = *step.bulk;
-    if (edit.lastRow() >= rows_.size()) {
-      return Status::Invalid("第 " + std::to_string(edit.lastRow() + 1) + " 条记录已不在文件中");
+    const int64_t added = edit.appendedCount();
+    // The appended records come after the last one, and go only while they
+    // are the last ones still.
+    const int64_t listed = forward ? edit.appendedFrom() : edit.appendedFrom() + added;
+    if (edit.lastRow() >= n - (forward ? 0 : added) || (added > 0 && n != listed)) {
+      return Status::Invalid("改动所涉及的记录已不在原处");
     }
     *wroteToFile = true;
     const std::vector<uint8_t>& bytes = forward ? edit.after() : edit.before();
-    if (Status written = file_->OverwriteRanges(edit.ranges(), bytes.data()); !written.ok()) {
+    TailChange tail;
+    if (forward) {
+      tail.added = edit.appended().data();
+      tail.addedCount = added;
+    } else {
+      tail.removedCount = added;
+    }
+    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail);
+        !written.ok()) {
       return written;
     }
-    rows_.Changed(edit.firstRow());
     ids_.Forget();
-    Notify(RowEvent::ValuesChanged, -1);
+    if (edit.records() > 0) {
+      rows_.Changed(edit.firstRow());
+      Notify(RowEvent::ValuesChanged, -1);
+    }
+    for (int64_t i = 0; i < added; ++i) {
+      if (forward) {
+        Notify(RowEvent::BeginAppend, n + i);
+        rows_.Appended();
+        Notify(RowEvent::EndAppend, n + i);
+      } else {
+        const int64_t row = n - 1 - i;
+        if (selected_ && *selected_ >= row) selected_.reset();
+        Notify(RowEvent::BeginRemove, row);
+        rows_.Removed(row);
+        Notify(RowEvent::EndRemove, row);
+      }
+    }
     // The selected record shows the file again, when the change touched it.
     if (selected_ && edit.Touches(*selected_)) ShowRow(selected_);
     return Status::Ok();
   }
-  const int64_t n = rows_.size();
   const int64_t row = step.row;
   // Taking a record away (undo of add, redo of delete) or putting one in.
   const bool removes = (step.kind == EditStep::Kind::Add) != forward;
@@ -307,8 +346,7 @@ std::optional<Outcome> EditSession::Replay(bool forward) {
   const bool bulk = step->kind == EditStep::Kind::Bulk;
   const bool rowStays = step->kind != gone;
   const int64_t row = step->row;
-  const std::string what =
-      bulk ? "：" + RecordsAndCells(step->bulk->records(), step->bulk->cells()) : std::string();
+  const std::string what = bulk ? "：" + BulkWhat(*step->bulk) : std::string();
   if (forward) {
     history_.Redone();
   } else {

@@ -165,10 +165,14 @@ class EditSession {
 
   // Writes `edit` to the file as one change, all of its records or none,
   // and makes it one step of undo and redo. The rows show the new values
-  // (ValuesChanged); the selected record, when the change touched it, shows
-  // the file again. The outcome's sentence names the records and cells. An
-  // edit that changes nothing writes nothing and is no step.
+  // (ValuesChanged) and the records it appends (appended rows, taken away
+  // again by its undo); the selected record, when the change touched it,
+  // shows the file again. The outcome's sentence names the records and
+  // cells. An edit that changes nothing writes nothing and is no step.
   Outcome ApplyBulk(BulkEdit edit);
+  // What such a change touches: "N 条记录的 M 个单元格", with "，追加 K 条记录"
+  // (or that alone) for the records it appends.
+  static std::string BulkWhat(const BulkEdit& edit);
 
   // Another record that has the ID of the record add would build from the
   // boxes (list column 0), in *used; nullopt when none has, when the boxes

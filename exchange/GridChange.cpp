@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/BoxCheck.h"
+#include "editor/RecordBoxes.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/Reasons.h"
 
@@ -188,6 +189,33 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
         }
         if (change->refusedCount == 0) change->edit.Change(row, before, record, changed);
       });
+}
+
+void MakeAppend(const EditSession& session, uint32_t firstField,
+                const std::vector<std::vector<std::string>>& rows, GridChange* change) {
+  const TableSchema& schema = session.schema();
+  std::vector<uint8_t> record(schema.recordSize);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int64_t row = session.rowCount() + static_cast<int64_t>(i);
+    std::vector<std::string> boxes(schema.fields.size());
+    bool fine = true;
+    for (size_t j = 0; j < rows[i].size(); ++j) {
+      const auto field = static_cast<uint32_t>(firstField + j);
+      const BoxCheck check = CheckBoxText(schema.fields[field], rows[i][j]);
+      if (check.verdict != BoxCheck::Verdict::Fine) {
+        Refuse(change, {{row, field}, {}, check.note});
+        fine = false;
+      }
+      boxes[field] = rows[i][j];
+    }
+    if (!fine) continue;
+    std::fill(record.begin(), record.end(), uint8_t{0});
+    if (Status built = BoxesToRecord(schema, boxes, record.data()); !built.ok()) {
+      Refuse(change, {{row, firstField}, {}, Describe(built)});
+      continue;
+    }
+    if (change->refusedCount == 0) change->edit.Append(row, record.data());
+  }
 }
 
 }  // namespace tbl

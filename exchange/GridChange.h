@@ -71,4 +71,11 @@ Status MakeReplace(const EditSession& session, const std::vector<GridCell>& cell
 Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
                  const std::vector<std::string>& texts, GridChange* change);
 
+// Records to append after the table's last, one per row of `rows`: texts
+// for the fields from `firstField` on, the other fields as add stores empty
+// boxes. Each text is checked as a pasted one; a refused cell names the
+// record it would have been. Added to change->edit after whatever it holds.
+void MakeAppend(const EditSession& session, uint32_t firstField,
+                const std::vector<std::vector<std::string>>& rows, GridChange* change);
+
 }  // namespace tbl

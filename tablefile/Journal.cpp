@@ -188,7 +188,13 @@ Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) 
   if (Status put = out.Put(header, sizeof header); !put.ok()) return put;
 
   std::vector<uint8_t> buffer;
+  // The ranges go in their place by offset among the regions.
+  bool rangesDone = plan.ranges == nullptr || plan.ranges->empty();
   for (const JournalRegion& region : plan.regions) {
+    if (!rangesDone && region.offset >= plan.ranges->offsets.front()) {
+      if (Status put = WriteRanges(out, table, plan); !put.ok()) return put;
+      rangesDone = true;
+    }
     if (Status put = out.PutWord(region.offset); !put.ok()) return put;
     if (Status put = out.PutWord(region.length); !put.ok()) return put;
     if (Status put = out.PutWord(region.NewLength()); !put.ok()) return put;
@@ -216,7 +222,7 @@ Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) 
     if (Status put = out.PutWord(oldSum.Value()); !put.ok()) return put;
     if (Status put = out.PutWord(newSum.Value()); !put.ok()) return put;
   }
-  if (plan.ranges) {
+  if (!rangesDone) {
     if (Status put = WriteRanges(out, table, plan); !put.ok()) return put;
   }
   return out.Finish();
@@ -642,13 +648,29 @@ RangeSpan SpanFrom(const ByteRanges& ranges, size_t first) {
   return span;
 }
 
-JournalPlan PlanOverwriteRanges(uint32_t recordSize, int64_t count, const ByteRanges& ranges,
-                                const uint8_t* bytes) {
+JournalPlan PlanOverwriteRanges(uint32_t recordSize, uint64_t oldLength, const ByteRanges& ranges,
+                                const uint8_t* bytes, const TailChange& tail) {
+  const auto count = static_cast<int64_t>(oldLength < 4 ? 0 : (oldLength - 4) / recordSize);
+  const int64_t newCount = count + tail.addedCount - tail.removedCount;
   JournalPlan plan;
   plan.recordSize = recordSize;
-  plan.oldLength = plan.newLength = TableLength(recordSize, count);
+  plan.oldLength = oldLength;
+  plan.newLength = tail.addedCount == 0 && tail.removedCount == 0
+                       ? oldLength
+                       : TableLength(recordSize, newCount);
   plan.ranges = &ranges;
   plan.rangeBytes = bytes;
+  if (tail.addedCount > 0 || tail.removedCount > 0) {
+    plan.regions.push_back(HeadRegion(oldLength, newCount));
+    JournalRegion end;
+    end.offset = TableLength(recordSize, std::min(count, newCount));
+    end.length = plan.oldLength > end.offset ? plan.oldLength - end.offset : 0;
+    if (tail.addedCount > 0) {
+      end.written.assign(tail.added,
+                         tail.added + static_cast<size_t>(tail.addedCount) * recordSize);
+    }
+    plan.regions.push_back(std::move(end));
+  }
   return plan;
 }
 

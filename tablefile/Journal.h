@@ -115,7 +115,7 @@ RangeSpan SpanFrom(const ByteRanges& ranges, size_t first);
 // What a change does to the table: its record size and its length before
 // and after, and the regions it touches. `ranges` (borrowed, with their new
 // bytes back to back in `rangeBytes`) are further regions, each written in
-// place, after those of `regions`.
+// place, in their order among those of `regions`.
 struct JournalPlan {
   uint32_t recordSize = 0;
   uint64_t oldLength = 0;
@@ -135,9 +135,17 @@ JournalPlan PlanOverwrite(uint32_t recordSize, int64_t count, int64_t index, con
 JournalPlan PlanInsert(uint32_t recordSize, uint64_t oldLength, int64_t index,
                        const uint8_t* record);
 JournalPlan PlanDelete(uint32_t recordSize, int64_t count, int64_t index);
-// `ranges` of a table of `count` records overwritten with `bytes`.
-JournalPlan PlanOverwriteRanges(uint32_t recordSize, int64_t count, const ByteRanges& ranges,
-                                const uint8_t* bytes);
+// `ranges` of a table of `count` records overwritten with `bytes`; then
+// `added` records (addedCount × recordSize bytes) appended, or the last
+// `removedCount` records taken away, the count field following. The table
+// is `oldLength` bytes long (0 for an empty file).
+struct TailChange {
+  const uint8_t* added = nullptr;
+  int64_t addedCount = 0;
+  int64_t removedCount = 0;
+};
+JournalPlan PlanOverwriteRanges(uint32_t recordSize, uint64_t oldLength, const ByteRanges& ranges,
+                                const uint8_t* bytes, const TailChange& tail = {});
 
 // Writes the journal at `journalPath` for `plan`, a change of `table`
 // (whose length is plan.oldLength): its head and the current bytes of the

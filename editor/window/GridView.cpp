@@ -384,11 +384,22 @@ void GridView::Paste(const QString& text) {
     return;
   }
   const qsizetype beyond = current.row() + static_cast<qsizetype>(rows.size()) - model_->rowCount();
-  if (beyond > 0) {
-    // Paste never adds records by itself.
+  // Paste adds records only when the person chooses so.
+  if (beyond > 0 &&
+      !questions_->AskYesNo(
+          this, AppTitle(),
+          QStringLiteral("粘贴的内容比表格多出 %1 行，追加为新记录吗？").arg(beyond))) {
     Refuse(QStringLiteral("粘贴的内容比表格多出 %1 行，没有写入").arg(beyond),
-           QStringLiteral("粘贴只改写已有的记录；请先增加记录，或少选几行再复制。"));
+           QStringLiteral("粘贴只改写已有的记录，除非选择“追加为新记录”。"));
     return;
+  }
+  std::vector<std::vector<std::string>> appended;
+  if (beyond > 0) {
+    for (size_t i = rows.size() - static_cast<size_t>(beyond); i < rows.size(); ++i) {
+      std::vector<std::string>& texts = appended.emplace_back();
+      for (const QString& cell : rows[i]) texts.push_back(cell.toStdString());
+    }
+    rows.resize(rows.size() - static_cast<size_t>(beyond));
   }
   struct Placed {
     GridCell cell;
@@ -414,6 +425,7 @@ void GridView::Paste(const QString& text) {
     Refuse(QStringLiteral("无法读取文件，没有粘贴"), QString::fromStdString(Describe(made)));
     return;
   }
+  MakeAppend(session_, static_cast<uint32_t>(first), appended, &change);
   Offer(std::move(change), false);
 }
 
@@ -532,8 +544,7 @@ void GridView::Offer(GridChange change, bool ask) {
     emit Said(QStringLiteral("没有需要修改的单元格"));
     return;
   }
-  const QString what =
-      QString::fromStdString(RecordsAndCells(change.edit.records(), change.edit.cells()));
+  const QString what = QString::fromStdString(EditSession::BulkWhat(change.edit));
   if (ask &&
       !questions_->AskYesNo(this, AppTitle(), QStringLiteral("将修改 %1，继续吗？").arg(what))) {
     return;
@@ -550,11 +561,13 @@ void GridView::ShowRefused(const GridChange& change) {
   QStringList lines;
   for (const RefusedCell& refused : change.refused) {
     const std::optional<int> row = model_->RowOfRecord(refused.cell.record);
+    const QString field = QString::fromStdString(schema.fields[refused.cell.field].name());
     const QString where =
-        QStringLiteral("第 %1 行（第 %2 条记录）%3")
-            .arg(row ? *row + 1 : 0)
-            .arg(refused.cell.record + 1)
-            .arg(QString::fromStdString(schema.fields[refused.cell.field].name()));
+        row ? QStringLiteral("第 %1 行（第 %2 条记录）%3")
+                  .arg(*row + 1)
+                  .arg(refused.cell.record + 1)
+                  .arg(field)
+            : QStringLiteral("追加的第 %1 条记录 %2").arg(refused.cell.record + 1).arg(field);
     QString why = QString::fromStdString(refused.note);
     if (why.isEmpty()) {
       const QString value = QString::fromStdString(refused.problem.value);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,54 @@ TEST_F(BulkEditTest, ARefusedCellLeavesNothingWritten) {
     EXPECT_EQ(FileBytes(), With(records_));
     EXPECT_FALSE(session->canUndo());
   }
+}
+
+// A paste that goes past the last record, when the person chose to append:
+// the rows beyond become new records in the same change and the same undo
+// step; a refused text in them names the record it would have been.
+TEST_F(BulkEditTest, APasteThatAppendsIsOneChangeToo) {
+  auto session = Open();
+  int appendedRows = 0;
+  session->AddRowObserver([&](RowEvent event, int64_t) {
+    if (event == RowEvent::EndAppend) ++appendedRows;
+    if (event == RowEvent::EndRemove) --appendedRows;
+  });
+  const Bytes before = FileBytes();
+  GridChange change(GridSchema().recordSize);
+  ASSERT_TRUE(MakePaste(*session, {{2, kName}, {2, kLevel}}, {"cub", "9"}, &change).ok());
+  MakeAppend(*session, kName, {{"fox", "3"}, {"owl"}}, &change);
+  ASSERT_EQ(change.refusedCount, 0);
+  Outcome done = session->ApplyBulk(std::move(change.edit));
+  ASSERT_TRUE(done.ok) << done.reason;
+  EXPECT_EQ(done.sentence, "已修改 1 条记录的 2 个单元格，追加 2 条记录");
+  EXPECT_EQ(appendedRows, 2);
+  EXPECT_EQ(session->rowCount(), 5);
+  const Bytes after = TableFileBytes(5, {records_[0], records_[1], Record(3, "cub", 9, 300),
+                                         [] {
+                                           Bytes r = Record(0, "fox", 3, 0);
+                                           r[13] = 0;  // a new record's gaps are zero
+                                           return r;
+                                         }(),
+                                         [] {
+                                           Bytes r = Record(0, "owl", 0, 0);
+                                           r[13] = 0;
+                                           return r;
+                                         }()});
+  EXPECT_EQ(FileBytes(), after);
+  std::optional<Outcome> undone = session->Undo();
+  ASSERT_TRUE(undone && undone->ok);
+  EXPECT_EQ(undone->sentence, "撤销成功：1 条记录的 2 个单元格，追加 2 条记录");
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(session->rowCount(), 3);
+  EXPECT_EQ(appendedRows, 0);
+  ASSERT_TRUE(session->Redo()->ok);
+  EXPECT_EQ(FileBytes(), after);
+
+  GridChange refused(GridSchema().recordSize);
+  MakeAppend(*session, kName, {{"ok"}, {"much too long"}}, &refused);
+  ASSERT_EQ(refused.refused.size(), 1u);
+  EXPECT_EQ(refused.refused[0].cell, (GridCell{6, kName}));
+  EXPECT_EQ(refused.refusedCount, 1);
 }
 
 // What a fill's text means for each field, and the texts it refuses before

@@ -67,6 +67,43 @@ std::vector<Change> Changes() {
          return t.OverwriteRanges(ThreeRanges(), fresh.data());
        },
        patched},
+      {"overwrite a range and append two", three,
+       [](TableFile& t) {
+         ByteRanges ranges;
+         ranges.Add(4 + kR + 1, 1);
+         const Bytes fresh = {0xEE};
+         Bytes added = Rec(8);
+         const Bytes nine = Rec(9);
+         added.insert(added.end(), nine.begin(), nine.end());
+         return t.OverwriteRanges(3, ranges, fresh.data(), {added.data(), 2, 0});
+       },
+       [] {
+         Bytes second = Rec(2);
+         second[1] = 0xEE;
+         return TableFileBytes(5, {Rec(1), second, Rec(3), Rec(8), Rec(9)});
+       }()},
+      {"overwrite a range and take the last two away", three,
+       [](TableFile& t) {
+         ByteRanges ranges;
+         ranges.Add(4 + 2, 2);
+         const Bytes fresh = {0xEE, 0xEF};
+         return t.OverwriteRanges(3, ranges, fresh.data(), {nullptr, 0, 2});
+       },
+       [] {
+         Bytes first = Rec(1);
+         first[2] = 0xEE;
+         first[3] = 0xEF;
+         return TableFileBytes(1, {first});
+       }()},
+      {"append two to an empty file",
+       {},
+       [](TableFile& t) {
+         Bytes added = Rec(8);
+         const Bytes nine = Rec(9);
+         added.insert(added.end(), nine.begin(), nine.end());
+         return t.OverwriteRanges(0, ByteRanges{}, nullptr, {added.data(), 2, 0});
+       },
+       TableFileBytes(2, {Rec(8), Rec(9)})},
       {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
       {"append to an empty file",
@@ -170,12 +207,17 @@ TEST_F(JournalTest, RangesOutsideTheRecordsOrOutOfOrderAreRefusedWithNothingWrit
     const char* name;
     std::vector<std::pair<uint64_t, uint32_t>> ranges;
     StatusCode code;
+    int64_t removed = 0;
+    int64_t listed = 3;
   } cases[] = {
       {"over the count field", {{2, 3}}, StatusCode::kNoSuchRecord},
+      {"in a record taken away", {{4 + 2 * kR, 1}}, StatusCode::kNoSuchRecord, 1},
+      {"more records taken away than there are", {}, StatusCode::kNoSuchRecord, 4},
       {"past the last record", {{4 + 2 * kR + 4, 3}}, StatusCode::kNoSuchRecord},
       {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kInvalidInput},
       {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kInvalidInput},
       {"empty range", {{4, 0}}, StatusCode::kInvalidInput},
+      {"a listed count the file does not have", {{4, 1}}, StatusCode::kLengthChanged, 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +230,9 @@ TEST_F(JournalTest, RangesOutsideTheRecordsOrOutOfOrderAreRefusedWithNothingWrit
     const Bytes fresh(64, 0xEE);
     std::unique_ptr<TableFile> table;
     ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
-    EXPECT_EQ(table->OverwriteRanges(ranges, fresh.data()).code(), c.code);
+    EXPECT_EQ(
+        table->OverwriteRanges(c.listed, ranges, fresh.data(), {nullptr, 0, c.removed}).code(),
+        c.code);
     ASSERT_TRUE(table->Close().ok());
     EXPECT_EQ(ReadFileBytes(path_), three);
     EXPECT_FALSE(JournalLeft());

@@ -50,6 +50,7 @@ class GridWindowTest : public QObject, public EditorWindowFixture {
   void bulkChangesAreOneWriteAndOneUndo();
   void refusedChangesWriteNothing_data();
   void refusedChangesWriteNothing();
+  void pasteAppendsRecordsOnlyWhenChosen();
   void copiesTheSelectionUnderItsLabels();
   void readOnlyShowsTheGridWithoutEditing();
 
@@ -309,9 +310,6 @@ void GridWindowTest::refusedChangesWriteNothing_data() {
       << "paste" << kExp << "1\t2\t3\n"
       << "粘贴的内容有 3 列，从“经验”起表格只有 2 列，没有写入"
       << "";
-  QTest::newRow("paste: more rows than the table") << "paste" << kId << "7\n8\n9\n10\n"
-                                                   << "粘贴的内容比表格多出 1 行，没有写入"
-                                                   << "";
   QTest::newRow("fill: a text into a number") << "fill" << kExp << "很多"
                                               << "“很多”不是“经验”能存的数字，没有填充"
                                               << "";
@@ -348,6 +346,36 @@ void GridWindowTest::refusedChangesWriteNothing() {
   QCOMPARE(messages_.shown.size(), size_t{1});
   QCOMPARE(messages_.shown[0].text, sentence);
   QVERIFY2(messages_.shown[0].detail.contains(detail), qPrintable(messages_.shown[0].detail));
+}
+
+// A block longer than the rows below the current cell: appended as new
+// records, in the same change and undo step, only when the person says so.
+void GridWindowTest::pasteAppendsRecordsOnlyWhenChosen() {
+  for (bool append : {false, true}) {
+    init();
+    OpenWindow();
+    questions_.yes = append;
+    const Bytes before = FileBytes();
+    GridView* grid = OpenGrid();
+    grid->table()->setCurrentIndex(grid->model()->index(2, kId));
+    grid->Paste(QStringLiteral("7\t丁\n8\t戊\n"));
+    QCOMPARE(questions_.asked,
+             std::vector<QString>{QStringLiteral("粘贴的内容比表格多出 1 行，追加为新记录吗？")});
+    if (!append) {
+      QCOMPARE(FileBytes(), before);
+      QCOMPARE(messages_.shown.back().text, QStringLiteral("粘贴的内容比表格多出 1 行，没有写入"));
+      cleanup();
+      continue;
+    }
+    QCOMPARE(FileIds(path_), QList<int>({1, 2, 7, 8}));
+    QCOMPARE(grid->model()->rowCount(), 4);
+    QCOMPARE(grid->model()->index(3, kName).data().toString(), QStringLiteral("戊"));
+    QCOMPARE(Said(), QStringLiteral("已修改 1 条记录的 2 个单元格，追加 1 条记录"));
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(FileBytes(), before);
+    QCOMPARE(grid->model()->rowCount(), 3);
+    cleanup();
+  }
 }
 
 void GridWindowTest::copiesTheSelectionUnderItsLabels() {
