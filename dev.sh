@@ -186,7 +186,8 @@ case "${1:-}" in
     ./dev.sh fuzz 60
     build
     echo "== the full kill campaign"
-    tests/kill/kill-campaign.sh "$BUILD/cli/tbltool" 100 50 30 "$BUILD/tests/kill/insert_first" 50
+    tests/kill/kill-campaign.sh "$BUILD/cli/tbltool" 100 50 30 "$BUILD/tests/kill/insert_first" 50 \
+      "$BUILD/tests/kill/fill_column"
     echo "== the package with Debian's build flags"
     package_debian_flags
     echo "== the benchmarks"

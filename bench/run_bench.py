@@ -276,6 +276,26 @@ def main():
         row("window jump + redraw, 1M rows", float(big_w["scroll_ms"]), "(a screenful of rows)",
             float(big_w["scroll_ms"]), "smooth", None, ratio=1.0)
 
+    # The grid on the same table: opened beside the form, sorted by a number
+    # column, and a fill of that column over every record and its undo.
+    gridder = os.path.join(build, "bench", "grid_bench")
+    if os.path.exists(gridder):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        out = subprocess.run([gridder, pet, "等级", "--opens", str(max(5, runs))],
+                             capture_output=True, env=env, check=True)
+        f = out.stdout.decode().split()
+        g = dict(zip(f[0::2], map(float, f[1::2])))
+        row("grid open, 1M PetBase", g["grid_open_ms"], "window open (form), 1M",
+            g["list_open_ms"], "≤ 1.2× (wall)", None, ok=g["grid_open_ms"] <= 1.2 * g["list_open_ms"])
+        row("grid sort by a number, 1M", g["sort_ms"], "grid open, 1M PetBase", g["grid_open_ms"],
+            "≤ 1000 ms", None, ok=g["sort_ms"] <= 1000)
+        row("grid memory per row, sorted", g["sorted_bytes_per_row"], "(heap after sort) / rows",
+            g["sorted_bytes_per_row"], "≤ 8 bytes", None, unit="B", ratio=1.0,
+            ok=g["sorted_bytes_per_row"] <= 8)
+        row("grid fill one column, 1M", g["fill_ms"], "its undo", g["undo_ms"], "≤ 2000 ms each",
+            g["fill_held_kib"], ok=g["fill_ms"] <= 2000 and g["undo_ms"] <= 2000 and
+            g["fill_held_kib"] <= 64 * 1024)
+
     # The find bar's search, as the window steps it: the first screenful of
     # matches of a common text, against the scan of the whole table.
     out = subprocess.run([searcher, pet, str(runs), "77", "500000", "*99999"],

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
+
+#include "editor/BulkEdit.h"
 
 namespace tbl {
 
@@ -15,11 +18,13 @@ struct EditStep {
     Add,     // record `row` appended (the last one): `after` is its bytes
     Save,    // record `row` rewritten in place: from `before` to `after`
     Delete,  // record `row` removed, later ones moved down: `before` is its bytes
+    Bulk,    // many records rewritten in place at once: `bulk` holds the changed bytes
   };
   Kind kind = Kind::Add;
   int64_t row = 0;
   std::vector<uint8_t> before;
   std::vector<uint8_t> after;
+  std::shared_ptr<const BulkEdit> bulk;
 };
 
 class EditHistory {

@@ -62,8 +62,18 @@ void EditSession::SetRowObserver(std::function<void(RowEvent, int64_t)> observer
   observer_ = std::move(observer);
 }
 
+int EditSession::AddRowObserver(std::function<void(RowEvent, int64_t)> observer) {
+  observers_.emplace_back(nextObserver_, std::move(observer));
+  return nextObserver_++;
+}
+
+void EditSession::RemoveRowObserver(int id) {
+  std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
 void EditSession::Notify(RowEvent event, int64_t row) {
   if (observer_) observer_(event, row);
+  for (const auto& [id, observer] : observers_) observer(event, row);
 }
 
 Status EditSession::Relist() {
@@ -136,7 +146,7 @@ Status EditSession::Append(std::vector<uint8_t> record) {
   rows_.Appended();
   Notify(RowEvent::EndAppend, n);
   if (std::optional<int64_t> id = IdOf(record)) ids_.Inserted(n, *id);
-  history_.Made(EditStep{EditStep::Kind::Add, n, {}, std::move(record)});
+  history_.Made(EditStep{EditStep::Kind::Add, n, {}, std::move(record), nullptr});
   return Status::Ok();
 }
 
@@ -163,7 +173,7 @@ std::optional<Outcome> EditSession::Save() {
   rows_.Changed(row);
   Notify(RowEvent::Changed, row);
   if (std::optional<int64_t> id = IdOf(record)) ids_.Changed(row, *id);
-  history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record)});
+  history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record), nullptr});
   // Read back: a text stored as its default shows so at once.
   ShowRow(row);
   return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
@@ -187,15 +197,88 @@ std::optional<Outcome> EditSession::Delete() {
   rows_.Removed(row);
   Notify(RowEvent::EndRemove, row);
   ids_.Removed(row);
-  history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}});
+  history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}, nullptr});
   // The record that took its place is selected, or the one before at the end.
   if (rows_.size() > 0) ShowRow(row < rows_.size() ? row : rows_.size() - 1);
   return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
 }
 
+Outcome EditSession::ApplyBulk(BulkEdit edit) {
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kBulkFailed, refusal, false);
+  const std::string done =
+      (edit.records() > 0 || edit.appendedCount() == 0 ? "已修改 " : "已") + BulkWhat(edit);
+  if (edit.empty()) return Outcome{true, done, {}, {}, {}, {}};
+  edit.Shrink();
+  EditStep step;
+  step.kind = EditStep::Kind::Bulk;
+  step.row = edit.records() > 0 ? edit.firstRow() : edit.appendedFrom();
+  step.bulk = std::make_shared<const BulkEdit>(std::move(edit));
+  bool wrote = false;
+  if (Status applied = Apply(step, true, &wrote); !applied.ok()) {
+    return Fail(kBulkFailed, applied, wrote);
+  }
+  history_.Made(std::move(step));
+  return Outcome{true, done, {}, {}, {}, TakeWarning()};
+}
+
+std::string EditSession::BulkWhat(const BulkEdit& edit) {
+  std::string what;
+  if (edit.records() > 0 || edit.appendedCount() == 0) {
+    what = RecordsAndCells(edit.records(), edit.cells());
+  }
+  if (edit.appendedCount() > 0) {
+    what += (what.empty() ? "追加 " : "，追加 ") + GroupedCount(edit.appendedCount()) + " 条记录";
+  }
+  return what;
+}
+
 Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile) {
   *wroteToFile = false;
   const int64_t n = rows_.size();
+  if (step.kind == EditStep::Kind::Bulk) {
+    const BulkEdit& edit = *step.bulk;
+    const int64_t added = edit.appendedCount();
+    // The appended records come after the last one, and go only while they
+    // are the last ones still.
+    const int64_t listed = forward ? edit.appendedFrom() : edit.appendedFrom() + added;
+    if (edit.lastRow() >= n - (forward ? 0 : added) || (added > 0 && n != listed)) {
+      return Status::Invalid("改动所涉及的记录已不在原处");
+    }
+    *wroteToFile = true;
+    const std::vector<uint8_t>& bytes = forward ? edit.after() : edit.before();
+    TailChange tail;
+    if (forward) {
+      tail.added = edit.appended().data();
+      tail.addedCount = added;
+    } else {
+      tail.removedCount = added;
+    }
+    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail);
+        !written.ok()) {
+      return written;
+    }
+    ids_.Forget();
+    if (edit.records() > 0) {
+      rows_.Changed(edit.firstRow());
+      Notify(RowEvent::ValuesChanged, -1);
+    }
+    for (int64_t i = 0; i < added; ++i) {
+      if (forward) {
+        Notify(RowEvent::BeginAppend, n + i);
+        rows_.Appended();
+        Notify(RowEvent::EndAppend, n + i);
+      } else {
+        const int64_t row = n - 1 - i;
+        if (selected_ && *selected_ >= row) selected_.reset();
+        Notify(RowEvent::BeginRemove, row);
+        rows_.Removed(row);
+        Notify(RowEvent::EndRemove, row);
+      }
+    }
+    // The selected record shows the file again, when the change touched it.
+    if (selected_ && edit.Touches(*selected_)) ShowRow(selected_);
+    return Status::Ok();
+  }
   const int64_t row = step.row;
   // Taking a record away (undo of add, redo of delete) or putting one in.
   const bool removes = (step.kind == EditStep::Kind::Add) != forward;
@@ -260,16 +343,19 @@ std::optional<Outcome> EditSession::Replay(bool forward) {
   // The row stays when the step left a record there: not after undoing an
   // add or redoing a delete.
   const EditStep::Kind gone = forward ? EditStep::Kind::Delete : EditStep::Kind::Add;
+  const bool bulk = step->kind == EditStep::Kind::Bulk;
   const bool rowStays = step->kind != gone;
   const int64_t row = step->row;
+  const std::string what = bulk ? "：" + BulkWhat(*step->bulk) : std::string();
   if (forward) {
     history_.Redone();
   } else {
     history_.Undone();
   }
-  ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
-  return Outcome{true,         std::string(forward ? kRedoSucceeded : kUndoSucceeded), {}, {}, {},
-                 TakeWarning()};
+  if (!bulk) ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
+  return Outcome{true, std::string(forward ? kRedoSucceeded : kUndoSucceeded) + what,
+                 {},   {},
+                 {},   TakeWarning()};
 }
 
 void EditSession::ShowRow(std::optional<int64_t> row) {

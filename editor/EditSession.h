@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/EditHistory.h"
@@ -54,7 +55,8 @@ enum class RowEvent {
   EndRemove,  // row `row` removed
   Changed,    // row `row` shows new values
   BeginInsert,
-  EndInsert,  // row `row` added, the later rows moved down
+  EndInsert,      // row `row` added, the later rows moved down
+  ValuesChanged,  // any row may show new values, none came or went (row is -1)
 };
 
 // A record that already has the ID that add would write.
@@ -95,6 +97,10 @@ class EditSession {
 
   // Called on every change of the rows (see RowEvent).
   void SetRowObserver(std::function<void(RowEvent, int64_t row)> observer);
+  // Further observers beside that one (a second view of the rows), each
+  // called after it; the number returned takes it away again.
+  int AddRowObserver(std::function<void(RowEvent, int64_t row)> observer);
+  void RemoveRowObserver(int id);
 
   // The listed rows: row i is record i of the file.
   const RowList& rows() const { return rows_; }
@@ -157,6 +163,17 @@ class EditSession {
   std::optional<Outcome> Undo();
   std::optional<Outcome> Redo();
 
+  // Writes `edit` to the file as one change, all of its records or none,
+  // and makes it one step of undo and redo. The rows show the new values
+  // (ValuesChanged) and the records it appends (appended rows, taken away
+  // again by its undo); the selected record, when the change touched it,
+  // shows the file again. The outcome's sentence names the records and
+  // cells. An edit that changes nothing writes nothing and is no step.
+  Outcome ApplyBulk(BulkEdit edit);
+  // What such a change touches: "N 条记录的 M 个单元格", with "，追加 K 条记录"
+  // (or that alone) for the records it appends.
+  static std::string BulkWhat(const BulkEdit& edit);
+
   // Another record that has the ID of the record add would build from the
   // boxes (list column 0), in *used; nullopt when none has, when the boxes
   // cannot make a record or the ID column is not an integer. The first
@@ -214,6 +231,8 @@ class EditSession {
   IdIndex ids_;
   std::vector<uint8_t> buffer_;  // the record buffer
   std::function<void(RowEvent, int64_t)> observer_;
+  std::vector<std::pair<int, std::function<void(RowEvent, int64_t)>>> observers_;
+  int nextObserver_ = 1;
   std::string path_;
   bool readOnly_ = false;
   bool closed_ = false;

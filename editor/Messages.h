@@ -20,6 +20,24 @@ inline constexpr std::string_view kUndoFailed = "撤销失败";
 inline constexpr std::string_view kRedoSucceeded = "重做成功";
 inline constexpr std::string_view kRedoFailed = "重做失败";
 
+inline constexpr std::string_view kBulkFailed = "修改失败";
+
+// A count with its thousands apart: 1,234,567.
+inline std::string GroupedCount(int64_t n) {
+  const std::string digits = std::to_string(n);
+  const size_t sign = n < 0 ? 1 : 0;
+  std::string grouped = digits.substr(0, sign);
+  for (size_t i = sign; i < digits.size(); ++i) {
+    if (i > sign && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+// "N 条记录的 M 个单元格": what a change to many records touches.
+inline std::string RecordsAndCells(int64_t records, int64_t cells) {
+  return GroupedCount(records) + " 条记录的 " + GroupedCount(cells) + " 个单元格";
+}
+
 // The window's questions.
 inline constexpr std::string_view kUnsavedQuestion = "记录已修改，保存吗？";
 // "编号 N 已被第 k 条记录使用，仍要增加吗？", k counting records from 1.

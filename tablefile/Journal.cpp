@@ -84,14 +84,25 @@ Status Refused(StatusCode code, const std::string& path, std::string detail = {}
   return Status::Failure(code, std::move(detail)).In(StatusStep::kUseJournal, path);
 }
 
-// Appends bytes to the journal being written, feeding the checksum.
+// Appends bytes to the journal being written, feeding the checksum. The
+// bytes go out in pieces of kWriteBytes, so that a journal of many small
+// regions costs few writes.
 class JournalWriter {
  public:
-  explicit JournalWriter(RawFile& file) : file_(file) {}
+  static constexpr size_t kWriteBytes = size_t{1} << 20;
+
+  explicit JournalWriter(RawFile& file) : file_(file) { pending_.reserve(kWriteBytes); }
   Status Put(const uint8_t* bytes, size_t length) {
-    if (Status written = file_.WriteAt(offset_, bytes, length); !written.ok()) return written;
     checksum_.Add(bytes, length);
-    offset_ += length;
+    while (length > 0) {
+      const size_t part = std::min(length, kWriteBytes - pending_.size());
+      pending_.insert(pending_.end(), bytes, bytes + part);
+      bytes += part;
+      length -= part;
+      if (pending_.size() == kWriteBytes) {
+        if (Status flushed = Flush(); !flushed.ok()) return flushed;
+      }
+    }
     return Status::Ok();
   }
   Status PutWord(uint64_t value) {
@@ -101,6 +112,7 @@ class JournalWriter {
   }
   // The checksum, flushed; then the seal, flushed.
   Status Finish() {
+    if (Status flushed = Flush(); !flushed.ok()) return flushed;
     uint8_t sum[kChecksumBytes];
     StoreLittleEndian(checksum_.Value(), 8, sum);
     if (Status written = file_.WriteAt(offset_, sum, sizeof sum); !written.ok()) return written;
@@ -112,10 +124,55 @@ class JournalWriter {
   }
 
  private:
+  Status Flush() {
+    if (pending_.empty()) return Status::Ok();
+    if (Status written = file_.WriteAt(offset_, pending_.data(), pending_.size()); !written.ok()) {
+      return written;
+    }
+    offset_ += pending_.size();
+    pending_.clear();
+    return Status::Ok();
+  }
+
   RawFile& file_;
   uint64_t offset_ = 0;
+  std::vector<uint8_t> pending_;
   Checksum checksum_;
 };
+
+// Journals each of `plan.ranges` as a region written in place, reading
+// their old bytes from `table` a span at a time.
+Status WriteRanges(JournalWriter& out, RawFile& table, const JournalPlan& plan) {
+  const ByteRanges& ranges = *plan.ranges;
+  const uint8_t* fresh = plan.rangeBytes;
+  std::vector<uint8_t> span;
+  for (size_t i = 0; i < ranges.size();) {
+    const RangeSpan piece = SpanFrom(ranges, i);
+    span.resize(static_cast<size_t>(piece.length));
+    if (Status read = ReadExactly(table, piece.start, span.data(), span.size()); !read.ok()) {
+      return read;
+    }
+    for (size_t j = piece.first; j < piece.end; ++j) {
+      const uint64_t length = ranges.lengths[j];
+      const uint8_t* old = span.data() + (ranges.offsets[j] - piece.start);
+      for (uint64_t word :
+           {ranges.offsets[j], length, length, JournalRegion::kKeepNothing, length}) {
+        if (Status put = out.PutWord(word); !put.ok()) return put;
+      }
+      if (Status put = out.Put(fresh, length); !put.ok()) return put;
+      if (Status put = out.Put(old, length); !put.ok()) return put;
+      Checksum oldSum;
+      oldSum.Add(old, length);
+      Checksum newSum;
+      newSum.Add(fresh, length);
+      if (Status put = out.PutWord(oldSum.Value()); !put.ok()) return put;
+      if (Status put = out.PutWord(newSum.Value()); !put.ok()) return put;
+      fresh += length;
+    }
+    i = piece.end;
+  }
+  return Status::Ok();
+}
 
 Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) {
   JournalWriter out(journal);
@@ -127,11 +184,17 @@ Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) 
       plan.recordSize == 0 || plan.oldLength < 4 ? 0 : (plan.oldLength - 4) / plan.recordSize;
   StoreLittleEndian(oldCount, 8, header + 32);
   StoreLittleEndian(plan.newLength, 8, header + 40);
-  StoreLittleEndian(plan.regions.size(), 8, header + 48);
+  StoreLittleEndian(plan.regions.size() + (plan.ranges ? plan.ranges->size() : 0), 8, header + 48);
   if (Status put = out.Put(header, sizeof header); !put.ok()) return put;
 
   std::vector<uint8_t> buffer;
+  // The ranges go in their place by offset among the regions.
+  bool rangesDone = plan.ranges == nullptr || plan.ranges->empty();
   for (const JournalRegion& region : plan.regions) {
+    if (!rangesDone && region.offset >= plan.ranges->offsets.front()) {
+      if (Status put = WriteRanges(out, table, plan); !put.ok()) return put;
+      rangesDone = true;
+    }
     if (Status put = out.PutWord(region.offset); !put.ok()) return put;
     if (Status put = out.PutWord(region.length); !put.ok()) return put;
     if (Status put = out.PutWord(region.NewLength()); !put.ok()) return put;
@@ -158,6 +221,9 @@ Status WriteContents(RawFile& journal, RawFile& table, const JournalPlan& plan) 
     }
     if (Status put = out.PutWord(oldSum.Value()); !put.ok()) return put;
     if (Status put = out.PutWord(newSum.Value()); !put.ok()) return put;
+  }
+  if (!rangesDone) {
+    if (Status put = WriteRanges(out, table, plan); !put.ok()) return put;
   }
   return out.Finish();
 }
@@ -555,6 +621,56 @@ JournalPlan PlanDelete(uint32_t recordSize, int64_t count, int64_t index) {
   region.length = plan.oldLength - region.offset;
   region.keepFrom = recordSize;  // the records after `index` move down
   plan.regions.push_back(std::move(region));
+  return plan;
+}
+
+bool ByteRanges::Ordered() const {
+  if (offsets.size() != lengths.size()) return false;
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    if (lengths[i] == 0 || (i > 0 && offsets[i] < End(i - 1))) return false;
+    if (offsets[i] > ~uint64_t{0} - lengths[i]) return false;
+  }
+  return true;
+}
+
+RangeSpan SpanFrom(const ByteRanges& ranges, size_t first) {
+  // Ranges closer than a page share a read; a piece stays under 1 MiB.
+  constexpr uint64_t kGap = 4096;
+  constexpr uint64_t kMost = uint64_t{1} << 20;
+  RangeSpan span{first, first + 1, ranges.offsets[first], ranges.lengths[first]};
+  while (span.end < ranges.size()) {
+    const uint64_t next = ranges.offsets[span.end];
+    const uint64_t end = ranges.End(span.end);
+    if (next - (span.start + span.length) > kGap || end - span.start > kMost) break;
+    span.length = end - span.start;
+    ++span.end;
+  }
+  return span;
+}
+
+JournalPlan PlanOverwriteRanges(uint32_t recordSize, uint64_t oldLength, const ByteRanges& ranges,
+                                const uint8_t* bytes, const TailChange& tail) {
+  const auto count = static_cast<int64_t>(oldLength < 4 ? 0 : (oldLength - 4) / recordSize);
+  const int64_t newCount = count + tail.addedCount - tail.removedCount;
+  JournalPlan plan;
+  plan.recordSize = recordSize;
+  plan.oldLength = oldLength;
+  plan.newLength = tail.addedCount == 0 && tail.removedCount == 0
+                       ? oldLength
+                       : TableLength(recordSize, newCount);
+  plan.ranges = &ranges;
+  plan.rangeBytes = bytes;
+  if (tail.addedCount > 0 || tail.removedCount > 0) {
+    plan.regions.push_back(HeadRegion(oldLength, newCount));
+    JournalRegion end;
+    end.offset = TableLength(recordSize, std::min(count, newCount));
+    end.length = plan.oldLength > end.offset ? plan.oldLength - end.offset : 0;
+    if (tail.addedCount > 0) {
+      end.written.assign(tail.added,
+                         tail.added + static_cast<size_t>(tail.addedCount) * recordSize);
+    }
+    plan.regions.push_back(std::move(end));
+  }
   return plan;
 }
 

@@ -73,13 +73,56 @@ struct JournalRegion {
   }
 };
 
+// Many short ranges of a table, each to be overwritten in place (a column
+// changed over many records): offsets ascending, none overlapping; the
+// bytes of the ranges lie back to back elsewhere, range i's after range
+// i-1's. Kept as two flat arrays so that a million ranges cost 12 bytes
+// each.
+struct ByteRanges {
+  std::vector<uint64_t> offsets;
+  std::vector<uint32_t> lengths;
+
+  size_t size() const { return offsets.size(); }
+  bool empty() const { return offsets.empty(); }
+  uint64_t End(size_t i) const { return offsets[i] + lengths[i]; }
+  // Adds a range after the last one; one that starts where the last ends
+  // extends it.
+  void Add(uint64_t offset, uint32_t length) {
+    if (!offsets.empty() && End(offsets.size() - 1) == offset) {
+      lengths.back() += length;
+      return;
+    }
+    offsets.push_back(offset);
+    lengths.push_back(length);
+  }
+  // Whether the offsets ascend without overlap and every range has bytes.
+  bool Ordered() const;
+};
+
+// Ranges [first, end) of `ranges` that lie close together, read or written
+// as one piece of the table starting at `start`, `length` bytes long: a
+// column over many narrow records is then read in large pieces, one over
+// wide records range by range.
+struct RangeSpan {
+  size_t first = 0;
+  size_t end = 0;
+  uint64_t start = 0;
+  uint64_t length = 0;
+};
+// The span that begins with range `first`.
+RangeSpan SpanFrom(const ByteRanges& ranges, size_t first);
+
 // What a change does to the table: its record size and its length before
-// and after, and the regions it touches.
+// and after, and the regions it touches. `ranges` (borrowed, with their new
+// bytes back to back in `rangeBytes`) are further regions, each written in
+// place, in their order among those of `regions`.
 struct JournalPlan {
   uint32_t recordSize = 0;
   uint64_t oldLength = 0;
   uint64_t newLength = 0;
   std::vector<JournalRegion> regions;
+  const ByteRanges* ranges = nullptr;
+  const uint8_t* rangeBytes = nullptr;
 };
 
 // Plans of the changes of a table of `count` records of `recordSize` bytes
@@ -92,6 +135,17 @@ JournalPlan PlanOverwrite(uint32_t recordSize, int64_t count, int64_t index, con
 JournalPlan PlanInsert(uint32_t recordSize, uint64_t oldLength, int64_t index,
                        const uint8_t* record);
 JournalPlan PlanDelete(uint32_t recordSize, int64_t count, int64_t index);
+// `ranges` of a table of `count` records overwritten with `bytes`; then
+// `added` records (addedCount × recordSize bytes) appended, or the last
+// `removedCount` records taken away, the count field following. The table
+// is `oldLength` bytes long (0 for an empty file).
+struct TailChange {
+  const uint8_t* added = nullptr;
+  int64_t addedCount = 0;
+  int64_t removedCount = 0;
+};
+JournalPlan PlanOverwriteRanges(uint32_t recordSize, uint64_t oldLength, const ByteRanges& ranges,
+                                const uint8_t* bytes, const TailChange& tail = {});
 
 // Writes the journal at `journalPath` for `plan`, a change of `table`
 // (whose length is plan.oldLength): its head and the current bytes of the

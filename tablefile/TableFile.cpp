@@ -531,6 +531,80 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
                 [&] { return file_->WriteAt(offset, buffer, recordSize_); });
 }
 
+Status TableFile::OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes) {
+  int64_t count = 0;
+  if (Status counted = CountRecords(&count); !counted.ok()) return counted;
+  return OverwriteRanges(count, ranges, bytes, {});
+}
+
+Status TableFile::OverwriteRanges(int64_t listedCount, const ByteRanges& ranges,
+                                  const uint8_t* bytes, const TailChange& tail) {
+  const bool resizes = tail.addedCount > 0 || tail.removedCount > 0;
+  if (ranges.empty() && !resizes) return MayChange();
+  if (!ranges.Ordered() || tail.addedCount < 0 || tail.removedCount < 0 ||
+      (tail.addedCount > 0 && tail.removedCount > 0) ||
+      (tail.addedCount > 0 && tail.added == nullptr)) {
+    return Status::Invalid("改动的字节范围次序不对");
+  }
+  if (listedCount + tail.addedCount > kMaxRecords && file_ && recordSize_ != 0) {
+    return Status::Failure(StatusCode::kTableFull);
+  }
+  ChangeScope changing(*this);
+  if (!changing.status().ok()) return changing.status();
+  uint64_t size = 0;
+  if (Status sized = file_->Size(&size); !sized.ok()) return sized;
+  if (listedCount != WholeRecords(size, recordSize_)) {
+    return Status::Failure(StatusCode::kLengthChanged);
+  }
+  int64_t count = 0;
+  if (Status shaped = CheckShape(*file_, size, recordSize_, &count); !shaped.ok()) return shaped;
+  const int64_t kept = count - tail.removedCount;
+  if (kept < 0 ||
+      (!ranges.empty() && (ranges.offsets.front() < RecordOffset(0, recordSize_) ||
+                           ranges.End(ranges.size() - 1) > RecordOffset(kept, recordSize_)))) {
+    return Status::Failure(StatusCode::kNoSuchRecord);
+  }
+  const int64_t newCount = count + tail.addedCount - tail.removedCount;
+  const uint64_t newLength = RecordOffset(newCount, recordSize_);
+  return Commit(PlanOverwriteRanges(recordSize_, size, ranges, bytes, tail), [&]() -> Status {
+    // Longer first, so that the appended records have their room.
+    if (tail.addedCount > 0) {
+      if (Status grown = file_->Truncate(newLength); !grown.ok()) return grown;
+    }
+    // A span at a time: read, put the new bytes in, write it back whole.
+    std::vector<uint8_t> span;
+    const uint8_t* fresh = bytes;
+    for (size_t i = 0; i < ranges.size();) {
+      const RangeSpan piece = SpanFrom(ranges, i);
+      span.resize(static_cast<size_t>(piece.length));
+      if (piece.end - piece.first > 1) {
+        if (Status read = ReadExactly(*file_, piece.start, span.data(), span.size()); !read.ok()) {
+          return read;
+        }
+      }
+      for (size_t j = piece.first; j < piece.end; ++j) {
+        std::memcpy(span.data() + (ranges.offsets[j] - piece.start), fresh, ranges.lengths[j]);
+        fresh += ranges.lengths[j];
+      }
+      if (Status written = file_->WriteAt(piece.start, span.data(), span.size()); !written.ok()) {
+        return written;
+      }
+      i = piece.end;
+    }
+    if (!resizes) return Status::Ok();
+    if (tail.addedCount > 0) {
+      if (Status written = file_->WriteAt(RecordOffset(count, recordSize_), tail.added,
+                                          static_cast<size_t>(tail.addedCount) * recordSize_);
+          !written.ok()) {
+        return written;
+      }
+    } else if (Status cut = file_->Truncate(newLength); !cut.ok()) {
+      return cut;
+    }
+    return WriteCount(*file_, newCount);
+  });
+}
+
 Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   // This open keeps every other writer out, so the length cannot change
   // before the change's own lock is taken.

@@ -154,6 +154,18 @@ class TableFile {
   // Replaces record i in place; length and count stay as they were.
   Status OverwriteRecord(int64_t index, const uint8_t* buffer);
 
+  // Overwrites every one of `ranges` in place with its bytes, back to back
+  // in `bytes`, and then appends `tail.added` records or takes the last
+  // `tail.removedCount` away (rewriting the count field), as one change:
+  // all of it or, should anything fail, none. Every range must lie within
+  // the records that stay (kNoSuchRecord), the ranges in ascending order
+  // without overlap (kInvalidInput); `listedCount` is the listed count
+  // (kLengthChanged when the file holds another). Without a tail, length
+  // and count stay as they were. Nothing to do: nothing is written.
+  Status OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes);
+  Status OverwriteRanges(int64_t listedCount, const ByteRanges& ranges, const uint8_t* bytes,
+                         const TailChange& tail);
+
   // Removes record i of the n listed: later records move down by R, the
   // file becomes 4 + (n-1)*R bytes long with count n-1.
   Status DeleteRecord(int64_t index, int64_t listedCount);

@@ -19,7 +19,9 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -32,6 +34,7 @@
 #include "editor/window/EditorLayout.h"
 #include "editor/window/FieldFacts.h"
 #include "editor/window/FindBar.h"
+#include "editor/window/GridView.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RecordListView.h"
 #include "editor/window/Utf8.h"
@@ -108,6 +111,7 @@ RecordEditorWindow::RecordEditorWindow(std::unique_ptr<EditSession> session, Mes
   SetUpKeysAndToolTips();
   SetUpReadOnly();
   BuildStatusLine();
+  SetUpGrid();
   RestoreSize();
   UpdateCaption();
   ShowBoxes();
@@ -121,6 +125,7 @@ RecordEditorWindow::~RecordEditorWindow() {
   // The list must stop reading the session (and the find bar's search)
   // before they go.
   delete findBar_;
+  delete grid_;
   if (model_ != nullptr) model_->Detach();
 }
 
@@ -282,6 +287,7 @@ void RecordEditorWindow::Relayout() {
   if (barHeight > 0) {
     findBar_->setGeometry(0, height() - statusHeight - barHeight, width(), barHeight);
   }
+  if (grid_ != nullptr) grid_->setGeometry(0, 0, width(), height() - statusHeight - barHeight);
   status_->setGeometry(0, height() - statusHeight, width(), statusHeight);
 }
 
@@ -503,6 +509,7 @@ void RecordEditorWindow::MirrorSelection() {
     selection->clearSelection();
     selection->clearCurrentIndex();
   }
+  if (grid_ != nullptr) grid_->FollowRecord(session_->selectedRow());
 }
 
 void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
@@ -617,6 +624,59 @@ void RecordEditorWindow::SetUpReadOnly() {
 
 void RecordEditorWindow::SetQuestions(QuestionSink* questions) {
   questions_ = questions != nullptr ? questions : ownQuestions_;
+  if (grid_ != nullptr) grid_->SetQuestions(questions_);
+}
+
+void RecordEditorWindow::SetUpGrid() {
+  grid_ = new GridView(*session_, model_, messages_, questions_, this);
+  grid_->hide();
+  // The form's typing is asked about before the grid writes over it.
+  grid_->SetBeforeWrite([this] { return MayLeaveRecord(); });
+  connect(grid_, &GridView::RecordChosen, this, [this](qint64 record) {
+    if (const std::optional<int> row = model_->RowOfRecord(record)) {
+      list_->selectionModel()->setCurrentIndex(
+          model_->index(*row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+  });
+  connect(grid_, &GridView::Wrote, this, [this](const Outcome& outcome) {
+    MirrorSelection();
+    ShowBoxes();
+    UpdateCaption();
+    UpdateStatus();
+    if (outcome.ok) {
+      Say(QString::fromStdString(outcome.sentence));
+    } else {
+      ShowOutcome(outcome);
+    }
+  });
+  connect(grid_, &GridView::Said, this, &RecordEditorWindow::Say);
+  auto* toggle = new QAction(QStringLiteral("表格"), this);
+  toggle->setObjectName(QStringLiteral("GridAction"));
+  toggle->setCheckable(true);
+  toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  toggle->setShortcutContext(Qt::WindowShortcut);
+  toggle->setToolTip(QStringLiteral("在表格和记录之间切换（Ctrl+T）"));
+  addAction(toggle);
+  connect(toggle, &QAction::toggled, this, &RecordEditorWindow::ShowGrid);
+  auto* button = new QToolButton(status_);
+  button->setObjectName(QStringLiteral("GridButton"));
+  button->setDefaultAction(toggle);
+  button->setAutoRaise(true);
+  // No taller than the status line's texts: the window keeps its laid-out size.
+  button->setFixedHeight(position_->sizeHint().height());
+  status_->insertPermanentWidget(0, button);
+}
+
+void RecordEditorWindow::ShowGrid(bool shown) {
+  grid_->setVisible(shown);
+  if (shown) {
+    grid_->raise();
+    grid_->FollowRecord(session_->selectedRow());
+    grid_->table()->setFocus();
+  } else {
+    list_->setFocus();
+  }
+  Relayout();
 }
 
 void RecordEditorWindow::ConnectEditing() {

@@ -27,6 +27,7 @@ class QWidget;
 namespace tbl::gui {
 
 class FindBar;
+class GridView;
 class RecordListModel;
 class RecordListView;
 
@@ -122,6 +123,9 @@ class RecordEditorWindow : public QDialog {
   bool MayLeaveRecord(bool* saved = nullptr);
   bool SaveRecord();
   void UndoOrRedo(bool undo);
+  // The grid ("表格", Ctrl+T): a second view of the table over the form.
+  void SetUpGrid();
+  void ShowGrid(bool shown);
   void DuplicateRecord();
 
   std::unique_ptr<EditSession> session_;
@@ -132,6 +136,7 @@ class RecordEditorWindow : public QDialog {
   RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   FindBar* findBar_ = nullptr;
+  GridView* grid_ = nullptr;
   EditorLayout layout_;  // the laid-out size and places of the controls
   QWidget* help_ = nullptr;
   QWidget* panel_ = nullptr;

@@ -133,6 +133,13 @@ void RecordListModel::OnRowEvent(RowEvent event, int64_t row) {
         emit dataChanged(index(*r, 0), index(*r, 1), {Qt::DisplayRole});
       }
       return;
+    case RowEvent::ValuesChanged:
+      // A change to many records: every row shown is drawn again. A search
+      // over the old values starts over.
+      if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 1), {Qt::DisplayRole});
+      if (filter_ != nullptr) emit FilterReset();
+      return;
     default:
       break;
   }

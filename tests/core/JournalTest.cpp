@@ -37,10 +37,73 @@ struct Change {
   bool journalled = true;
 };
 
+// Parts of the three records rewritten at once: two bytes inside record 0,
+// the last byte of record 1 with the whole of record 2 after it.
+ByteRanges ThreeRanges() {
+  ByteRanges ranges;
+  ranges.Add(4 + 1, 2);
+  ranges.Add(4 + kR + 5, 1);
+  ranges.Add(4 + 2 * kR, kR);
+  return ranges;
+}
+
 std::vector<Change> Changes() {
   const Bytes three = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
   const Bytes nine = Rec(9);
+  const Bytes patched = [&] {
+    Bytes bytes = three;
+    const Bytes fresh = {0xA1, 0xA2, 0xB1, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+    const ByteRanges ranges = ThreeRanges();
+    size_t at = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      for (uint32_t k = 0; k < ranges.lengths[i]; ++k) bytes[ranges.offsets[i] + k] = fresh[at++];
+    }
+    return bytes;
+  }();
   return {
+      {"overwrite ranges", three,
+       [](TableFile& t) {
+         const Bytes fresh = {0xA1, 0xA2, 0xB1, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+         return t.OverwriteRanges(ThreeRanges(), fresh.data());
+       },
+       patched},
+      {"overwrite a range and append two", three,
+       [](TableFile& t) {
+         ByteRanges ranges;
+         ranges.Add(4 + kR + 1, 1);
+         const Bytes fresh = {0xEE};
+         Bytes added = Rec(8);
+         const Bytes nine = Rec(9);
+         added.insert(added.end(), nine.begin(), nine.end());
+         return t.OverwriteRanges(3, ranges, fresh.data(), {added.data(), 2, 0});
+       },
+       [] {
+         Bytes second = Rec(2);
+         second[1] = 0xEE;
+         return TableFileBytes(5, {Rec(1), second, Rec(3), Rec(8), Rec(9)});
+       }()},
+      {"overwrite a range and take the last two away", three,
+       [](TableFile& t) {
+         ByteRanges ranges;
+         ranges.Add(4 + 2, 2);
+         const Bytes fresh = {0xEE, 0xEF};
+         return t.OverwriteRanges(3, ranges, fresh.data(), {nullptr, 0, 2});
+       },
+       [] {
+         Bytes first = Rec(1);
+         first[2] = 0xEE;
+         first[3] = 0xEF;
+         return TableFileBytes(1, {first});
+       }()},
+      {"append two to an empty file",
+       {},
+       [](TableFile& t) {
+         Bytes added = Rec(8);
+         const Bytes nine = Rec(9);
+         added.insert(added.end(), nine.begin(), nine.end());
+         return t.OverwriteRanges(0, ByteRanges{}, nullptr, {added.data(), 2, 0});
+       },
+       TableFileBytes(2, {Rec(8), Rec(9)})},
       {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
       {"append to an empty file",
@@ -135,6 +198,44 @@ TEST_F(JournalTest, InsertPlacesTheRecord) {
     EXPECT_FALSE(table->InsertRecord(0, c.listed, Rec(9).data()).ok());  // stale listed count
     ASSERT_TRUE(table->Close().ok());
     EXPECT_EQ(ReadFileBytes(path_), c.after);
+  }
+}
+
+TEST_F(JournalTest, RangesOutsideTheRecordsOrOutOfOrderAreRefusedWithNothingWritten) {
+  const Bytes three = TableFileBytes(3, {Rec(1), Rec(2), Rec(3)});
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint64_t, uint32_t>> ranges;
+    StatusCode code;
+    int64_t removed = 0;
+    int64_t listed = 3;
+  } cases[] = {
+      {"over the count field", {{2, 3}}, StatusCode::kNoSuchRecord},
+      {"in a record taken away", {{4 + 2 * kR, 1}}, StatusCode::kNoSuchRecord, 1},
+      {"more records taken away than there are", {}, StatusCode::kNoSuchRecord, 4},
+      {"past the last record", {{4 + 2 * kR + 4, 3}}, StatusCode::kNoSuchRecord},
+      {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kInvalidInput},
+      {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kInvalidInput},
+      {"empty range", {{4, 0}}, StatusCode::kInvalidInput},
+      {"a listed count the file does not have", {{4, 1}}, StatusCode::kLengthChanged, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path_, three);
+    ByteRanges ranges;
+    for (const auto& [offset, length] : c.ranges) {
+      ranges.offsets.push_back(offset);
+      ranges.lengths.push_back(length);
+    }
+    const Bytes fresh(64, 0xEE);
+    std::unique_ptr<TableFile> table;
+    ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
+    EXPECT_EQ(
+        table->OverwriteRanges(c.listed, ranges, fresh.data(), {nullptr, 0, c.removed}).code(),
+        c.code);
+    ASSERT_TRUE(table->Close().ok());
+    EXPECT_EQ(ReadFileBytes(path_), three);
+    EXPECT_FALSE(JournalLeft());
   }
 }
 

@@ -7,11 +7,14 @@
 # checks that the table is byte for byte the old one or the new one, and
 # that no journal and no temporary file is left beside it. Given INSERTER
 # (the insert_first program built in tests/kill), it kills that too while
-# it puts a record in front of record 0, as undoing a delete does.
+# it puts a record in front of record 0, as undoing a delete does; given
+# FILLER (fill_column, built there too), it kills that while it rewrites a
+# field of every record in one change, as a fill in the grid does.
 #
 #   tests/kill/kill-campaign.sh TBLTOOL [DELETE_KILLS=100] [IMPORT_KILLS=50] [MEGABYTES=30]
 #                               (IMPORT_KILLS kills of the update too)
-#                               [INSERTER] [INSERT_KILLS=50]
+#                               [INSERTER] [INSERT_KILLS=50] (FILLER's kills too)
+#                               [FILLER]
 #
 # Prints the counts and exits 1 if any table was mixed or anything was left.
 set -euo pipefail
@@ -21,6 +24,7 @@ import_kills=${3:-50}
 megabytes=${4:-30}
 inserter=${5:+$(realpath "$5")}
 insert_kills=${6:-50}
+filler=${7:+$(realpath "$7")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tbl-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -108,6 +112,11 @@ campaign "delete $late of $records records" "$delete_kills" \
 if [ -n "$inserter" ]; then
   campaign "insert before record 0 of $records records" "$insert_kills" \
     "$inserter" T/NpcBase.tbl 7404
+fi
+
+if [ -n "$filler" ]; then
+  campaign "fill of a field of every record of $records" "$insert_kills" \
+    "$filler" T/NpcBase.tbl 7404 8
 fi
 
 make_table source.tbl $((records / 3)) zero
