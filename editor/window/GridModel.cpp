@@ -356,8 +356,8 @@ const uint8_t* GridModel::Record(int64_t record) const {
 std::string GridModel::CellText(int64_t record, size_t field) const {
   const uint8_t* bytes = Record(record);
   if (bytes == nullptr) return {};
-  const FieldSpec& spec = session_->schema().fields[field];
-  return DisplayField({spec.offset, spec.width, spec.kind}, bytes, BoxLineMode(spec));
+  const FieldSpec& box = session_->schema().fields[field];
+  return DisplayField({box.offset, box.width, box.kind}, bytes, BoxLineMode(box));
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
