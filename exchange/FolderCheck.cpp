@@ -10,6 +10,7 @@
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/FieldNumbers.h"
+#include "exchange/ReferenceWords.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/TableFile.h"
@@ -28,23 +29,6 @@ size_t IdFieldOf(const TableSchema& schema) {
     if (schema.fields[f].offset == schema.columns[0].offset) return f;
   }
   return 0;
-}
-
-// The words of a text that lists several references, trimmed, empty ones left out.
-std::vector<std::string> Words(const std::string& text, const std::string& separator) {
-  std::vector<std::string> words;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = separator.empty() ? std::string::npos : text.find(separator, from);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(from, end - from);
-    const size_t first = word.find_first_not_of(' ');
-    const size_t last = word.find_last_not_of(' ');
-    if (first != std::string::npos) words.push_back(word.substr(first, last - first + 1));
-    from = end + separator.size();
-    if (separator.empty()) break;
-  }
-  return words;
 }
 
 // The values one field of one table holds, for references to it.
@@ -246,7 +230,7 @@ class FolderChecker {
           problem(FolderProblem::Kind::kBrokenRef, shown());
         }
       } else {
-        for (const std::string& word : Words(shown(), rule.separator)) {
+        for (const std::string& word : ReferenceWords(shown(), rule.separator)) {
           bool found = false;
           if (targets->numeric) {
             int64_t n = 0;
