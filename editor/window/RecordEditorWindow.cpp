@@ -34,6 +34,7 @@
 #include "editor/window/FindBar.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RecordListView.h"
+#include "editor/window/RuleBoxes.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/FileSteps.h"
@@ -653,6 +654,11 @@ void RecordEditorWindow::TintBox(size_t field) {
   // With no record shown, an empty box is no default to be warned of.
   if (!session_->selectedRow() && session_->boxes()[field].empty()) check = BoxCheck{};
   ShowBoxCheck(box, fieldSpec, check);
+  // A value against the folder's rules is red like one add refuses.
+  if (rules_ != nullptr &&
+      rules_->ShowRuleCheck(field, check.verdict == BoxCheck::Verdict::Fine)) {
+    return;
+  }
   std::optional<QColor> base;
   // A box that cannot be typed into looks so: the window's own grey.
   if (session_->readOnly()) base = palette().color(QPalette::Window);
@@ -667,6 +673,12 @@ void RecordEditorWindow::TintBox(size_t field) {
     palette.setColor(QPalette::Base, *base);
     box->setPalette(palette);
   }
+}
+
+void RecordEditorWindow::UseReferences(std::unique_ptr<FolderReferences> references) {
+  delete rules_;
+  rules_ = new RuleBoxes(this, *session_, std::move(references), boxes_, list_, messages_);
+  TintMatches();
 }
 
 void RecordEditorWindow::TintMatches() {

@@ -15,6 +15,7 @@
 #include "editor/window/EditorLayout.h"
 #include "editor/window/MessageSink.h"
 #include "editor/window/Questions.h"
+#include "exchange/FolderReferences.h"
 
 class QFileSystemWatcher;
 class QItemSelection;
@@ -29,6 +30,7 @@ namespace tbl::gui {
 class FindBar;
 class RecordListModel;
 class RecordListView;
+class RuleBoxes;
 
 class RecordEditorWindow : public QDialog {
   Q_OBJECT
@@ -45,6 +47,12 @@ class RecordEditorWindow : public QDialog {
   // Questions go to `questions`, which must outlive the window; when null
   // (and at first), to the window's own message boxes.
   void SetQuestions(QuestionSink* questions);
+
+  // The rules of the table's folder serve its boxes from now on
+  // (editor/window/RuleBoxes.h).
+  void UseReferences(std::unique_ptr<FolderReferences> references);
+  RuleBoxes* ruleBoxes() const { return rules_; }
+  MessageSink* messages() const { return messages_; }
 
   // Closing the window by any way releases the file first.
   void done(int result) override;
@@ -132,6 +140,7 @@ class RecordEditorWindow : public QDialog {
   RecordListView* list_ = nullptr;
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   FindBar* findBar_ = nullptr;
+  RuleBoxes* rules_ = nullptr;  // with a rules file only
   EditorLayout layout_;  // the laid-out size and places of the controls
   QWidget* help_ = nullptr;
   QWidget* panel_ = nullptr;
