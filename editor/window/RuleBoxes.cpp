@@ -3,11 +3,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -162,30 +162,35 @@ void RuleBoxes::SetUpEnum(size_t field) {
   }
   // A read-only window has nothing to choose: the name beside the number says it.
   if (session_.readOnly()) return;
-  // The box becomes the text of an editable drop-down: typing a number
-  // still works, choosing a name puts its number in the box.
-  QWidget* parent = edit->parentWidget();
-  const QRect place = edit->geometry();
-  auto* combo = new QComboBox(parent);
-  combo->setObjectName(edit->objectName() + QStringLiteral("Choices"));
-  combo->setEditable(true);
-  combo->setInsertPolicy(QComboBox::NoInsert);
-  combo->setGeometry(place);
-  combo->setFont(edit->font());
+  // A drop-down of the names at the box's end (and Alt+Down or F4, as in
+  // any drop-down); choosing one puts its number in the box, and a number
+  // typed still works.
+  auto* open = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown),
+                               QLineEdit::TrailingPosition);
+  open->setObjectName(edit->objectName() + QStringLiteral("Choices"));
+  open->setToolTip(QStringLiteral("选择（Alt+↓）"));
+  connect(open, &QAction::triggered, this, [this, field] { ShowEnumList(field); });
+}
+
+void RuleBoxes::ShowEnumList(size_t field) {
+  auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
   const FieldRule* rule = references_->RuleOf(field);
+  auto* menu = new QMenu(edit);
+  menu->setObjectName(edit->objectName() + QStringLiteral("ChoiceList"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setMinimumWidth(edit->width());
+  const QString held = edit->text().trimmed();
   for (const auto& [value, label] : rule->enumNames) {
-    combo->addItem(QString::number(value) + QLatin1Char(' ') + Q(label), QString::number(value));
+    const QString number = QString::number(value);
+    QAction* choice = menu->addAction(number + QLatin1Char(' ') + Q(label));
+    choice->setCheckable(true);
+    choice->setChecked(held == number);
+    connect(choice, &QAction::triggered, edit, [edit, number] {
+      edit->setText(number);
+      edit->setCursorPosition(0);
+    });
   }
-  const QString text = edit->text();
-  combo->setLineEdit(edit);
-  combo->setCompleter(nullptr);  // no inline completion of a typed number
-  combo->setCurrentIndex(-1);
-  edit->setText(text);
-  combo->show();
-  connect(combo, &QComboBox::activated, edit, [combo, edit](int index) {
-    edit->setText(combo->itemData(index).toString());
-    edit->setCursorPosition(0);
-  });
+  menu->popup(edit->mapToGlobal(QPoint(0, edit->height())));
 }
 
 void RuleBoxes::SetUpFlags(size_t field) {
@@ -351,6 +356,22 @@ bool RuleBoxes::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
       if (reference) FillCompleter(field);
       break;
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool opens = key->key() == Qt::Key_F4 ||
+                         (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
+      if (opens && rule != nullptr && !session_.readOnly()) {
+        if (!rule->enumNames.empty()) {
+          ShowEnumList(field);
+          return true;
+        }
+        if (!rule->flagNames.empty()) {
+          ShowFlagsList(field);
+          return true;
+        }
+      }
+      break;
+    }
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (reference && mouse->button() == Qt::LeftButton &&

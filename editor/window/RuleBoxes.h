@@ -3,10 +3,10 @@
 // for at its end and turns red when it names no record, offers the referred
 // records as it is typed into, and opens the record it names (Ctrl+click,
 // "打开引用" in its menu) in a read-only window beside the editor; an enum
-// box is a drop-down of its names, a flags box opens a list of check
-// boxes; a value outside the rule's range, enum or flags, or a required one
-// left empty, tints the box red. The list's menu gains "在哪里被引用".
-// Every rule itself is the core's; this only shows it.
+// box opens a drop-down of its names, a flags box a list of check boxes
+// (by the button at its end, Alt+Down or F4); a value outside the rule's range, enum or flags, or a
+// required one left empty, tints the box red. The list's menu gains "在哪里被引用". Every rule
+// itself is the core's; this only shows it.
 #pragma once
 
 #include <QObject>
@@ -63,6 +63,7 @@ class RuleBoxes : public QObject {
   void FillCompleter(size_t field);
   // Lays out the name at the end of box `field` (after a change of the name or the box).
   void PlaceName(size_t field);
+  void ShowEnumList(size_t field);
   void ShowFlagsList(size_t field);
   size_t FieldOfBox(QObject* box) const;
 

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -297,22 +296,28 @@ void ReferencesWindowTest::whereReferencedListsAndOpensReferrers() {
 void ReferencesWindowTest::enumBoxIsADropDownAndTakesATypedNumber() {
   auto window = Open("NpcBase");
   ClickRow(RecordList(window.get()), 1);  // 类型 1
-  auto* combo = window->findChild<QComboBox*>("Edit3Choices");
-  QVERIFY(combo != nullptr);
-  QVERIFY(combo->isEditable());
-  QCOMPARE(combo->lineEdit(), window->findChild<QLineEdit*>("Edit3"));
-  QCOMPARE(combo->count(), 2);
-  QCOMPARE(combo->itemText(0), QStringLiteral("0 普通"));
+  auto* edit = window->findChild<QLineEdit*>("Edit3");
   auto* name = window->findChild<QLabel*>("Edit3Name");
   QCOMPARE(BoxText(window.get(), "Edit3"), QStringLiteral("1"));
   QCOMPARE(name->text(), QStringLiteral("精英"));
-  // Choosing a name puts its number in the box.
-  emit combo->activated(0);
+  // The drop-down lists the names, the one held checked; choosing one puts
+  // its number in the box. Alt+Down opens it as the button does.
+  QApplication::setActiveWindow(window.get());
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  auto* menu = edit->findChild<QMenu*>("Edit3ChoiceList");
+  QVERIFY(menu != nullptr);
+  const QList<QAction*> choices = menu->actions();
+  QCOMPARE(choices.size(), 2);
+  QCOMPARE(choices[0]->text(), QStringLiteral("0 普通"));
+  QVERIFY(!choices[0]->isChecked() && choices[1]->isChecked());
+  choices[0]->trigger();
+  menu->close();
   QCOMPARE(BoxText(window.get(), "Edit3"), QStringLiteral("0"));
   QCOMPARE(window->session().boxes()[2], std::string("0"));
   QCOMPARE(name->text(), QStringLiteral("普通"));
+  QVERIFY(window->findChild<QAction*>("Edit3Choices") != nullptr);
   // A typed number works; one the enum does not name is red, and saved as typed.
-  auto* edit = window->findChild<QLineEdit*>("Edit3");
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("5"));
   QCOMPARE(BoxText(window.get(), "Edit3"), QStringLiteral("5"));
