@@ -118,7 +118,8 @@ struct FolderReferences::Target {
   bool numeric = false;
   std::vector<std::pair<int64_t, int64_t>> numbers;    // (key, row), sorted
   std::vector<std::pair<std::string, int64_t>> texts;  // (key, row), sorted
-  PackedTexts keys;                                    // per row, as the box shows it
+  bool keysAreIds = false;  // the key is what list column 0 shows: `keys` stays empty
+  PackedTexts keys;         // per row, as the box shows it
   PackedTexts ids;                                     // per row
   PackedTexts names;                                   // per row
 };
@@ -286,6 +287,8 @@ Status FolderReferences::Fresh(const FieldRule& rule, Target** out) {
   target->keyField = keyField;
   const FieldSpec& key = schema->fields[keyField];
   target->numeric = IsIntegerKind(key.kind);
+  const FieldPlace idPlace = ColumnPlace(*schema, 0);
+  target->keysAreIds = key.offset == idPlace.offset && key.kind == idPlace.kind;
   int64_t count = 0;
   ++reads_;
   Status read = ReadBlocks(
@@ -294,14 +297,15 @@ Status FolderReferences::Fresh(const FieldRule& rule, Target** out) {
         for (int64_t i = 0; i < records; ++i) {
           const uint8_t* record = bytes + i * schema->recordSize;
           const int64_t row = first + i;
-          const std::string shown = Shown(key, record);
+          const std::string id = ColumnText(*schema, 0, record);
+          const std::string shown = target->keysAreIds ? id : Shown(key, record);
           if (target->numeric) {
             target->numbers.emplace_back(IntegerOf(key, record), row);
           } else {
             target->texts.emplace_back(shown, row);
           }
-          target->keys.Add(shown);
-          target->ids.Add(ColumnText(*schema, 0, record));
+          if (!target->keysAreIds) target->keys.Add(shown);
+          target->ids.Add(id);
           target->names.Add(ColumnText(*schema, 1, record));
         }
         return true;
@@ -380,7 +384,9 @@ Status FolderReferences::Choices(size_t field, std::vector<ReferenceChoice>* cho
   std::vector<ReferenceChoice> all;
   all.reserve(target->ids.size());
   for (size_t row = 0; row < target->ids.size(); ++row) {
-    all.push_back({target->keys.At(row), target->ids.At(row), target->names.At(row)});
+    std::string id = target->ids.At(row);
+    std::string key = target->keysAreIds ? id : target->keys.At(row);
+    all.push_back({std::move(key), std::move(id), target->names.At(row)});
   }
   *choices = std::move(all);
   return Status::Ok();

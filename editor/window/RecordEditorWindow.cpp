@@ -676,7 +676,7 @@ void RecordEditorWindow::TintBox(size_t field) {
 }
 
 void RecordEditorWindow::UseReferences(std::unique_ptr<FolderReferences> references) {
-  delete rules_;
+  if (rules_ != nullptr) return;  // once: the boxes have their helps already
   rules_ = new RuleBoxes(this, *session_, std::move(references), boxes_, list_, messages_);
   TintMatches();
 }

@@ -49,7 +49,7 @@ class RecordEditorWindow : public QDialog {
   void SetQuestions(QuestionSink* questions);
 
   // The rules of the table's folder serve its boxes from now on
-  // (editor/window/RuleBoxes.h).
+  // (editor/window/RuleBoxes.h). Once per window; later calls do nothing.
   void UseReferences(std::unique_ptr<FolderReferences> references);
   RuleBoxes* ruleBoxes() const { return rules_; }
   MessageSink* messages() const { return messages_; }
