@@ -95,9 +95,10 @@ class PackedTexts {
     bytes_.append(text);
     ends_.push_back(bytes_.size());
   }
-  std::string At(size_t i) const {
+  std::string At(size_t i) const { return std::string(View(i)); }
+  std::string_view View(size_t i) const {
     const size_t from = i == 0 ? 0 : ends_[i - 1];
-    return bytes_.substr(from, ends_[i] - from);
+    return std::string_view(bytes_).substr(from, ends_[i] - from);
   }
   size_t size() const { return ends_.size(); }
 
@@ -120,8 +121,8 @@ struct FolderReferences::Target {
   std::vector<std::pair<std::string, int64_t>> texts;  // (key, row), sorted
   bool keysAreIds = false;  // the key is what list column 0 shows: `keys` stays empty
   PackedTexts keys;         // per row, as the box shows it
-  PackedTexts ids;                                     // per row
-  PackedTexts names;                                   // per row
+  PackedTexts ids;          // per row
+  PackedTexts names;        // per row
 };
 
 BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::string_view text) {
@@ -373,22 +374,31 @@ Status FolderReferences::Resolve(size_t field, std::string_view text,
   return Status::Ok();
 }
 
-Status FolderReferences::Choices(size_t field, std::vector<ReferenceChoice>* choices) {
+Status FolderReferences::Matches(size_t field, std::string_view typed, size_t most,
+                                 std::vector<ReferenceChoice>* choices) {
+  choices->clear();
   const FieldRule* rule = RuleOf(field);
-  if (rule == nullptr || rule->refTable.empty()) {
-    choices->clear();
+  if (rule == nullptr || rule->refTable.empty() || typed.empty() || most == 0) {
     return Status::Ok();
   }
   Target* target = nullptr;
   if (Status s = Fresh(*rule, &target); !s.ok()) return s;
-  std::vector<ReferenceChoice> all;
-  all.reserve(target->ids.size());
-  for (size_t row = 0; row < target->ids.size(); ++row) {
-    std::string id = target->ids.At(row);
-    std::string key = target->keysAreIds ? id : target->keys.At(row);
-    all.push_back({std::move(key), std::move(id), target->names.At(row)});
+  // Latin letters in any case; everything else as it is.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto holds = [&](std::string_view text) {
+    return std::search(text.begin(), text.end(), typed.begin(), typed.end(),
+                       [&](char a, char b) { return lower(a) == lower(b); }) != text.end();
+  };
+  std::vector<ReferenceChoice> found;
+  for (size_t row = 0; row < target->ids.size() && found.size() < most; ++row) {
+    const std::string_view id = target->ids.View(row);
+    const std::string_view name = target->names.View(row);
+    const std::string_view key = target->keysAreIds ? id : target->keys.View(row);
+    const bool matches = (id.size() >= typed.size() && holds(id.substr(0, typed.size()))) ||
+                         holds(name) || (!target->keysAreIds && key != name && holds(key));
+    if (matches) found.push_back({std::string(key), std::string(id), std::string(name)});
   }
-  *choices = std::move(all);
+  *choices = std::move(found);
   return Status::Ok();
 }
 

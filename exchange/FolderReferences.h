@@ -106,9 +106,13 @@ class FolderReferences {
   // for it).
   Status Resolve(size_t field, std::string_view text, std::vector<ReferredRecord>* records);
 
-  // Every value reference field `field` may take, in the referred table's
-  // record order.
-  Status Choices(size_t field, std::vector<ReferenceChoice>* choices);
+  // The first `most` values reference field `field` may take whose ID
+  // starts with `typed` or whose name or value holds it (Latin letters in
+  // any case), in the referred table's record order; none for an empty
+  // `typed`. One pass over what was read of the table, no file access
+  // unless the table must be read.
+  Status Matches(size_t field, std::string_view typed, size_t most,
+                 std::vector<ReferenceChoice>* choices);
 
   // The file in the folder that holds the table reference field `field`
   // refers to, and that table's layout.

@@ -32,21 +32,20 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// Completes a reference box by ID or name: the list shows "ID 名称", the
-// box takes what the reference holds; a list completes its last word.
+// Completes a reference box by ID or name: the list shows "ID 名称" of
+// the records the core found for what was typed, the box takes what the
+// reference holds; a list completes its last word.
 class ReferenceCompleter : public QCompleter {
  public:
   ReferenceCompleter(QString separator, QObject* parent)
       : QCompleter(parent), separator_(std::move(separator)) {
-    setCaseSensitivity(Qt::CaseInsensitive);
-    setFilterMode(Qt::MatchContains);
-    setCompletionMode(QCompleter::PopupCompletion);
+    setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     setMaxVisibleItems(12);
   }
 
-  QStringList splitPath(const QString& path) const override {
-    if (separator_.isEmpty()) return {path.trimmed()};
-    return {path.section(separator_, -1).trimmed()};
+  // The word being typed: the text, or its last word in a list.
+  QString Typed(const QString& text) const {
+    return (separator_.isEmpty() ? text : text.section(separator_, -1)).trimmed();
   }
 
   QString pathFromIndex(const QModelIndex& index) const override {
@@ -61,6 +60,9 @@ class ReferenceCompleter : public QCompleter {
  private:
   QString separator_;
 };
+
+// At most this many records are offered while a reference is typed.
+constexpr size_t kMostOffered = 50;
 
 // What the ID of a referred record is called in a sentence.
 QString TargetName(const FolderReferences& refs, const FieldRule& rule) {
@@ -115,8 +117,7 @@ RuleBoxes::RuleBoxes(RecordEditorWindow* window, const EditSession& session,
       boxes_(boxes),
       list_(list),
       messages_(messages),
-      names_(boxes.size(), nullptr),
-      completerFilled_(boxes.size(), false) {
+      names_(boxes.size(), nullptr) {
   setObjectName(QStringLiteral("RuleBoxes"));
   for (size_t f = 0; f < boxes_.size(); ++f) {
     const FieldRule* rule = references_->RuleOf(f);
@@ -146,12 +147,19 @@ void RuleBoxes::SetUpReference(size_t field) {
   auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
   names_[field] = MakeNameLabel(edit);
   edit->installEventFilter(this);
-  if (!session_.readOnly()) {
-    auto* completer = new ReferenceCompleter(Q(references_->RuleOf(field)->separator), edit);
-    completer->setObjectName(edit->objectName() + QStringLiteral("Completer"));
-    completer->setModel(new QStandardItemModel(completer));
-    edit->setCompleter(completer);
-  }
+  if (session_.readOnly()) return;
+  // The records offered are found anew at each keystroke, a few at a
+  // time, so a referred table of a million records offers as fast as one
+  // of ten.
+  auto* completer = new ReferenceCompleter(Q(references_->RuleOf(field)->separator), edit);
+  completer->setObjectName(edit->objectName() + QStringLiteral("Completer"));
+  completer->setModel(new QStandardItemModel(completer));
+  completer->setWidget(edit);
+  connect(edit, &QLineEdit::textEdited, this, [this, field] { OfferMatches(field); });
+  connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), edit,
+          [completer, edit](const QModelIndex& index) {
+            edit->setText(completer->pathFromIndex(index));
+          });
 }
 
 void RuleBoxes::SetUpEnum(size_t field) {
@@ -247,23 +255,25 @@ void RuleBoxes::ShowFlagsList(size_t field) {
   popup->show();
 }
 
-void RuleBoxes::FillCompleter(size_t field) {
+void RuleBoxes::OfferMatches(size_t field) {
   auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
-  if (edit == nullptr || edit->completer() == nullptr) return;
-  auto* model = qobject_cast<QStandardItemModel*>(edit->completer()->model());
-  if (model == nullptr) return;
-  std::vector<ReferenceChoice> choices;
-  const int64_t readsBefore = references_->reads();
-  if (!references_->Choices(field, &choices).ok()) return;
-  // Filled again only when the referred table was read again.
-  if (completerFilled_[field] && references_->reads() == readsBefore) return;
+  auto* completer = edit->findChild<ReferenceCompleter*>();
+  if (completer == nullptr) return;
+  auto* model = qobject_cast<QStandardItemModel*>(completer->model());
+  std::vector<ReferenceChoice> found;
+  const QString typed = completer->Typed(edit->text());
+  if (!references_->Matches(field, typed.toStdString(), kMostOffered, &found).ok()) found.clear();
   model->clear();
-  for (const ReferenceChoice& choice : choices) {
+  for (const ReferenceChoice& choice : found) {
     auto* item = new QStandardItem(Q(choice.id) + QLatin1Char(' ') + Q(choice.name));
     item->setData(Q(choice.key), Qt::UserRole);
     model->appendRow(item);
   }
-  completerFilled_[field] = true;
+  if (found.empty()) {
+    completer->popup()->hide();
+    return;
+  }
+  completer->complete();
 }
 
 bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
@@ -352,9 +362,6 @@ bool RuleBoxes::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Resize:
       PlaceName(field);
-      break;
-    case QEvent::FocusIn:
-      if (reference) FillCompleter(field);
       break;
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);

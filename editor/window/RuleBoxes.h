@@ -60,7 +60,8 @@ class RuleBoxes : public QObject {
   void SetUpReference(size_t field);
   void SetUpEnum(size_t field);
   void SetUpFlags(size_t field);
-  void FillCompleter(size_t field);
+  // Offers the referred records that match what is typed in box `field`.
+  void OfferMatches(size_t field);
   // Lays out the name at the end of box `field` (after a change of the name or the box).
   void PlaceName(size_t field);
   void ShowEnumList(size_t field);
@@ -74,7 +75,6 @@ class RuleBoxes : public QObject {
   QAbstractItemView* list_;
   MessageSink* messages_;
   std::vector<QLabel*> names_;  // per field: the grey name at its box's end, or null
-  std::vector<bool> completerFilled_;
 };
 
 // Opens record `row` of the table file at `path` (of `schema`) read-only in

@@ -156,18 +156,36 @@ TEST_F(FolderReferencesTest, RulesOfFieldsAndWhetherOthersReferToTheTable) {
   EXPECT_TRUE(skills.IsReferred());
 }
 
-TEST_F(FolderReferencesTest, ChoicesAreEveryRecordOfTheReferredTable) {
+TEST_F(FolderReferencesTest, MatchesByIdOrName) {
   std::unique_ptr<FolderReferences> refs = Load();
   ASSERT_NE(refs, nullptr);
-  std::vector<ReferenceChoice> choices;
-  ASSERT_TRUE(refs->Choices(FieldOf(Table("NpcBase"), "技能"), &choices).ok());
-  ASSERT_EQ(choices.size(), 3u);
-  EXPECT_EQ(choices[0].key, "2001");
-  EXPECT_EQ(choices[0].name, "火焰术");
-  ASSERT_TRUE(refs->Choices(FieldOf(Table("NpcBase"), "携带物品"), &choices).ok());
-  ASSERT_EQ(choices.size(), 2u);
-  EXPECT_EQ(choices[1].key, "铁盾");  // a list takes names
-  EXPECT_EQ(choices[1].id, "2");
+  const size_t skill = FieldOf(Table("NpcBase"), "技能");
+  const size_t items = FieldOf(Table("NpcBase"), "携带物品");
+  struct Case {
+    size_t field;
+    const char* typed;
+    size_t most;
+    std::vector<std::string> keys;  // what each match puts in the box
+  };
+  for (const Case& c : std::vector<Case>{
+           {skill, "冰", 10, {"2002"}},
+           {skill, "200", 10, {"2001", "2002", "2003"}},
+           {skill, "200", 2, {"2001", "2002"}},
+           {skill, "002", 10, {}},  // an ID matches from its start
+           {skill, "", 10, {}},
+           {items, "盾", 10, {"铁盾"}},  // a list takes names
+           {items, "1", 10, {"木剑"}},   // found by its ID
+       }) {
+    std::vector<ReferenceChoice> found;
+    ASSERT_TRUE(refs->Matches(c.field, c.typed, c.most, &found).ok()) << c.typed;
+    std::vector<std::string> keys;
+    for (const ReferenceChoice& f : found) keys.push_back(f.key);
+    EXPECT_EQ(keys, c.keys) << c.typed;
+  }
+  std::vector<ReferenceChoice> found;
+  ASSERT_TRUE(refs->Matches(skill, "冰", 10, &found).ok());
+  EXPECT_EQ(found.at(0).id, "2002");
+  EXPECT_EQ(found.at(0).name, "冰封术");
 }
 
 TEST_F(FolderReferencesTest, ReadsAnotherTableAgainOnlyWhenItsFileChanged) {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,29 +175,40 @@ void ReferencesWindowTest::referenceBoxShowsTheNameItStandsFor() {
 
 void ReferencesWindowTest::typingAReferenceOffersRecordsByNameOrId() {
   auto window = Open("NpcBase");
-  auto* edit = window->findChild<QLineEdit*>("Edit28");
-  edit->setFocus();
-  QApplication::setActiveWindow(window.get());
-  QTest::qWait(0);
-  QFocusEvent focus(QEvent::FocusIn);
-  QApplication::sendEvent(edit, &focus);
-  QCompleter* completer = edit->completer();
-  QVERIFY(completer != nullptr);
-  for (const auto& [typed, offered] : {std::pair{QStringLiteral("冰"), QStringLiteral("2002")},
-                                       std::pair{QStringLiteral("2001"), QStringLiteral("2001")}}) {
-    completer->setCompletionPrefix(typed);
-    QCOMPARE(completer->completionCount(), 1);
-    QCOMPARE(completer->pathFromIndex(completer->currentIndex()), offered);
+  ClickRow(RecordList(window.get()), 1);
+  // What each typed text offers, and what choosing the first puts in the box.
+  struct Case {
+    const char* box;
+    const char* before;  // the box's text before typing
+    const char* typed;
+    QStringList offered;
+    const char* chosen;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Edit28", "", "冰", {"2002 冰封术"}, "2002"},
+           {"Edit28", "", "200", {"2001 火焰术", "2002 冰封术"}, "2001"},
+           {"Edit28", "", "无", {}, ""},
+           {"Edit29", "木剑,", "铁", {"2 铁盾"}, "木剑,铁盾"},
+       }) {
+    auto* edit = window->findChild<QLineEdit*>(c.box);
+    auto* completer = edit->findChild<QCompleter*>(QString::fromLatin1(c.box) + "Completer");
+    QVERIFY(completer != nullptr);
+    edit->setText(QString::fromUtf8(c.before));
+    edit->setCursorPosition(edit->text().size());
+    // Typed as an input method types Chinese.
+    QInputMethodEvent typing;
+    typing.setCommitString(QString::fromUtf8(c.typed));
+    QApplication::sendEvent(edit, &typing);
+    QStringList offered;
+    QAbstractItemModel* model = completer->completionModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+      offered << model->index(row, 0).data().toString();
+    QCOMPARE(offered, c.offered);
+    if (offered.isEmpty()) continue;
+    emit completer->activated(model->index(0, 0));
+    QCOMPARE(edit->text(), QString::fromUtf8(c.chosen));
+    completer->popup()->hide();
   }
-  // A list completes its last word by name.
-  auto* items = window->findChild<QLineEdit*>("Edit29");
-  QFocusEvent again(QEvent::FocusIn);
-  QApplication::sendEvent(items, &again);
-  items->setText(QStringLiteral("木剑,铁"));
-  items->completer()->setCompletionPrefix(QStringLiteral("木剑,铁"));
-  QCOMPARE(items->completer()->completionCount(), 1);
-  QCOMPARE(items->completer()->pathFromIndex(items->completer()->currentIndex()),
-           QStringLiteral("木剑,铁盾"));
 }
 
 void ReferencesWindowTest::ctrlClickOpensTheReferredRecordReadOnly() {
