@@ -11,6 +11,7 @@
 #include "editor/RecordBoxes.h"
 #include "exchange/FieldNumbers.h"
 #include "exchange/ReferenceWords.h"
+#include "exchange/ValueRules.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/TableFile.h"
@@ -180,46 +181,29 @@ class FolderChecker {
       Report(std::move(p));
     };
     const bool integer = IsIntegerKind(field.kind);
-    const bool numeric = integer || IsFloatKind(field.kind);
     auto shown = [&] { return DisplayField(PlaceOf(field), record, ModeOf(field)); };
-    if (rule.required) {
-      const bool empty = numeric ? NumberOf(field, record) == 0
-                                 : record[field.offset] == 0;
-      if (empty) {
-        problem(FolderProblem::Kind::kRequired, shown());
-        return;
+    const ValueCheck checked = CheckValue(field, rule, record);
+    if (checked.empty) {
+      problem(FolderProblem::Kind::kRequired, shown());
+      return;
+    }
+    if (checked.outOfRange) {
+      auto number = [](long double n) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
+        return std::string(buffer);
+      };
+      problem(FolderProblem::Kind::kOutOfRange, shown(),
+              (rule.min ? number(*rule.min) : "") + ".." + (rule.max ? number(*rule.max) : ""));
+    }
+    if (checked.notInEnum) {
+      std::string names;
+      for (const auto& [n, label] : rule.enumNames) {
+        names += (names.empty() ? "" : "、") + std::to_string(n) + " " + label;
       }
+      problem(FolderProblem::Kind::kNotInEnum, shown(), names);
     }
-    if (numeric && (rule.min || rule.max)) {
-      const long double v = NumberOf(field, record);
-      if ((rule.min && v < *rule.min) || (rule.max && v > *rule.max)) {
-        auto number = [](long double n) {
-          char buffer[64];
-          std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
-          return std::string(buffer);
-        };
-        problem(FolderProblem::Kind::kOutOfRange, shown(),
-                (rule.min ? number(*rule.min) : "") + ".." + (rule.max ? number(*rule.max) : ""));
-      }
-    }
-    if (integer && !rule.enumNames.empty()) {
-      const int64_t v = IntegerOf(field, record);
-      auto it = std::lower_bound(rule.enumNames.begin(), rule.enumNames.end(),
-                                 std::pair<int64_t, std::string>{v, {}});
-      if (it == rule.enumNames.end() || it->first != v) {
-        std::string names;
-        for (const auto& [n, label] : rule.enumNames) {
-          names += (names.empty() ? "" : "、") + std::to_string(n) + " " + label;
-        }
-        problem(FolderProblem::Kind::kNotInEnum, shown(), names);
-      }
-    }
-    if (integer && !rule.flagNames.empty()) {
-      uint64_t named = 0;
-      for (const auto& [bit, label] : rule.flagNames) named |= uint64_t{1} << bit;
-      const uint64_t bits = LoadLittleEndian(record + field.offset, static_cast<int>(field.width));
-      if (bits & ~named) problem(FolderProblem::Kind::kUnknownFlags, shown());
-    }
+    if (checked.unknownFlags) problem(FolderProblem::Kind::kUnknownFlags, shown());
     if (targets && targets->status.ok()) {
       if (integer) {
         const int64_t v = IntegerOf(field, record);

@@ -8,6 +8,7 @@
 #include "editor/RecordBoxes.h"
 #include "exchange/FieldNumbers.h"
 #include "exchange/ReferenceWords.h"
+#include "exchange/ValueRules.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
@@ -127,8 +128,7 @@ struct FolderReferences::Target {
 
 BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::string_view text) {
   BoxRules out;
-  const bool integer = IsIntegerKind(field.kind);
-  const bool numeric = integer || IsFloatKind(field.kind);
+  const bool numeric = IsIntegerKind(field.kind) || IsFloatKind(field.kind);
   std::vector<uint8_t> scratch(field.offset + field.width, 0);
   bool defaulted = false;
   Status failure;
@@ -136,33 +136,14 @@ BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::strin
                                     scratch.data(), &defaulted, field.parseDefaultReal, &failure);
   // A text the field does not take is the box check's to tell.
   if (!stored || (numeric && defaulted)) return out;
-  const uint8_t* record = scratch.data();
-  if (rule.required) {
-    out.empty = numeric ? NumberOf(field, record) == 0 : record[field.offset] == 0;
-    if (out.empty) return out;
-  }
-  if (numeric && (rule.min || rule.max)) {
-    const long double v = NumberOf(field, record);
-    out.outOfRange = (rule.min && v < *rule.min) || (rule.max && v > *rule.max);
-  }
-  if (integer && !rule.enumNames.empty()) {
-    const int64_t v = IntegerOf(field, record);
-    auto it = std::lower_bound(rule.enumNames.begin(), rule.enumNames.end(),
-                               std::pair<int64_t, std::string>{v, {}});
-    if (it != rule.enumNames.end() && it->first == v) {
-      out.enumName = it->second;
-    } else {
-      out.notInEnum = true;
-    }
-  }
-  if (integer && !rule.flagNames.empty()) {
-    const uint64_t bits = LoadLittleEndian(record + field.offset, static_cast<int>(field.width));
-    uint64_t named = 0;
-    for (const auto& [bit, name] : rule.flagNames) {
-      named |= uint64_t{1} << bit;
-      if (bits & (uint64_t{1} << bit)) out.flagNames.push_back(name);
-    }
-    out.unknownFlags = (bits & ~named) != 0;
+  const ValueCheck checked = CheckValue(field, rule, scratch.data());
+  out.empty = checked.empty;
+  out.outOfRange = checked.outOfRange;
+  out.notInEnum = checked.notInEnum;
+  out.unknownFlags = checked.unknownFlags;
+  if (checked.enumName != nullptr) out.enumName = *checked.enumName;
+  for (const auto& [bit, name] : rule.flagNames) {
+    if (checked.bits & (uint64_t{1} << bit)) out.flagNames.push_back(name);
   }
   return out;
 }
