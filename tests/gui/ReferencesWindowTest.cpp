@@ -67,6 +67,7 @@ class ReferencesWindowTest : public QObject {
 
   void referenceBoxShowsTheNameItStandsFor_data();
   void referenceBoxShowsTheNameItStandsFor();
+  void namesFollowTheReferredFile();
   void typingAReferenceOffersRecordsByNameOrId();
   void ctrlClickOpensTheReferredRecordReadOnly();
   void menuOpensTheWordUnderTheCursor();
@@ -171,6 +172,24 @@ void ReferencesWindowTest::referenceBoxShowsTheNameItStandsFor() {
     QCOMPARE(label->geometry().right() < edit->width(), true);
     QVERIFY(edit->textMargins().right() >= label->width());
   }
+}
+
+void ReferencesWindowTest::namesFollowTheReferredFile() {
+  auto window = Open("NpcBase");
+  ClickRow(RecordList(window.get()), 1);  // 技能 9999: no such skill
+  auto* label = window->findChild<QLabel*>("Edit28Name");
+  QCOMPARE(label->toolTip(), QStringLiteral("？"));
+  // Another program adds the skill; the record shown next names it.
+  std::vector<Bytes> skills;
+  for (const Named& named : std::vector<Named>{{{"技能ID", "2001"}, {"技能名称", "火焰术"}},
+                                               {{"技能ID", "9999"}, {"技能名称", "新技能"}}}) {
+    skills.push_back(Record(*FindTable("SkillBase"), named));
+  }
+  WriteTable(*dir_, "SkillBase.tbl", skills);
+  ClickRow(RecordList(window.get()), 0);
+  ClickRow(RecordList(window.get()), 1);
+  QCOMPARE(label->toolTip(), QStringLiteral("新技能"));
+  QVERIFY(!window->findChild<QLineEdit*>("Edit28")->toolTip().contains("中没有这条记录"));
 }
 
 void ReferencesWindowTest::typingAReferenceOffersRecordsByNameOrId() {
