@@ -250,36 +250,27 @@ Status FolderReferences::ReferredFile(size_t field, std::string* path, SchemaPtr
       .In(StatusStep::kOpenFile, PathIn(folder_, target ? target->fileName : rule->refTable));
 }
 
-Status FolderReferences::Fresh(const FieldRule& rule, Target** out) {
-  std::string path;
-  SchemaPtr schema;
-  if (Status s = ReferredFile(rule.field, &path, &schema); !s.ok()) return s;
-  const size_t keyField = rule.refField ? *rule.refField : IdFieldOf(*schema);
-  std::unique_ptr<Target>& slot = targets_[{schema->name, keyField}];
-  FileStamp stamp;
-  if (Status s = env_->StampOf(path, &stamp); !s.ok()) return s.In(StatusStep::kOpenFile, path);
-  if (slot && slot->loaded && slot->path == path && slot->stamp == stamp) {
-    *out = slot.get();
-    return Status::Ok();
-  }
-  auto target = std::make_unique<Target>();
-  target->path = path;
-  target->stamp = stamp;
-  target->schema = schema;
-  target->keyField = keyField;
-  const FieldSpec& key = schema->fields[keyField];
+// Reads the referred table into `target` (its path, stamp, schema and key
+// field set); touches nothing else, so it may run on any thread.
+static Status ReadTarget(Env* env, FolderReferences::Target* target,
+                         const std::function<bool(int64_t, int64_t)>& progress) {
+  const TableSchema& schema = *target->schema;
+  const FieldSpec& key = schema.fields[target->keyField];
   target->numeric = IsIntegerKind(key.kind);
-  const FieldPlace idPlace = ColumnPlace(*schema, 0);
+  const FieldPlace idPlace = ColumnPlace(schema, 0);
   target->keysAreIds = key.offset == idPlace.offset && key.kind == idPlace.kind;
+  const int64_t total = target->stamp.size < 4
+                            ? 0
+                            : static_cast<int64_t>((target->stamp.size - 4) / schema.recordSize);
+  bool going = true;
   int64_t count = 0;
-  ++reads_;
   Status read = ReadBlocks(
-      env_, path, schema->recordSize,
+      env, target->path, schema.recordSize,
       [&](int64_t first, int64_t records, const uint8_t* bytes) {
         for (int64_t i = 0; i < records; ++i) {
-          const uint8_t* record = bytes + i * schema->recordSize;
+          const uint8_t* record = bytes + i * schema.recordSize;
           const int64_t row = first + i;
-          const std::string id = ColumnText(*schema, 0, record);
+          const std::string id = ColumnText(schema, 0, record);
           const std::string shown = target->keysAreIds ? id : Shown(key, record);
           if (target->numeric) {
             target->numbers.emplace_back(IntegerOf(key, record), row);
@@ -288,23 +279,98 @@ Status FolderReferences::Fresh(const FieldRule& rule, Target** out) {
           }
           if (!target->keysAreIds) target->keys.Add(shown);
           target->ids.Add(id);
-          target->names.Add(ColumnText(*schema, 1, record));
+          target->names.Add(ColumnText(schema, 1, record));
         }
-        return true;
+        going = progress(std::min(first + records, total), total);
+        return going;
       },
       &count);
-  if (!read.ok()) {
-    slot.reset();
-    return read;
-  }
+  if (!read.ok()) return read;
+  if (!going) return Status::Failure(StatusCode::kClosed);
   std::stable_sort(target->numbers.begin(), target->numbers.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::stable_sort(target->texts.begin(), target->texts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   target->loaded = true;
-  slot = std::move(target);
-  *out = slot.get();
   return Status::Ok();
+}
+
+Status FolderReferences::Stale(const FieldRule& rule, std::unique_ptr<Target>* fresh,
+                               Target** current) {
+  std::string path;
+  SchemaPtr schema;
+  if (Status s = ReferredFile(rule.field, &path, &schema); !s.ok()) return s;
+  const size_t keyField = rule.refField ? *rule.refField : IdFieldOf(*schema);
+  FileStamp stamp;
+  if (Status s = env_->StampOf(path, &stamp); !s.ok()) return s.In(StatusStep::kOpenFile, path);
+  auto found = targets_.find({schema->name, keyField});
+  if (found != targets_.end() && found->second->path == path && found->second->stamp == stamp) {
+    *current = found->second.get();
+    return Status::Ok();
+  }
+  *current = nullptr;
+  *fresh = std::make_unique<Target>();
+  (*fresh)->path = path;
+  (*fresh)->stamp = stamp;
+  (*fresh)->schema = schema;
+  (*fresh)->keyField = keyField;
+  return Status::Ok();
+}
+
+FolderReferences::Target* FolderReferences::Keep(std::unique_ptr<Target> target) {
+  std::unique_ptr<Target>& slot = targets_[{target->schema->name, target->keyField}];
+  slot = std::move(target);
+  return slot.get();
+}
+
+Status FolderReferences::Fresh(const FieldRule& rule, Target** out) {
+  std::unique_ptr<Target> fresh;
+  if (Status s = Stale(rule, &fresh, out); !s.ok() || *out != nullptr) return s;
+  ++reads_;
+  if (Status read = ReadTarget(env_, fresh.get(), [](int64_t, int64_t) { return true; });
+      !read.ok()) {
+    return read;
+  }
+  *out = Keep(std::move(fresh));
+  return Status::Ok();
+}
+
+Status FolderReferences::NeedsReading(size_t field, bool* needed, uint64_t* bytes) {
+  *needed = false;
+  const FieldRule* rule = RuleOf(field);
+  if (rule == nullptr || rule->refTable.empty()) return Status::Ok();
+  std::unique_ptr<Target> fresh;
+  Target* current = nullptr;
+  if (Status s = Stale(*rule, &fresh, &current); !s.ok()) return s;
+  *needed = current == nullptr;
+  if (*needed) *bytes = fresh->stamp.size;
+  return Status::Ok();
+}
+
+FolderReferences::Reading::Reading(Env* env, std::unique_ptr<Target> target)
+    : env_(env), target_(std::move(target)) {}
+FolderReferences::Reading::~Reading() = default;
+
+Status FolderReferences::Reading::Run(
+    const std::function<bool(int64_t done, int64_t total)>& progress) {
+  return ReadTarget(env_, target_.get(), progress);
+}
+
+Status FolderReferences::StartReading(size_t field, std::unique_ptr<Reading>* reading) {
+  reading->reset();
+  const FieldRule* rule = RuleOf(field);
+  if (rule == nullptr || rule->refTable.empty()) return Status::Ok();
+  std::unique_ptr<Target> fresh;
+  Target* current = nullptr;
+  if (Status s = Stale(*rule, &fresh, &current); !s.ok() || current != nullptr) return s;
+  *reading = std::unique_ptr<Reading>(new Reading(env_, std::move(fresh)));
+  return Status::Ok();
+}
+
+void FolderReferences::Keep(std::unique_ptr<Reading> reading) {
+  if (!reading || !reading->target_ || !reading->target_->loaded) return;
+  ++reads_;
+  Keep(std::move(reading->target_));
 }
 
 Status FolderReferences::Resolve(size_t field, std::string_view text,

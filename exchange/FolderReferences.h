@@ -121,10 +121,42 @@ class FolderReferences {
   // How many times a referred table has been read (for tests of the cache).
   int64_t reads() const { return reads_; }
 
- private:
+  // Whether an answer about reference field `field` would read its
+  // referred table first (never read, or its file changed since), and
+  // then *bytes, the length of that file.
+  Status NeedsReading(size_t field, bool* needed, uint64_t* bytes);
+
+  // What was read of one referred table.
   struct Target;
+
+  // A reading of a referred table that can run on another thread: Run()
+  // reads the file as a reader and touches nothing of the references it
+  // came from; Keep() on their own thread then makes what it read the
+  // answer to their questions. `progress` hears records read of how many
+  // after every block; false stops the reading (which then fails).
+  class Reading {
+   public:
+    ~Reading();
+    Status Run(const std::function<bool(int64_t done, int64_t total)>& progress);
+
+   private:
+    friend class FolderReferences;
+    Reading(Env* env, std::unique_ptr<Target> target);
+    Env* env_;
+    std::unique_ptr<Target> target_;
+  };
+  // A reading of the referred table of reference field `field`; null when
+  // what was read of it is current.
+  Status StartReading(size_t field, std::unique_ptr<Reading>* reading);
+  void Keep(std::unique_ptr<Reading> reading);
+
+ private:
   // The referred table of `rule`, read now if it was not yet or its file changed.
   Status Fresh(const FieldRule& rule, Target** target);
+  // What was read of the referred table of `rule` if it is current (in
+  // *current), else a new Target to read it into (*current null).
+  Status Stale(const FieldRule& rule, std::unique_ptr<Target>* fresh, Target** current);
+  Target* Keep(std::unique_ptr<Target> target);
 
   Env* env_;
   std::string folder_;

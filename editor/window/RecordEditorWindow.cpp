@@ -678,6 +678,7 @@ void RecordEditorWindow::TintBox(size_t field) {
 void RecordEditorWindow::UseReferences(std::unique_ptr<FolderReferences> references) {
   if (rules_ != nullptr) return;  // once: the boxes have their helps already
   rules_ = new RuleBoxes(this, *session_, std::move(references), boxes_, list_, messages_);
+  connect(rules_, &RuleBoxes::NamesRead, this, &RecordEditorWindow::TintMatches);
   TintMatches();
 }
 

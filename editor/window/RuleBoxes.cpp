@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "editor/RecordBoxes.h"
@@ -134,7 +136,75 @@ RuleBoxes::RuleBoxes(RecordEditorWindow* window, const EditSession& session,
   }
 }
 
-RuleBoxes::~RuleBoxes() = default;
+RuleBoxes::~RuleBoxes() {
+  if (reading_ != nullptr) {
+    stopReading_->store(true);
+    reading_->wait();
+  }
+}
+
+bool RuleBoxes::ReadingAside(size_t field) {
+  const FieldRule* rule = references_->RuleOf(field);
+  if (reading_ != nullptr) return readingTable_ == rule->refTable;
+  if (failedAside_.count(rule->refTable) != 0) return false;
+  bool needed = false;
+  uint64_t bytes = 0;
+  if (!references_->NeedsReading(field, &needed, &bytes).ok() || !needed ||
+      bytes < readAsideFrom_) {
+    return false;
+  }
+  std::unique_ptr<FolderReferences::Reading> started;
+  if (!references_->StartReading(field, &started).ok() || !started) return false;
+  // The reading runs on a thread of its own; the names show when it is done.
+  auto reading = std::make_shared<std::unique_ptr<FolderReferences::Reading>>(std::move(started));
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  stopReading_ = stop;
+  readingTable_ = rule->refTable;
+  QPointer<RuleBoxes> self(this);
+  reading_ = QThread::create([self, reading, stop] {
+    Status read = (*reading)->Run([&](int64_t done, int64_t total) {
+      if (total > 0) {
+        const int percent = static_cast<int>(done * 100 / total);
+        QMetaObject::invokeMethod(
+            self,
+            [self, percent] {
+              if (self) self->ShowReadingProgress(percent);
+            },
+            Qt::QueuedConnection);
+      }
+      return !stop->load();
+    });
+    QMetaObject::invokeMethod(
+        self,
+        [self, reading, read] {
+          if (self) self->ReadAside(std::move(*reading), read);
+        },
+        Qt::QueuedConnection);
+  });
+  connect(reading_, &QThread::finished, reading_, &QObject::deleteLater);
+  reading_->start();
+  return true;
+}
+
+void RuleBoxes::ShowReadingProgress(int percent) {
+  for (size_t f = 0; f < boxes_.size(); ++f) {
+    const FieldRule* rule = references_->RuleOf(f);
+    if (rule == nullptr || rule->refTable != readingTable_ || names_[f] == nullptr) continue;
+    names_[f]->setProperty("line",
+                           QStringLiteral("读取 %1… %2%").arg(Q(readingTable_)).arg(percent));
+    PlaceName(f);
+  }
+}
+
+void RuleBoxes::ReadAside(std::unique_ptr<FolderReferences::Reading> reading, const Status& read) {
+  if (reading_ != nullptr) reading_->wait();
+  reading_ = nullptr;
+  // A table that cannot be read aside is read when asked, which tells why.
+  if (!read.ok()) failedAside_.insert(readingTable_);
+  if (read.ok()) references_->Keep(std::move(reading));
+  readingTable_.clear();
+  emit NamesRead();
+}
 
 size_t RuleBoxes::FieldOfBox(QObject* box) const {
   for (size_t f = 0; f < boxes_.size(); ++f) {
@@ -260,6 +330,12 @@ void RuleBoxes::OfferMatches(size_t field) {
   auto* completer = edit->findChild<ReferenceCompleter*>();
   if (completer == nullptr) return;
   auto* model = qobject_cast<QStandardItemModel*>(completer->model());
+  // A table still being read aside offers nothing yet.
+  if (reading_ != nullptr && readingTable_ == references_->RuleOf(field)->refTable) {
+    model->clear();
+    completer->popup()->hide();
+    return;
+  }
   std::vector<ReferenceChoice> found;
   const QString typed = completer->Typed(edit->text());
   if (!references_->Matches(field, typed.toStdString(), kMostOffered, &found).ok()) found.clear();
@@ -296,7 +372,9 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
     broken = checked.broken();
     if (!checked.enumName.empty()) shown << Q(checked.enumName);
     for (const std::string& flag : checked.flagNames) shown << Q(flag);
-    if (!rule->refTable.empty()) {
+    if (!rule->refTable.empty() && ReadingAside(field)) {
+      shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
+    } else if (!rule->refTable.empty()) {
       std::vector<ReferredRecord> found;
       Status resolved = references_->Resolve(field, text, &found);
       if (!resolved.ok()) {

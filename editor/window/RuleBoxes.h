@@ -12,8 +12,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 
 class QAbstractItemView;
 class QLabel;
+class QThread;
 class QWidget;
 
 namespace tbl::gui {
@@ -53,6 +56,17 @@ class RuleBoxes : public QObject {
   // The records of the folder's other tables that refer to the selected one.
   void ShowReferrers();
 
+  // A referred table of at least this many bytes is read on a thread of
+  // its own, its boxes saying so meanwhile, when its names are first
+  // needed (and after its file changed).
+  static constexpr uint64_t kReadAsideFrom = uint64_t{32} << 20;
+  void SetReadAsideFrom(uint64_t bytes) { readAsideFrom_ = bytes; }
+  bool readingAside() const { return reading_ != nullptr; }
+
+ signals:
+  // A referred table read aside is in: the boxes are to be checked again.
+  void NamesRead();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -67,6 +81,11 @@ class RuleBoxes : public QObject {
   void ShowEnumList(size_t field);
   void ShowFlagsList(size_t field);
   size_t FieldOfBox(QObject* box) const;
+  // Whether box `field` waits for its referred table, read aside (which
+  // this starts when the table is big and needs reading).
+  bool ReadingAside(size_t field);
+  void ShowReadingProgress(int percent);
+  void ReadAside(std::unique_ptr<FolderReferences::Reading> reading, const Status& read);
 
   RecordEditorWindow* window_;
   const EditSession& session_;
@@ -75,6 +94,11 @@ class RuleBoxes : public QObject {
   QAbstractItemView* list_;
   MessageSink* messages_;
   std::vector<QLabel*> names_;  // per field: the grey name at its box's end, or null
+  uint64_t readAsideFrom_ = kReadAsideFrom;
+  QThread* reading_ = nullptr;  // the table read aside, if one is
+  std::string readingTable_;
+  std::shared_ptr<std::atomic<bool>> stopReading_;
+  std::set<std::string> failedAside_;  // tables whose reading aside failed
 };
 
 // Opens record `row` of the table file at `path` (of `schema`) read-only in

@@ -206,6 +206,45 @@ TEST_F(FolderReferencesTest, ReadsAnotherTableAgainOnlyWhenItsFileChanged) {
   EXPECT_EQ(found[0].name, "新技能");
 }
 
+TEST_F(FolderReferencesTest, ATableReadAsideAnswersOnceKept) {
+  std::unique_ptr<FolderReferences> refs = Load();
+  ASSERT_NE(refs, nullptr);
+  const size_t skill = FieldOf(Table("NpcBase"), "技能");
+  bool needed = false;
+  uint64_t bytes = 0;
+  ASSERT_TRUE(refs->NeedsReading(skill, &needed, &bytes).ok());
+  EXPECT_TRUE(needed);
+  EXPECT_EQ(bytes, 4 + 3 * Table("SkillBase").recordSize);
+  // A reading stopped part way is not kept.
+  std::unique_ptr<FolderReferences::Reading> reading;
+  ASSERT_TRUE(refs->StartReading(skill, &reading).ok());
+  ASSERT_NE(reading, nullptr);
+  EXPECT_FALSE(reading->Run([](int64_t, int64_t) { return false; }).ok());
+  refs->Keep(std::move(reading));
+  ASSERT_TRUE(refs->NeedsReading(skill, &needed, &bytes).ok());
+  EXPECT_TRUE(needed);
+  // One run through is, and answers without reading again.
+  ASSERT_TRUE(refs->StartReading(skill, &reading).ok());
+  int64_t lastDone = 0;
+  ASSERT_TRUE(reading
+                  ->Run([&](int64_t done, int64_t total) {
+                    EXPECT_EQ(total, 3);
+                    lastDone = done;
+                    return true;
+                  })
+                  .ok());
+  EXPECT_EQ(lastDone, 3);
+  refs->Keep(std::move(reading));
+  ASSERT_TRUE(refs->NeedsReading(skill, &needed, &bytes).ok());
+  EXPECT_FALSE(needed);
+  ASSERT_TRUE(refs->StartReading(skill, &reading).ok());
+  EXPECT_EQ(reading, nullptr);
+  std::vector<ReferredRecord> found;
+  ASSERT_TRUE(refs->Resolve(skill, "2002", &found).ok());
+  EXPECT_EQ(found.at(0).name, "冰封术");
+  EXPECT_EQ(refs->reads(), 1);
+}
+
 TEST_F(FolderReferencesTest, AMissingReferredTableFailsNamingItsFile) {
   std::filesystem::remove(PathFromUtf8(dir_.File("SkillBase.tbl")));
   std::unique_ptr<FolderReferences> refs = Load();

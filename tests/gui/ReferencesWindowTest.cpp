@@ -68,6 +68,7 @@ class ReferencesWindowTest : public QObject {
   void referenceBoxShowsTheNameItStandsFor_data();
   void referenceBoxShowsTheNameItStandsFor();
   void namesFollowTheReferredFile();
+  void bigReferredTableIsReadAside();
   void typingAReferenceOffersRecordsByNameOrId();
   void ctrlClickOpensTheReferredRecordReadOnly();
   void menuOpensTheWordUnderTheCursor();
@@ -190,6 +191,28 @@ void ReferencesWindowTest::namesFollowTheReferredFile() {
   ClickRow(RecordList(window.get()), 1);
   QCOMPARE(label->toolTip(), QStringLiteral("新技能"));
   QVERIFY(!window->findChild<QLineEdit*>("Edit28")->toolTip().contains("中没有这条记录"));
+}
+
+void ReferencesWindowTest::bigReferredTableIsReadAside() {
+  auto window = Open("NpcBase");
+  window->ruleBoxes()->SetReadAsideFrom(0);  // every table counts as big
+  // Another program changes SkillBase: it is read again, aside this time.
+  std::vector<Bytes> skills;
+  for (int i = 0; i < 3000; ++i) {
+    skills.push_back(Record(*FindTable("SkillBase"),
+                            {{"技能ID", std::to_string(3000 + i)}, {"技能名称", "技能"}}));
+  }
+  skills.push_back(Record(*FindTable("SkillBase"), {{"技能ID", "2001"}, {"技能名称", "新火焰术"}}));
+  WriteTable(*dir_, "SkillBase.tbl", skills);
+  ClickRow(RecordList(window.get()), 2);
+  auto* label = window->findChild<QLabel*>("Edit28Name");
+  auto* edit = window->findChild<QLineEdit*>("Edit28");
+  // Until the answer is in, the box says so and is not red.
+  QVERIFY(window->ruleBoxes()->readingAside());
+  QVERIFY(label->toolTip().startsWith(QStringLiteral("读取 SkillBase…")));
+  QVERIFY(!edit->toolTip().contains("中没有这条记录"));
+  QTRY_COMPARE(label->toolTip(), QStringLiteral("新火焰术"));
+  QVERIFY(!window->ruleBoxes()->readingAside());
 }
 
 void ReferencesWindowTest::typingAReferenceOffersRecordsByNameOrId() {
