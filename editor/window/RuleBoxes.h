@@ -1,12 +1,14 @@
 // The editor's boxes as the folder's rules file sees them
 // (exchange/FolderReferences.h): a reference box shows the name it stands
-// for at its end and turns red when it names no record, offers the referred
-// records as it is typed into, and opens the record it names (Ctrl+click,
-// "打开引用" in its menu) in a read-only window beside the editor; an enum
-// box opens a drop-down of its names, a flags box a list of check boxes
-// (by the button at its end, Alt+Down or F4); a value outside the rule's range, enum or flags, or a
-// required one left empty, tints the box red. The list's menu gains "在哪里被引用". Every rule
-// itself is the core's; this only shows it.
+// for at its end and turns red when it names no record, offers the
+// referred records as it is typed into, and opens the record it names
+// (Ctrl+click, "打开引用" in its menu) in a read-only window beside the
+// editor; an enum box opens a drop-down of its names, a flags box a list
+// of check boxes (by the button at its end, Alt+Down or F4); a value
+// outside the rule's range, enum or flags, or a required one left empty,
+// tints the box red. The list's menu gains "在哪里被引用". A big referred
+// table is read on a thread of its own the first time its names are
+// needed. Every rule itself is the core's; this only shows it.
 #pragma once
 
 #include <QObject>
