@@ -32,7 +32,9 @@ size_t IdFieldOf(const TableSchema& schema) {
 }
 
 std::string PathIn(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
 }
 
 // The number `word` (a word of a text list) stands for.
@@ -526,8 +528,9 @@ Status FindReferrers(Env* env, const std::string& folder, const Rules& rules,
                 }
               }
               if (!refers) continue;
-              report({scan.file, theirs.name, first + i, ColumnText(theirs, 0, at),
-                      ColumnText(theirs, 1, at), field.name(), Shown(field, at)});
+              report({PathIn(folder, scan.file), scan.file, theirs.name, first + i,
+                      ColumnText(theirs, 0, at), ColumnText(theirs, 1, at), field.name(),
+                      Shown(field, at)});
             }
           }
           done += records;

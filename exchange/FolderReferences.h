@@ -51,7 +51,8 @@ struct ReferenceChoice {
 
 // A record of another table that refers to a record.
 struct Referrer {
-  std::string file;   // its table's file within the folder
+  std::string path;   // its table's file
+  std::string file;   // the file's name within the folder
   std::string table;  // its table
   int64_t row = 0;
   std::string id;  // its list columns

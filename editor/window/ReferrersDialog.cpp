@@ -162,7 +162,7 @@ void ReferrersDialog::OpenRow(int index) {
   const Referrer& r = referrers_[static_cast<size_t>(index)];
   SchemaPtr schema = FolderSchemaLookup(Env::Default(), folder_)(r.table);
   if (!schema) return;
-  OpenRecordBeside(editor_, messages_, folder_ + "/" + r.file, schema, r.row, rules_);
+  OpenRecordBeside(editor_, messages_, r.path, schema, r.row, rules_);
 }
 
 }  // namespace tbl::gui

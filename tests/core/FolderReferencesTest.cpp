@@ -326,7 +326,7 @@ TEST_F(FolderReferencesTest, StoppedSearchEndsAtOnce) {
 TEST_F(FolderReferencesTest, RulesFileBesideTheTableOrGiven) {
   std::string found;
   ASSERT_TRUE(FindRulesFile(Env::Default(), dir_.File("NpcBase.tbl"), "", &found).ok());
-  EXPECT_EQ(found, dir_.File(kRulesFileName));
+  EXPECT_TRUE(std::filesystem::equivalent(PathFromUtf8(found), dir_.path() / kRulesFileName));
   ASSERT_TRUE(FindRulesFile(Env::Default(), dir_.File("NpcBase.tbl"), "/x/r.json", &found).ok());
   EXPECT_EQ(found, "/x/r.json");
   std::filesystem::remove(PathFromUtf8(dir_.File(kRulesFileName)));
