@@ -144,10 +144,17 @@ BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::strin
   out.notInEnum = checked.notInEnum;
   out.unknownFlags = checked.unknownFlags;
   if (checked.enumName != nullptr) out.enumName = *checked.enumName;
+  out.bits = checked.bits;
   for (const auto& [bit, name] : rule.flagNames) {
     if (checked.bits & (uint64_t{1} << bit)) out.flagNames.push_back(name);
   }
   return out;
+}
+
+std::string BitsAsBoxText(const FieldSpec& field, uint64_t bits) {
+  std::vector<uint8_t> scratch(field.offset + field.width, 0);
+  StoreLittleEndian(bits, static_cast<int>(field.width), scratch.data() + field.offset);
+  return Shown(field, scratch.data());
 }
 
 Status FindRulesFile(Env* env, const std::string& tablePath, const std::string& given,

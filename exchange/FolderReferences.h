@@ -70,9 +70,13 @@ struct BoxRules {
   bool unknownFlags = false;           // sets bits the flags do not name
   std::string enumName;                // the enum's name for the value
   std::vector<std::string> flagNames;  // the names of the bits set, by bit
+  uint64_t bits = 0;                   // a flags field: the bits the value holds
   bool broken() const { return empty || outOfRange || notInEnum || unknownFlags; }
 };
 BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::string_view text);
+
+// The box text of an integer field that holds the bit pattern `bits`.
+std::string BitsAsBoxText(const FieldSpec& field, uint64_t bits);
 
 class FolderReferences {
  public:

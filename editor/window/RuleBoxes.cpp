@@ -289,13 +289,12 @@ void RuleBoxes::ShowFlagsList(size_t field) {
   auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
   const FieldSpec& spec = session_.schema().fields[field];
   const FieldRule* rule = references_->RuleOf(field);
-  // The bits as the box holds them; a text that is no number counts as 0.
-  bool number = false;
-  const qlonglong held = edit->text().trimmed().toLongLong(&number);
-  const int width = static_cast<int>(spec.width) * 8;
-  const quint64 mask = width >= 64 ? ~quint64{0} : (quint64{1} << width) - 1;
-  const quint64 bits = number ? static_cast<quint64>(held) & mask : 0;
-
+  // The bits as save would store the box's text (none for a text that is
+  // no number), each check box changing its own and keeping the others.
+  auto bitsOf = [spec, rule](const QLineEdit* box) {
+    return CheckBoxRules(spec, *rule, box->text().toStdString()).bits;
+  };
+  const uint64_t bits = bitsOf(edit);
   auto* popup = new QFrame(edit, Qt::Popup);
   popup->setObjectName(edit->objectName() + QStringLiteral("FlagsList"));
   popup->setAttribute(Qt::WA_DeleteOnClose);
@@ -305,19 +304,10 @@ void RuleBoxes::ShowFlagsList(size_t field) {
     auto* check = new QCheckBox(QString::number(bit) + QLatin1Char(' ') + Q(label), popup);
     check->setChecked((bits >> bit) & 1);
     layout->addWidget(check);
-    connect(check, &QCheckBox::toggled, edit, [edit, spec, mask, width, bit](bool on) {
-      bool ok = false;
-      const qlonglong now = edit->text().trimmed().toLongLong(&ok);
-      quint64 value = ok ? static_cast<quint64>(now) & mask : 0;
-      value = on ? value | (quint64{1} << bit) : value & ~(quint64{1} << bit);
-      // Shown as the box shows the field: signed kinds with their sign.
-      if (IsSignedKind(spec.kind) && width < 64 && (value >> (width - 1)) & 1) {
-        edit->setText(QString::number(static_cast<qlonglong>(value | ~mask)));
-      } else if (IsSignedKind(spec.kind)) {
-        edit->setText(QString::number(static_cast<qlonglong>(value)));
-      } else {
-        edit->setText(QString::number(static_cast<qulonglong>(value)));
-      }
+    const uint64_t mask = uint64_t{1} << bit;
+    connect(check, &QCheckBox::toggled, edit, [edit, spec, bitsOf, mask](bool on) {
+      const uint64_t now = bitsOf(edit);
+      edit->setText(Q(BitsAsBoxText(spec, on ? now | mask : now & ~mask)));
     });
   }
   popup->adjustSize();
@@ -372,7 +362,9 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
     broken = checked.broken();
     if (!checked.enumName.empty()) shown << Q(checked.enumName);
     for (const std::string& flag : checked.flagNames) shown << Q(flag);
-    if (!rule->refTable.empty() && ReadingAside(field)) {
+    // 0 and the empty text refer to nothing: no table is read for them.
+    const bool nothing = text.empty() || text == "0";
+    if (!rule->refTable.empty() && !nothing && ReadingAside(field)) {
       shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
     } else if (!rule->refTable.empty()) {
       std::vector<ReferredRecord> found;

@@ -385,7 +385,7 @@ void ReferencesWindowTest::enumBoxIsADropDownAndTakesATypedNumber() {
 void ReferencesWindowTest::flagsBoxOpensAListOfCheckBoxes() {
   auto window = Open("NpcBase");
   ClickRow(RecordList(window.get()), 0);
-  QVERIFY(SetBoxText(window.get(), "Edit40", QStringLiteral("9")));  // bits 0 and 3
+  QVERIFY(SetBoxText(window.get(), "Edit40", QStringLiteral("$9")));  // bits 0 and 3
   auto* name = window->findChild<QLabel*>("Edit40Name");
   QCOMPARE(name->toolTip(), QStringLiteral("可交易、绑定"));
   auto* open = window->findChild<QAction*>("Edit40Flags");
