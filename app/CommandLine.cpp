@@ -52,6 +52,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       if (path.empty()) return fail("--layout 后面缺少布局文件");
       line.layout = path;
+    } else if (!optionsEnded && (word == "--rules" || word.starts_with("--rules="))) {
+      std::string path;
+      if (word == "--rules") {
+        if (i + 1 == args.size()) return fail("--rules 后面缺少规则文件");
+        path = args[++i];
+      } else {
+        path = word.substr(std::string("--rules=").size());
+      }
+      if (path.empty()) return fail("--rules 后面缺少规则文件");
+      line.rules = path;
     } else if (!optionsEnded && word == "--diff") {
       if (i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
         return fail("--diff 后面要有两个文件：OLD NEW");
@@ -80,6 +90,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!line.layout.empty() && line.file.empty()) return fail("--layout 需要同时给出表文件 FILE");
+  if (!line.rules.empty() && line.file.empty()) return fail("--rules 需要同时给出表文件 FILE");
   if (!line.diffOld.empty() && !line.file.empty()) {
     return fail("--diff 不能与 FILE 同用，多出的是：" + line.file);
   }
@@ -92,7 +103,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
   return "tbledit：游戏数据表（.tbl）编辑器。\n"
-         "用法: tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only]\n"
+         "用法: tbledit [FILE] [--table NAME] [--layout LAYOUT] [--rules RULES] [--read-only]\n"
          "      tbledit --diff OLD NEW [--table NAME]\n"
          "      tbledit --merge BASE OURS THEIRS [-o OUT] [--table NAME]\n"
          "\n"
@@ -111,6 +122,8 @@ std::string HelpText() {
          "  --layout LAYOUT   按布局文件（JSON，见 tbltool schema --json）打开 FILE；\n"
          "                    不给时，不是内置的表按用户布局目录\n"
          "                    （~/.config/tbledit/layouts）中的 NAME.layout.json 打开\n"
+         "  --rules RULES     按这个规则文件显示引用的名称、检查取值；不给时用\n"
+         "                    FILE 所在文件夹中的 tbledit.rules.json（如果有）\n"
          "  --read-only       以只读方式打开，不改动文件\n"
          "  --diff OLD NEW    比较同一个表的两个版本\n"
          "  --merge BASE OURS THEIRS\n"

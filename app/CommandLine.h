@@ -1,7 +1,8 @@
 // tbledit's command line, read before any window exists so that --help and
 // --version work without a display:
 //
-//   tbledit [FILE] [--table NAME] [--layout LAYOUT] [--read-only] [--help] [--version]
+//   tbledit [FILE] [--table NAME] [--layout LAYOUT] [--rules RULES] [--read-only] [--help]
+//           [--version]
 //   tbledit --diff OLD NEW [--table NAME]
 //   tbledit --merge BASE OURS THEIRS [-o OUT] [--table NAME]
 //
@@ -25,6 +26,7 @@ struct CommandLine {
   std::string file;    // empty: none given
   std::string table;   // --table NAME; empty: none given
   std::string layout;  // --layout LAYOUT (a layout file); empty: none given
+  std::string rules;   // --rules RULES (a rules file); empty: the one beside FILE, if any
   bool readOnly = false;
   std::string diffOld;  // --diff OLD NEW: compare the two; empty: not asked
   std::string diffNew;

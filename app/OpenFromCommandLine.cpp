@@ -7,6 +7,7 @@
 #include "app/UnitMain.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RuleBoxes.h"
 #include "exchange/LayoutFile.h"
 #include "exchange/TableDiff.h"
 #include "tablefile/FileSteps.h"
@@ -47,6 +48,7 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
                      QStringLiteral("请检查文件的路径和权限，或在主窗口中按表的按钮选择文件。"));
   if (session == nullptr) return 1;
   RecordEditorWindow editor(std::move(session), messages);
+  UseRulesFile(&editor, line.rules, messages);
   DialogFileChooser dialog;
   if (chooser == nullptr) chooser = &dialog;
   const QString path = QString::fromStdString(line.file);

@@ -20,6 +20,7 @@
 #include "editor/EditSession.h"
 #include "editor/window/CompareWindow.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RuleBoxes.h"
 #include "editor/window/WindowFont.h"
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
@@ -196,6 +197,7 @@ void TMainForm::OpenFile(const TableSchema& schema, const QString& path) {
   ShowWhenDone showAgain(this);  // declared before the editor: runs after it is destroyed
   auto editor = std::make_unique<RecordEditorWindow>(std::move(session), messages_);
   RecordEditorWindow* window = editor.get();
+  UseRulesFile(window, std::string(), messages_);
   connect(window, &RecordEditorWindow::CompareRequested, window,
           [this, &schema, oldPath = path, window] {
             tbl::gui::CompareWithOtherFile(chooser_, messages_, schema, oldPath, window);

@@ -1,5 +1,5 @@
 // tbltool check DIR: every table of a folder and its rules file. The
-// sentences of folder problems and rules-file faults live here.
+// sentences of folder problems live here.
 #include "cli/FolderCommands.h"
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "exchange/JsonStream.h"
 #include "exchange/RulesFile.h"
 #include "exchange/RulesGuess.h"
+#include "exchange/RulesMessages.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
@@ -20,39 +21,6 @@ namespace tbl::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string FaultLine(const std::string& file, const RulesFault& f) {
-  using Kind = RulesFault::Kind;
-  std::string line = "规则文件“" + file + "”：";
-  if (!f.pointer.empty()) line += f.pointer + "：";
-  switch (f.kind) {
-    case Kind::kNone:
-      break;
-    case Kind::kNotJson:
-      return line + f.text + "：不是有效的 JSON";
-    case Kind::kUnknownKey:
-      return line + "不认识的键";
-    case Kind::kWrongType:
-      return line + "应是" + f.text;
-    case Kind::kUnknownTable:
-      return line + "没有表“" + f.text + "”";
-    case Kind::kUnknownField:
-      return line + "表 " + f.table + " 没有字段“" + f.text + "”";
-    case Kind::kNotNumeric:
-      return line + "字段“" + f.text + "”不是整数，不能有范围、枚举或标志";
-    case Kind::kRefToText:
-      return line + "字段“" + f.text + "”既不是整数也不是文本，不能引用";
-    case Kind::kSeparatorNotText:
-      return line + "字段“" + f.text + "”不是文本，不能有分隔符";
-    case Kind::kBadValue:
-      return line + "“" + f.text + "”不是这里可用的整数";
-    case Kind::kRepeatedValue:
-      return line + "值 " + f.text + " 给出了不止一次";
-    case Kind::kRefLoop:
-      return line + "引用绕成了圈：" + f.text;
-  }
-  return line;
-}
 
 std::string Where(const FolderProblem& p) {
   return p.file + " 第 " + std::to_string(p.row) + " 行（编号 " + p.id + "）：" + p.field + " " +
@@ -125,7 +93,7 @@ int LoadRules(Env* env, const std::string& folder, const std::string& given, Rul
     return UsageError(Describe(read.In(StatusStep::kReadFile, path)));
   }
   if (RulesFault f = ParseRules(text, FolderSchemaLookup(env, folder), rules); f) {
-    return UsageError(FaultLine(path, f));
+    return UsageError(RulesFaultLine(path, f));
   }
   return kExitDone;
 }
@@ -166,8 +134,8 @@ int RunCheckFolder(Env* env, const std::string& folder, const std::string& rules
              {"records", summary.records}};
     out.Write(doc.dump(2) + "\n");
   } else {
-    const std::string counts = std::to_string(summary.tables) + " 个表，" +
-                               std::to_string(summary.records) + " 条记录";
+    const std::string counts =
+        std::to_string(summary.tables) + " 个表，" + std::to_string(summary.records) + " 条记录";
     out.Write(summary.problems == 0
                   ? "没有发现问题：" + counts + "\n"
                   : "共 " + std::to_string(summary.problems) + " 个问题：" + counts + "\n");
@@ -209,8 +177,7 @@ int RunRules(Env* env, const RulesOptions& o) {
 
 void AddRulesCommand(CLI::App& app, Runner* run) {
   CLI::App* sub = NewSubcommand(
-      app, "rules",
-      "规则文件：--guess 从文件夹中的数据猜测引用，输出规则文件（不会自己应用）");
+      app, "rules", "规则文件：--guess 从文件夹中的数据猜测引用，输出规则文件（不会自己应用）");
   sub->footer(
       "\n每个不是编号的数字字段，看它的非零值有多少是各个表的编号；文本字段看它的词"
       "（含逗号时按逗号分开）有多少是各个表的名称。至少 95% 且至少 3 个不同的值时提出引用，"

@@ -18,7 +18,9 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -41,6 +43,7 @@
 #include "editor/window/CompareWindow.h"
 #include "editor/window/MergeWindow.h"
 #include "editor/window/RecordEditorWindow.h"
+#include "editor/window/RuleBoxes.h"
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/Env.h"
@@ -321,6 +324,49 @@ bool TypeBadValues(QWidget& window) {
   return true;
 }
 
+// NpcBase's editor in a folder with the tables it refers to and a rules
+// file: the names its references stand for beside their boxes.
+std::unique_ptr<QWidget> EditorWithRules(Context& context) {
+  for (const char* name : {"SkillBase.tbl", "ObjectBase.tbl"}) {
+    const QString copy = context.scratch.filePath(QString::fromLatin1(name));
+    QFile::remove(copy);
+    if (!QFile::copy(context.samples.filePath(QString::fromLatin1(name)), copy)) return nullptr;
+  }
+  QFile rules(context.scratch.filePath(QStringLiteral("tbledit.rules.json")));
+  if (!rules.open(QIODevice::WriteOnly | QIODevice::Truncate)) return nullptr;
+  rules.write(R"({"tables": {"NpcBase": {"fields": {
+      "技能": {"ref": "SkillBase"}, "使用技能": {"ref": "SkillBase"},
+      "携带物品": {"ref": "ObjectBase.名称", "separator": ","},
+      "类型": {"enum": {"0": "普通", "1": "野兽", "2": "首领"}},
+      "等级": {"min": 1, "max": 200}}}}})");
+  rules.close();
+  std::unique_ptr<QWidget> window = EditorOnSample(context, "NpcBase", 2);
+  auto* editor = dynamic_cast<tbl::gui::RecordEditorWindow*>(window.get());
+  if (editor == nullptr) return nullptr;
+  tbl::gui::UseRulesFile(editor, std::string(), editor->messages());
+  return window;
+}
+
+// Types a skill that SkillBase lacks into 使用技能 (red) and opens the
+// drop-down of 类型's names.
+bool ShowReferences(QWidget& window) {
+  const tbl::TableSchema* schema = tbl::FindTable("NpcBase");
+  if (schema == nullptr) return false;
+  auto box = [&](const char* label) {
+    return window.findChild<QLineEdit*>(
+        QString::fromStdString(schema->fields[FieldIndex(*schema, label)].control));
+  };
+  QLineEdit* kind = box("类型");
+  QLineEdit* skill = box("使用技能");
+  if (kind == nullptr || skill == nullptr) return false;
+  skill->setText(QStringLiteral("2009"));
+  kind->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+  QApplication::sendEvent(kind, &press);
+  Settle(5);
+  return true;
+}
+
 std::vector<Shot> Shots() {
   return {
       {"launcher", [](Context&) { return std::make_unique<tbl::gui::TMainForm>(); }},
@@ -329,17 +375,18 @@ std::vector<Shot> Shots() {
       {"merge-npcbase", MergeOnSample, ChooseInMerge},
       {"find-npcbase", EditorOnManyNpcs, Find("狼")},
       {"check-npcbase", [](Context& c) { return EditorOnSample(c, "NpcBase", 1); }, TypeBadValues},
+      {"references", EditorWithRules, ShowReferences},
   };
 }
 
 // The window's picture with a caption line above it, as a title bar would
-// show it, and a tooltip it shows painted in at its place.
+// show it, and a tooltip or drop-down it shows painted in at its place.
 QPixmap Picture(QWidget& window) {
   QPixmap body = window.grab();
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
   QPainter onBody(&body);
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (top->inherits("QTipLabel") && top->isVisible()) {
+    if ((top->inherits("QTipLabel") || qobject_cast<QMenu*>(top) != nullptr) && top->isVisible()) {
       onBody.drawPixmap(top->pos() - origin, top->grab());
     }
   }
@@ -416,6 +463,9 @@ bool Save(QWidget& window, const Stage& stage, const QString& path) {
   if (stage && !stage(window)) return false;
   const bool saved = WithPalette(Picture(window).toImage()).save(path, "PNG", 0);
   QToolTip::hideText();
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(top)) menu->close();
+  }
   window.hide();
   return saved;
 }

@@ -12,6 +12,8 @@
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/FieldNumbers.h"
+#include "exchange/ReferenceWords.h"
+#include "exchange/ValueRules.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/TableFile.h"
@@ -30,23 +32,6 @@ size_t IdFieldOf(const TableSchema& schema) {
     if (schema.fields[f].offset == schema.columns[0].offset) return f;
   }
   return 0;
-}
-
-// The words of a text that lists several references, trimmed, empty ones left out.
-std::vector<std::string> Words(const std::string& text, const std::string& separator) {
-  std::vector<std::string> words;
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t end = separator.empty() ? std::string::npos : text.find(separator, from);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(from, end - from);
-    const size_t first = word.find_first_not_of(' ');
-    const size_t last = word.find_last_not_of(' ');
-    if (first != std::string::npos) words.push_back(word.substr(first, last - first + 1));
-    from = end + separator.size();
-    if (separator.empty()) break;
-  }
-  return words;
 }
 
 // The values one field of one table holds, for references to it. Numbers
@@ -385,7 +370,7 @@ class FolderChecker {
     };
     const bool integer = IsIntegerKind(field.kind);
     auto shown = [&] { return DisplayField(PlaceOf(field), record, ModeOf(field)); };
-    if (!referenceOnly) CheckValue(rule, field, record, problem, shown);
+    if (!referenceOnly) ReportValue(rule, field, record, problem, shown);
     if (!targets || !targets->status.ok()) return true;
     if (integer) {
       const int64_t v = IntegerOf(field, record);
@@ -397,7 +382,7 @@ class FolderChecker {
       problem(FolderProblem::Kind::kBrokenRef, shown());
       return true;
     }
-    const std::vector<std::string> words = Words(shown(), rule.separator);
+    const std::vector<std::string> words = ReferenceWords(shown(), rule.separator);
     if (partial) {
       for (const std::string& word : words) {
         if (!HasWord(*targets, word, true)) return false;
@@ -421,49 +406,32 @@ class FolderChecker {
     }
   }
 
-  // The rules of a field's value itself: required, range, enum, flags.
+  // The rules of a field's value itself (exchange/ValueRules.h), reported.
   template <typename Problem, typename Shown>
-  static void CheckValue(const FieldRule& rule, const FieldSpec& field, const uint8_t* record,
-                         const Problem& problem, const Shown& shown) {
-    const bool integer = IsIntegerKind(field.kind);
-    const bool numeric = integer || IsFloatKind(field.kind);
-    if (rule.required) {
-      const bool empty = numeric ? NumberOf(field, record) == 0 : record[field.offset] == 0;
-      if (empty) {
-        problem(FolderProblem::Kind::kRequired, shown());
-        return;
+  static void ReportValue(const FieldRule& rule, const FieldSpec& field, const uint8_t* record,
+                          const Problem& problem, const Shown& shown) {
+    const ValueCheck checked = CheckValue(field, rule, record);
+    if (checked.empty) {
+      problem(FolderProblem::Kind::kRequired, shown());
+      return;
+    }
+    if (checked.outOfRange) {
+      auto number = [](long double n) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
+        return std::string(buffer);
+      };
+      problem(FolderProblem::Kind::kOutOfRange, shown(),
+              (rule.min ? number(*rule.min) : "") + ".." + (rule.max ? number(*rule.max) : ""));
+    }
+    if (checked.notInEnum) {
+      std::string names;
+      for (const auto& [n, label] : rule.enumNames) {
+        names += (names.empty() ? "" : "、") + std::to_string(n) + " " + label;
       }
+      problem(FolderProblem::Kind::kNotInEnum, shown(), names);
     }
-    if (numeric && (rule.min || rule.max)) {
-      const long double v = NumberOf(field, record);
-      if ((rule.min && v < *rule.min) || (rule.max && v > *rule.max)) {
-        auto number = [](long double n) {
-          char buffer[64];
-          std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
-          return std::string(buffer);
-        };
-        problem(FolderProblem::Kind::kOutOfRange, shown(),
-                (rule.min ? number(*rule.min) : "") + ".." + (rule.max ? number(*rule.max) : ""));
-      }
-    }
-    if (integer && !rule.enumNames.empty()) {
-      const int64_t v = IntegerOf(field, record);
-      auto it = std::lower_bound(rule.enumNames.begin(), rule.enumNames.end(),
-                                 std::pair<int64_t, std::string>{v, {}});
-      if (it == rule.enumNames.end() || it->first != v) {
-        std::string names;
-        for (const auto& [n, label] : rule.enumNames) {
-          names += (names.empty() ? "" : "、") + std::to_string(n) + " " + label;
-        }
-        problem(FolderProblem::Kind::kNotInEnum, shown(), names);
-      }
-    }
-    if (integer && !rule.flagNames.empty()) {
-      uint64_t named = 0;
-      for (const auto& [bit, label] : rule.flagNames) named |= uint64_t{1} << bit;
-      const uint64_t bits = LoadLittleEndian(record + field.offset, static_cast<int>(field.width));
-      if (bits & ~named) problem(FolderProblem::Kind::kUnknownFlags, shown());
-    }
+    if (checked.unknownFlags) problem(FolderProblem::Kind::kUnknownFlags, shown());
   }
 
   std::string TargetName(const FieldRule& rule) {

@@ -24,6 +24,15 @@ enum class PathKind {
   kOther,    // a folder, device, pipe, or a link that leads nowhere
 };
 
+// What tells one state of a file from another without reading it: its
+// length and the time of its last change (in the system's own units, only
+// ever compared).
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -59,6 +68,11 @@ class Env {
 
   // The length in bytes of the file at `path`.
   virtual Status FileSize(const std::string& path, uint64_t* size) = 0;
+
+  // The length and last change time of the regular file at `path`: a
+  // reader that keeps what it read from a file asks this to know when to
+  // read it again.
+  virtual Status StampOf(const std::string& path, FileStamp* stamp) = 0;
 
   // Renames `from` over `to` (both in the same folder): afterwards `to`
   // names the new file, or, on failure, still the old one. `heldTarget` is

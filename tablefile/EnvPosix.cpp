@@ -64,6 +64,20 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Status StampOf(const std::string& path, FileStamp* stamp) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return LastSystemError();
+    if (!S_ISREG(st.st_mode)) return Status::Failure(StatusCode::kNotRegular);
+    stamp->size = static_cast<uint64_t>(st.st_size);
+#if defined(__APPLE__)
+    const struct timespec& changed = st.st_mtimespec;
+#else
+    const struct timespec& changed = st.st_mtim;
+#endif
+    stamp->modified = static_cast<int64_t>(changed.tv_sec) * 1000000000 + changed.tv_nsec;
+    return Status::Ok();
+  }
+
   Status RenameOver(const std::string& from, const std::string& to,
                     std::unique_ptr<RawFile> heldTarget) override {
     Status result;

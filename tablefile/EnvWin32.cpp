@@ -199,6 +199,23 @@ class Win32Env final : public Env {
     return Status::Ok();
   }
 
+  Status StampOf(const std::string& path, FileStamp* stamp) override {
+    std::wstring wide;
+    if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
+    Handle handle(OpenForQuery(wide));
+    if (!handle.valid()) return LastSystemError();
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle.get(), &info)) return LastSystemError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return Status::Failure(StatusCode::kNotRegular);
+    }
+    stamp->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp->modified =
+        static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                             info.ftLastWriteTime.dwLowDateTime);
+    return Status::Ok();
+  }
+
   Status RenameOver(const std::string& from, const std::string& to,
                     std::unique_ptr<RawFile> heldTarget) override {
     std::wstring wideFrom;

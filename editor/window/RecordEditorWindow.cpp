@@ -37,6 +37,7 @@
 #include "editor/window/GridView.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RecordListView.h"
+#include "editor/window/RuleBoxes.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/FileSteps.h"
@@ -713,6 +714,11 @@ void RecordEditorWindow::TintBox(size_t field) {
   // With no record shown, an empty box is no default to be warned of.
   if (!session_->selectedRow() && session_->boxes()[field].empty()) check = BoxCheck{};
   ShowBoxCheck(box, fieldSpec, check);
+  // A value against the folder's rules is red like one add refuses.
+  if (rules_ != nullptr &&
+      rules_->ShowRuleCheck(field, check.verdict == BoxCheck::Verdict::Fine)) {
+    return;
+  }
   std::optional<QColor> base;
   // A box that cannot be typed into looks so: the window's own grey.
   if (session_->readOnly()) base = palette().color(QPalette::Window);
@@ -727,6 +733,13 @@ void RecordEditorWindow::TintBox(size_t field) {
     palette.setColor(QPalette::Base, *base);
     box->setPalette(palette);
   }
+}
+
+void RecordEditorWindow::UseReferences(std::unique_ptr<FolderReferences> references) {
+  if (rules_ != nullptr) return;  // once: the boxes have their helps already
+  rules_ = new RuleBoxes(this, *session_, std::move(references), boxes_, list_, messages_);
+  connect(rules_, &RuleBoxes::NamesRead, this, &RecordEditorWindow::TintMatches);
+  TintMatches();
 }
 
 void RecordEditorWindow::TintMatches() {

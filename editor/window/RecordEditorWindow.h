@@ -15,6 +15,7 @@
 #include "editor/window/EditorLayout.h"
 #include "editor/window/MessageSink.h"
 #include "editor/window/Questions.h"
+#include "exchange/FolderReferences.h"
 
 class QFileSystemWatcher;
 class QItemSelection;
@@ -30,6 +31,7 @@ class FindBar;
 class GridView;
 class RecordListModel;
 class RecordListView;
+class RuleBoxes;
 
 class RecordEditorWindow : public QDialog {
   Q_OBJECT
@@ -46,6 +48,12 @@ class RecordEditorWindow : public QDialog {
   // Questions go to `questions`, which must outlive the window; when null
   // (and at first), to the window's own message boxes.
   void SetQuestions(QuestionSink* questions);
+
+  // The rules of the table's folder serve its boxes from now on
+  // (editor/window/RuleBoxes.h). Once per window; later calls do nothing.
+  void UseReferences(std::unique_ptr<FolderReferences> references);
+  RuleBoxes* ruleBoxes() const { return rules_; }
+  MessageSink* messages() const { return messages_; }
 
   // Closing the window by any way releases the file first.
   void done(int result) override;
@@ -137,6 +145,7 @@ class RecordEditorWindow : public QDialog {
   std::vector<QWidget*> boxes_;  // one per schema field, in field order
   FindBar* findBar_ = nullptr;
   GridView* grid_ = nullptr;
+  RuleBoxes* rules_ = nullptr;  // with a rules file only
   EditorLayout layout_;  // the laid-out size and places of the controls
   QWidget* help_ = nullptr;
   QWidget* panel_ = nullptr;

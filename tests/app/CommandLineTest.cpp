@@ -22,6 +22,7 @@ struct Case {
   std::string table;
   bool readOnly;
   std::string layout = {};
+  std::string rules = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -36,6 +37,7 @@ TEST_P(CommandLineParse, GivesActionAndSettings) {
   EXPECT_EQ(line.table, c.table);
   EXPECT_EQ(line.readOnly, c.readOnly);
   EXPECT_EQ(line.layout, c.layout);
+  EXPECT_EQ(line.rules, c.rules);
   EXPECT_TRUE(line.error.empty());
 }
 
@@ -64,6 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
              "",
              true,
              "我的.layout.json"},
+        Case{"rules", {"a.tbl", "--rules", "r.json"}, Action::Run, "a.tbl", "", false, "", "r.json"},
+        Case{"rules_joined",
+             {"--rules=规则.json", "a.tbl", "--layout=a.json"},
+             Action::Run,
+             "a.tbl",
+             "",
+             false,
+             "a.json",
+             "规则.json"},
         Case{"dash_file_after_end", {"--", "--read-only"}, Action::Run, "--read-only", "", false},
         Case{"lone_dash_is_a_file", {"-"}, Action::Run, "-", "", false},
         Case{"help", {"--help"}, Action::Help, "", "", false},
@@ -103,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"two_files", {"a.tbl", "b.tbl"}, "b.tbl"},
                     Refused{"layout_without_path", {"a.tbl", "--layout"}, "--layout"},
                     Refused{"layout_without_file", {"--layout", "a.json"}, "--layout"},
+                    Refused{"rules_without_path", {"a.tbl", "--rules"}, "--rules"},
+                    Refused{"rules_without_file", {"--rules", "r.json"}, "--rules"},
                     Refused{"diff_with_one_file", {"--diff", "a.tbl"}, "--diff"},
                     Refused{"diff_with_an_empty_file", {"--diff", "a.tbl", ""}, "--diff"},
                     Refused{"diff_beside_a_file", {"x.tbl", "--diff", "a", "b"}, "x.tbl"},
@@ -148,7 +161,7 @@ TEST(CommandLineMerge, TakesTheThreeFilesAndTheOutput) {
 TEST(CommandLineTexts, HelpListsEveryOption) {
   const std::string help = HelpText();
   for (const char* option :
-       {"FILE", "--table NAME", "--layout LAYOUT", "--read-only", "--diff OLD NEW",
+       {"FILE", "--table NAME", "--layout LAYOUT", "--rules RULES", "--read-only", "--diff OLD NEW",
         "--merge BASE OURS THEIRS", "-o,--output OUT", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }

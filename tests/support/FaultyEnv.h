@@ -95,6 +95,9 @@ class FaultyEnv final : public Env {
     return inner_->IsStandardOutput(path, same);
   }
   Status CheckWritable(const std::string& path) override { return inner_->CheckWritable(path); }
+  Status StampOf(const std::string& path, FileStamp* stamp) override {
+    return inner_->StampOf(path, stamp);
+  }
   Status MakeFolders(const std::string& path) override;
   Status SyncFolder(const std::string& path) override;
 
