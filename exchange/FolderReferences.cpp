@@ -387,13 +387,13 @@ Status FolderReferences::Resolve(size_t field, std::string_view text,
   records->clear();
   const FieldRule* rule = RuleOf(field);
   if (rule == nullptr || rule->refTable.empty()) return Status::Ok();
-  const FieldSpec& spec = table_.fields[field];
+  const FieldSpec& fieldLayout = table_.fields[field];
   // The words the box refers by; 0 and the empty text refer to nothing.
   std::vector<std::string> words;
-  if (IsIntegerKind(spec.kind)) {
+  if (IsIntegerKind(fieldLayout.kind)) {
     int64_t number = 0;
     std::string shown;
-    if (!BoxNumber(spec, text, &number, &shown) || number == 0) return Status::Ok();
+    if (!BoxNumber(fieldLayout, text, &number, &shown) || number == 0) return Status::Ok();
     words.push_back(std::move(shown));
   } else {
     words = ReferenceWords(text, rule->separator);

@@ -287,12 +287,12 @@ void RuleBoxes::SetUpFlags(size_t field) {
 
 void RuleBoxes::ShowFlagsList(size_t field) {
   auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
-  const FieldSpec& spec = session_.schema().fields[field];
+  const FieldSpec& fieldLayout = session_.schema().fields[field];
   const FieldRule* rule = references_->RuleOf(field);
   // The bits as save would store the box's text (none for a text that is
   // no number), each check box changing its own and keeping the others.
-  auto bitsOf = [spec, rule](const QLineEdit* box) {
-    return CheckBoxRules(spec, *rule, box->text().toStdString()).bits;
+  auto bitsOf = [fieldLayout, rule](const QLineEdit* box) {
+    return CheckBoxRules(fieldLayout, *rule, box->text().toStdString()).bits;
   };
   const uint64_t bits = bitsOf(edit);
   auto* popup = new QFrame(edit, Qt::Popup);
@@ -305,9 +305,9 @@ void RuleBoxes::ShowFlagsList(size_t field) {
     check->setChecked((bits >> bit) & 1);
     layout->addWidget(check);
     const uint64_t mask = uint64_t{1} << bit;
-    connect(check, &QCheckBox::toggled, edit, [edit, spec, bitsOf, mask](bool on) {
+    connect(check, &QCheckBox::toggled, edit, [edit, fieldLayout, bitsOf, mask](bool on) {
       const uint64_t now = bitsOf(edit);
-      edit->setText(Q(BitsAsBoxText(spec, on ? now | mask : now & ~mask)));
+      edit->setText(Q(BitsAsBoxText(fieldLayout, on ? now | mask : now & ~mask)));
     });
   }
   popup->adjustSize();
@@ -346,7 +346,7 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
   const FieldRule* rule = references_->RuleOf(field);
   if (rule == nullptr) return false;
   QWidget* box = boxes_[field];
-  const FieldSpec& spec = session_.schema().fields[field];
+  const FieldSpec& fieldLayout = session_.schema().fields[field];
   const std::string& text = session_.boxes()[field];
   QStringList notes;
   QStringList shown;  // what the value stands for
@@ -354,7 +354,7 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
   // With no record shown an empty box is no fault.
   const bool blank = !session_.selectedRow() && text.empty();
   if (valueFine && !blank) {
-    const BoxRules checked = CheckBoxRules(spec, *rule, text);
+    const BoxRules checked = CheckBoxRules(fieldLayout, *rule, text);
     if (checked.empty) notes << QStringLiteral("必须填写");
     if (checked.outOfRange) notes << QStringLiteral("不在规则的范围 %1 内").arg(RangeText(*rule));
     if (checked.notInEnum) notes << QStringLiteral("不是规则列出的值（%1）").arg(EnumText(*rule));
