@@ -42,6 +42,8 @@ run() {
     if [ -n "$setup" ]; then eval "$setup"; fi
     "$tool" "$@" >"$out/$name.out" 2>"$out/$name.err" </dev/null
     echo $? >"$out/$name.rc"
+    # A temporary file's name is random.
+    sed -i -E 's/\.tbltmp-[0-9a-f]+/.tbltmp-RANDOM/g' "$out/$name.out" "$out/$name.err"
     # What a command that writes left behind.
     ls -la --time-style=+ . | awk '{print $1, $5, $7}' >"$out/$name.files"
     for f in *.tbl; do cksum "$f"; done >>"$out/$name.files"
