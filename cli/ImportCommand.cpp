@@ -120,15 +120,13 @@ int RunImport(Env* env, const ImportOptions& o) {
   int64_t count = 0;
   int64_t more = 0;
   const RecordImport builder(*schema);
+  if (!builder.layout().ok()) return Failed(kImportFailed, Describe(builder.layout()));
   std::vector<FieldProblem> fieldProblems;
   std::vector<uint8_t> scratch(schema->recordSize);
-  Status layoutFault;
-  Status built;
   auto convert = [&](uint8_t* record) {
     fieldProblems.clear();
-    if (!source->NextBuilt(builder, record, &problems, &fieldProblems, &built)) return false;
+    if (!source->NextBuilt(builder, record, &problems, &fieldProblems)) return false;
     ++count;
-    if (!built.ok() && layoutFault.ok()) layoutFault = built;
     for (const FieldProblem& p : fieldProblems) {
       problems.push_back({source->Where(), source->ColumnOf(p.field), p.reason});
     }
@@ -140,7 +138,7 @@ int RunImport(Env* env, const ImportOptions& o) {
     std::fill(scratch.begin(), scratch.end(), 0);
     return convert(scratch.data());
   };
-  auto refused = [&] { return !problems.empty() || !layoutFault.ok(); };
+  auto refused = [&] { return !problems.empty(); };
   const Status kStopped = Status::Invalid("导入已停止");
 
   bool outOfMemory = false;
@@ -149,7 +147,6 @@ int RunImport(Env* env, const ImportOptions& o) {
   for (;;) {
     count = 0;
     more = 0;
-    layoutFault = Status::Ok();
     KeepListed(&problems, &more);
     written = kStopped;
     later = Status::Ok();
@@ -202,7 +199,6 @@ int RunImport(Env* env, const ImportOptions& o) {
     return Failed(kImportFailed,
                   "记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) + " 条");
   }
-  if (!layoutFault.ok()) return Failed(kImportFailed, Describe(layoutFault));
   if (!written.ok()) return FailedStatus(kImportFailed, written, o.file.file);
   if (!later.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(later));
   return PrintDone("导入成功：共 " + std::to_string(count) + " 条记录");
