@@ -89,6 +89,10 @@ std::string Reason(const Status& status) {
     case StatusCode::kBadCountField:
       return "文件头的记录数 " + detail +
              " 与文件中完整记录的条数不符，为免丢失数据不做改动；请先用 tbltool check 检查";
+    case StatusCode::kOutOfMemory:
+      return "内存不足";
+    case StatusCode::kImportProblems:
+      return "记录有错误";
     case StatusCode::kInvalidInput:
       return detail;
   }
@@ -106,6 +110,7 @@ std::string Describe(const Status& status) {
     case StatusStep::kOpenFile:
       return "无法打开文件“" + path + "”：" + reason;
     case StatusStep::kReadFile:
+    case StatusStep::kReadInput:
       return "无法读取文件“" + path + "”：" + reason;
     case StatusStep::kCreateFile:
       return "无法创建文件“" + path + "”：" + reason;

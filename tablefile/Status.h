@@ -57,6 +57,8 @@ enum class StatusCode {
   kBadTableLength,       // a writer's table whose length is not 4 + n × record size;
                          // detail = the length
   kBadCountField,        // a writer's table whose count field is not its n; detail = the field
+  kOutOfMemory,          // memory ran out part way
+  kImportProblems,       // records to import have problems, listed apart (exchange/Importer.h)
   kInvalidInput,         // anything else; detail = the whole sentence
 };
 
@@ -70,6 +72,7 @@ enum class StatusStep {
   kWriteFile,    // writing the file `path`
   kWriteStdout,  // writing standard output
   kUseJournal,   // using the journal `path` left beside a table
+  kReadInput,    // reading the file `path` that is imported
 };
 
 // One pointer: null for success, so that returning success costs what
