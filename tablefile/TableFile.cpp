@@ -175,12 +175,12 @@ Status TableFile::DiscardJournal(Env* env, const std::string& path, bool* found)
 
 TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
                      Access access)
-    : file_(std::move(file)),
+    : env_(env),
       recordSize_(recordSize),
-      env_(env),
       path_(std::move(path)),
       journal_(JournalPath(path_)),
-      access_(access) {}
+      access_(access),
+      file_(std::move(file)) {}
 
 TableFile::~TableFile() {
   // Whoever needs to know whether closing worked calls Close() first.
