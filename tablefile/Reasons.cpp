@@ -89,6 +89,10 @@ std::string Reason(const Status& status) {
     case StatusCode::kBadCountField:
       return "文件头的记录数 " + detail +
              " 与文件中完整记录的条数不符，为免丢失数据不做改动；请先用 tbltool check 检查";
+    case StatusCode::kUnknownTable:
+      return "未知的表“" + detail + "”";
+    case StatusCode::kUnknownFileName:
+      return "文件名“" + detail + "”不是已知的表文件名";
     case StatusCode::kOutOfMemory:
       return "内存不足";
     case StatusCode::kImportProblems:

@@ -57,6 +57,9 @@ enum class StatusCode {
   kBadTableLength,       // a writer's table whose length is not 4 + n × record size;
                          // detail = the length
   kBadCountField,        // a writer's table whose count field is not its n; detail = the field
+  kUnknownTable,         // a table name that names no table nor a user's layout;
+                         // detail = the name
+  kUnknownFileName,      // a table file whose name names no table; detail = the path
   kOutOfMemory,          // memory ran out part way
   kImportProblems,       // records to import have problems, listed apart (exchange/Importer.h)
   kInvalidInput,         // anything else; detail = the whole sentence
