@@ -65,13 +65,13 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
   return Status::Ok();
 }
 
-std::string MissingFileError(Env* env, const std::string& path) {
+Status CheckExistingFile(Env* env, const std::string& path) {
   PathKind kind = PathKind::kMissing;
   if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
-    return "文件“" + path + "”不存在";
+    return Status::Invalid("文件“" + path + "”不存在");
   }
-  if (kind != PathKind::kRegular) return "“" + path + "”不是普通文件";
-  return {};
+  if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+  return Status::Ok();
 }
 
 }  // namespace tbl::cli

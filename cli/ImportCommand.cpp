@@ -39,8 +39,8 @@ std::string ProblemLine(const ImportProblem& p) {
 int RunImport(Env* env, const ImportOptions& o) {
   SchemaPtr schema = TableOf(env, o.file, false);
   if (!schema) return kExitUsage;
-  if (std::string missing = MissingFileError(env, o.from); !missing.empty()) {
-    return UsageError(missing);
+  if (Status exists = CheckExistingFile(env, o.from); !exists.ok()) {
+    return UsageError(Describe(exists));
   }
   std::optional<Format> format = o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
   if (!format) {

@@ -93,6 +93,8 @@ std::string Reason(const Status& status) {
       return "未知的表“" + detail + "”";
     case StatusCode::kUnknownFileName:
       return "文件名“" + detail + "”不是已知的表文件名";
+    case StatusCode::kWrongUsage:
+      return detail;
     case StatusCode::kOutOfMemory:
       return "内存不足";
     case StatusCode::kImportProblems:

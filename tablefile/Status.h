@@ -60,6 +60,7 @@ enum class StatusCode {
   kUnknownTable,         // a table name that names no table nor a user's layout;
                          // detail = the name
   kUnknownFileName,      // a table file whose name names no table; detail = the path
+  kWrongUsage,           // a command given wrongly, nothing tried; detail = the line
   kOutOfMemory,          // memory ran out part way
   kImportProblems,       // records to import have problems, listed apart (exchange/Importer.h)
   kInvalidInput,         // anything else; detail = the whole sentence
