@@ -26,6 +26,8 @@ enum class StatusCode {
   kIoError,          // any other system error; detail = system message, errorNumber set
   kNotRegular,       // a folder, device or pipe where a file is expected
   kClosed,           // the file was closed already
+  kReadOnly,         // a change asked of a table opened only for reading
+  kStillReading,     // a table reopened while a read holds it, or not opened for reading
   kOffsetTooLarge,   // a position beyond what the system can address
   kWriteStalled,     // the system accepted none of the bytes of a write
   kShortRead,        // the file ended before the bytes expected
@@ -42,9 +44,10 @@ enum class StatusCode {
   kEmptyPath,        // no path at all
   kWriteInProgress,  // a reader waited too long for a change of the table to end
   kReadersBusy,      // a change waited too long for the table's readers to finish
-  kLeftJournal,      // a writer that died left a change unfinished; detail = why it
+  kLeftJournal,      // a writer that died left a change unfinished; cause = why it
                      // could not be rolled back here, if that was tried
-  kNeedsRecovery,    // a change failed and could not be rolled back; detail = both failures
+  kNeedsRecovery,    // a change failed and could not be rolled back; causes = the
+                     // change's failure (none for a rollback alone), the rollback's
   // A journal beside the table that is kept, neither applied nor removed
   // (step kUseJournal, path = the journal):
   kJournalDamaged,       // sealed, but its checksum or layout is wrong
@@ -129,11 +132,15 @@ class Status {
     return std::move(*this);
   }
 
-  // This failure with `cause`, the failure that led to it, kept beside it
-  // (a rollback that failed after the change it undid). Success stays
-  // success.
+  // This failure with `cause` kept beside it, after the causes it has
+  // already: the failures that led to it, in the order they happened (a
+  // change that failed, then its rollback). Success stays success.
   Status Because(Status cause) && {
-    if (rep_ && !cause.ok()) rep_->cause = std::make_unique<Status>(std::move(cause));
+    if (rep_ && !cause.ok()) {
+      std::unique_ptr<Status>* last = &rep_->cause;
+      while (*last) last = &(*last)->rep_->cause;
+      *last = std::make_unique<Status>(std::move(cause));
+    }
     return std::move(*this);
   }
 
@@ -144,7 +151,8 @@ class Status {
   long errorNumber() const noexcept { return rep_ ? rep_->errorNumber : 0; }
   StatusStep step() const noexcept { return rep_ ? rep_->step : StatusStep::kNone; }
   const std::string& path() const noexcept { return rep_ ? rep_->path : Empty(); }
-  // The failure that led to this one, or null.
+  // The first failure that led to this one, or null; its cause() is the
+  // next.
   const Status* cause() const noexcept { return rep_ ? rep_->cause.get() : nullptr; }
 
  private:
