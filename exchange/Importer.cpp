@@ -61,6 +61,8 @@ Status Importer::Run(const std::string& table, const ImportInput& input, const P
   // first problem stops the writing (the new file is then removed), and the
   // rest of the input is only read for its problems.
   const Status kStopped = Status::Failure(StatusCode::kInvalidInput);
+  // Made before it is needed: making it when memory has run out could fail.
+  Status outOfMemory = Status::Failure(StatusCode::kOutOfMemory);
   std::vector<uint8_t> scratch(schema_.recordSize);
   Status written;
   for (;;) {
@@ -89,7 +91,7 @@ Status Importer::Run(const std::string& table, const ImportInput& input, const P
               return Status::Ok();
             } catch (const std::bad_alloc&) {
               // Said as the writer's failure, so that it removes the new file.
-              return Status::Failure(StatusCode::kOutOfMemory);
+              return std::move(outOfMemory);
             }
           },
           &warning_);
