@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "support/FaultyEnv.h"
 #include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {

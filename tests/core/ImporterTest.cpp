@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/Importer.h"
 #include "schemas/Catalogue.h"
 #include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 #include "tablefile/Status.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/RecordCopy.h"
 #include "editor/RecordSearch.h"
 #include "support/CaseName.h"
 #include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 
 namespace tbl {
 namespace {

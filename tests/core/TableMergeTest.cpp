@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/TableMerge.h"
 #include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {
