@@ -96,6 +96,9 @@ run read-only-import-force "\"$tool\" export HonorBase.tbl -o in.csv; chmod a-w 
   import HonorBase.tbl --from in.csv --force
 run left-journal "\"$tool\" set HairColour.tbl 0 名称=x; cp HairColour.tbl j; printf 'junk' > HairColour.tbl-journal" -- \
   list HonorBase.tbl
+run check-junk-journal "printf 'junk' > HairColour.tbl-journal" -- check HairColour.tbl
+run check-junk-journal-json "printf 'junk' > HairColour.tbl-journal" -- check HairColour.tbl --json
+run check-dir-junk-journal "printf 'junk' > HairColour.tbl-journal" -- check .
 run recover-nothing recover HonorBase.tbl
 
 # Edits that work and edits that do not.
@@ -201,6 +204,10 @@ run rules-bad 'echo "{" > tbledit.rules.json' -- check .
 run rules-unknown-table 'echo "{\"tables\":{\"Nope\":{}}}" > tbledit.rules.json' -- check .
 run rules-bad-ref 'echo "{\"tables\":{\"NpcBase\":{\"fields\":{\"技能\":{\"ref\":\"Nope\"}}}}}" > tbledit.rules.json' -- check .
 run check-broken-record 'head -c 7000 NpcBase.tbl > x && mv x NpcBase.tbl' -- check NpcBase.tbl --json
+run check-short-file 'printf "ab" > NpcBase.tbl' -- check NpcBase.tbl
+run check-count 'printf "\011\000\000\000" > HairColour.tbl' -- check HairColour.tbl
+run check-texts "printf '\002\000\000\000' > HairColour.tbl; for i in 1 2; do printf '\001\000\000\000'; head -c 32 /dev/zero | tr '\\0' '\\377'; head -c 8 /dev/zero; done >> HairColour.tbl" -- \
+  check HairColour.tbl
 run textconv textconv HonorBase.tbl
 run usage-unknown frobnicate
 run usage-none
