@@ -1,5 +1,6 @@
 #include "app/OpenForEditing.h"
 
+#include "exchange/ProblemWords.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
@@ -20,7 +21,7 @@ std::optional<QString> ReadOnlyOffer(const Status& failure) {
 QString FaultWhenOpening(const TableSchema& schema, const std::string& path,
                          const TableProblem& fault) {
   const QString name = QString::fromStdString(FileNameOf(path));
-  const QString what = QString::fromStdString(fault.message);
+  const QString what = QString::fromStdString(DescribeProblem(fault));
   // A file chosen under another name may well be another table's.
   if (!NamedForTable(schema, path)) {
     return QStringLiteral("“%1”看来不是 %2 的文件：%3。")

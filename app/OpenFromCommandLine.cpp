@@ -26,20 +26,19 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
 
   // Kept until the window is gone: a layout read from a file lives here.
   SchemaPtr schema;
-  LayoutMiss miss = LayoutMiss::None;
-  Status found = ResolveLayout(env, {line.file, line.table, line.layout}, &schema, &miss);
-  switch (miss) {
-    case LayoutMiss::None:
+  Status found = ResolveLayout(env, {line.file, line.table, line.layout}, &schema);
+  switch (found.code()) {
+    case StatusCode::kOk:
       break;
-    case LayoutMiss::UnknownTable:
+    case StatusCode::kUnknownTable:
       return refuse(
-          "未知的表“" + line.table +
-          "”。请用 --table 给出表名或表文件名（如 NpcBase），或在主窗口中按表的按钮选择文件");
-    case LayoutMiss::UnknownFileName:
-      return refuse("文件名“" + FileNameOf(line.file) +
-                    "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件，"
+          Describe(found) +
+          "。请用 --table 给出表名或表文件名（如 NpcBase），或在主窗口中按表的按钮选择文件");
+    case StatusCode::kUnknownFileName:
+      return refuse(Describe(found) +
+                    "，请用 --table 指定表，或用 --layout 给出布局文件，"
                     "或在主窗口中按表的按钮选择文件");
-    case LayoutMiss::BadLayout:
+    default:
       return refuse(Describe(found));
   }
 

@@ -5,26 +5,21 @@
 #include "editor/MemoText.h"
 #include "exchange/Formats.h"
 #include "tablefile/FileSteps.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::cli {
 
 Status ResolveTable(Env* env, const std::string& file, const std::string& tableOption,
                     const std::string& layoutOption, SchemaPtr* schema) {
-  LayoutMiss miss = LayoutMiss::None;
-  Status found = ResolveLayout(env, {file, tableOption, layoutOption}, schema, &miss);
-  switch (miss) {
-    case LayoutMiss::None:
-      return Status::Ok();
-    case LayoutMiss::UnknownTable:
-      return Status::Invalid("未知的表“" + tableOption + "”（运行 “tbltool tables” 查看全部表名）");
-    case LayoutMiss::UnknownFileName:
-      return Status::Invalid(
-          "文件名“" + FileNameOf(file) +
-          "”不是已知的表文件名，请用 --table 指定表，或用 --layout 给出布局文件");
-    case LayoutMiss::BadLayout:
-      break;
+  Status found = ResolveLayout(env, {file, tableOption, layoutOption}, schema);
+  switch (found.code()) {
+    case StatusCode::kUnknownTable:
+      return Status::Invalid(Describe(found) + "（运行 “tbltool tables” 查看全部表名）");
+    case StatusCode::kUnknownFileName:
+      return Status::Invalid(Describe(found) + "，请用 --table 指定表，或用 --layout 给出布局文件");
+    default:
+      return found;
   }
-  return found;
 }
 
 std::optional<int64_t> ParseIndex(const std::string& text) {
@@ -70,13 +65,13 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
   return Status::Ok();
 }
 
-std::string MissingFileError(Env* env, const std::string& path) {
+Status CheckExistingFile(Env* env, const std::string& path) {
   PathKind kind = PathKind::kMissing;
   if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
-    return "文件“" + path + "”不存在";
+    return Status::Invalid("文件“" + path + "”不存在");
   }
-  if (kind != PathKind::kRegular) return "“" + path + "”不是普通文件";
-  return {};
+  if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+  return Status::Ok();
 }
 
 }  // namespace tbl::cli

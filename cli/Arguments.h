@@ -39,8 +39,8 @@ std::string RowRangeError(const std::string& index, int64_t rows);
 Status ParseAssignments(const TableSchema& schema, const std::vector<std::string>& words,
                         std::vector<std::pair<size_t, std::string>>* assignments);
 
-// Empty when `path` names an existing regular file (asked through `env`);
-// else a line saying why not.
-std::string MissingFileError(Env* env, const std::string& path);
+// Success when `path` names an existing regular file (asked through
+// `env`); else a failure whose sentence says why not.
+Status CheckExistingFile(Env* env, const std::string& path);
 
 }  // namespace tbl::cli

@@ -19,23 +19,20 @@ Json FieldValueJson(const FieldSpec& field, const std::string& text) {
   return text;
 }
 
-bool ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& names,
-                    const std::string& key, const Json& value, RecordValues* values,
-                    std::string* error) {
+Status ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& names,
+                      const std::string& key, const Json& value, RecordValues* values) {
   if (!key.empty() && key[0] == '@') {
     uint32_t offset = 0;
     auto [end, ec] = std::from_chars(key.data() + 1, key.data() + key.size(), offset);
     std::string bytes;
     if (ec != std::errc() || end != key.data() + key.size() || key.size() == 1) {
-      *error = "“" + key + "”不是 @偏移 的形式";
-      return false;
+      return Status::Invalid("“" + key + "”不是 @偏移 的形式");
     }
     if (!value.is_string() || !ParseHexBytes(value.get<std::string>(), &bytes)) {
-      *error = "“" + key + "”的值应是十六进制字节，如 \"00 1F\"";
-      return false;
+      return Status::Invalid("“" + key + "”的值应是十六进制字节，如 \"00 1F\"");
     }
     values->bytes.push_back({offset, std::move(bytes)});
-    return true;
+    return Status::Ok();
   }
   std::optional<size_t> field;
   for (size_t f = 0; f < names.size() && !field; ++f) {
@@ -43,8 +40,7 @@ bool ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& n
   }
   if (!field) field = FindField(schema, key);
   if (!field) {
-    *error = "表 " + schema.name + " 没有字段“" + key + "”";
-    return false;
+    return Status::Invalid("表 " + schema.name + " 没有字段“" + key + "”");
   }
   if (value.is_number_integer()) {
     values->fields.emplace_back(*field, value.dump());
@@ -52,10 +48,10 @@ bool ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& n
     values->fields.emplace_back(
         *field, BoxTextFromOutside(schema.fields[*field], value.get<std::string>()));
   } else {
-    *error = "字段“" + key + "”的值应是文本或整数，而不是 " + std::string(value.type_name());
-    return false;
+    return Status::Invalid("字段“" + key + "”的值应是文本或整数，而不是 " +
+                           std::string(value.type_name()));
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace tbl::cli

@@ -10,6 +10,7 @@
 
 #include "exchange/TablePatch.h"
 #include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
 
 namespace tbl::cli {
 
@@ -23,10 +24,8 @@ Json FieldValueJson(const FieldSpec& field, const std::string& text);
 
 // Reads one value under `key` into *values: a box field's text (a number
 // as its decimal text, a memo's lone LF as a line break) or a run of
-// bytes. False with *error set for an unknown key or a value of the wrong
-// kind.
-bool ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& names,
-                    const std::string& key, const Json& value, RecordValues* values,
-                    std::string* error);
+// bytes. Fails for an unknown key or a value of the wrong kind.
+Status ReadFieldValue(const TableSchema& schema, const std::vector<std::string>& names,
+                      const std::string& key, const Json& value, RecordValues* values);
 
 }  // namespace tbl::cli

@@ -10,6 +10,7 @@
 #include "cli/FolderCommands.h"
 #include "cli/Output.h"
 #include "exchange/JsonStream.h"
+#include "exchange/ProblemWords.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/Reasons.h"
 
@@ -53,7 +54,7 @@ Json ProblemJson(const TableProblem& p) {
     case ProblemKind::RefusedJournal:
       break;
   }
-  j["message"] = p.message;
+  j["message"] = DescribeProblem(p);
   return j;
 }
 
@@ -79,7 +80,7 @@ int RunCheck(Env* env, const CheckOptions& o) {
           out.Write(JsonItemStart(summary.problems - 1));
           out.Write(ProblemJson(p).dump(-1, ' ', false));
         } else {
-          out.Write(p.message + "\n");
+          out.Write(DescribeProblem(p) + "\n");
         }
       },
       &summary);

@@ -34,54 +34,52 @@ struct EditOptions {
 };
 
 // The parts of an edit that come before touching the file: table, file,
-// index and FIELD=TEXT words, all checked. Prints a usage line when
-// something is wrong.
+// index and FIELD=TEXT words, all checked.
 struct Prepared {
   SchemaPtr schema;
-  std::optional<int64_t> index;
-  std::string indexText;  // the index as written
+  std::optional<int64_t> index;  // absent for add
+  std::string indexText;         // the index as written
   Assignments assigns;
 };
 
-std::optional<Prepared> Prepare(Env* env, const EditOptions& o, bool wantIndex) {
-  Prepared p;
-  p.schema = TableOf(env, o.file, true);
-  if (!p.schema) return std::nullopt;
+// Fills *p from the options; fails with kWrongUsage.
+Status Prepare(Env* env, const EditOptions& o, bool wantIndex, Prepared* p) {
+  if (Status found = LookUpTable(env, o.file, true, &p->schema); !found.ok()) return found;
   if (wantIndex) {
-    p.index = ParseIndex(o.index);
-    p.indexText = o.index;
-    if (!p.index) {
-      UsageError("序号“" + o.index + "”不是非负整数");
-      return std::nullopt;
-    }
+    p->index = ParseIndex(o.index);
+    p->indexText = o.index;
+    if (!p->index) return WrongUsage("序号“" + o.index + "”不是非负整数");
   }
-  if (Status parsed = ParseAssignments(*p.schema, o.assigns, &p.assigns); !parsed.ok()) {
-    UsageError(Describe(parsed));
-    return std::nullopt;
+  if (Status parsed = ParseAssignments(*p->schema, o.assigns, &p->assigns); !parsed.ok()) {
+    return WrongUsage(Describe(parsed));
   }
-  return p;
+  return Status::Ok();
 }
 
-// Opens the session for writing; on failure prints `failure` and the reason.
-std::unique_ptr<EditSession> OpenForEdit(Env* env, const Prepared& p, const std::string& path,
-                                         std::string_view failure, int* status) {
-  std::unique_ptr<EditSession> session;
-  Status opened = EditSession::Open(env, *p.schema, path, Access::ReadWrite, &session);
-  if (!opened.ok()) {
-    *status = FailedStatus(failure, opened, path);
-    return nullptr;
+// Opens the session for writing, with the record of the index selected.
+// An index past the last record is a wrong usage.
+Status OpenForEdit(Env* env, const Prepared& p, const std::string& path,
+                   std::unique_ptr<EditSession>* session) {
+  std::unique_ptr<EditSession> opened;
+  if (Status s = EditSession::Open(env, *p.schema, path, Access::ReadWrite, &opened); !s.ok()) {
+    return s;
   }
-  if (p.index && *p.index >= session->rowCount()) {
-    *status = UsageError(RowRangeError(p.indexText, session->rowCount()));
-    return nullptr;
+  if (p.index && *p.index >= opened->rowCount()) {
+    return WrongUsage(RowRangeError(p.indexText, opened->rowCount()));
   }
   if (p.index) {
-    if (Status selected = session->Select(*p.index); !selected.ok()) {
-      *status = Failed(failure, Describe(selected));
-      return nullptr;
-    }
+    if (Status selected = opened->Select(*p.index); !selected.ok()) return selected;
   }
-  return session;
+  *session = std::move(opened);
+  return Status::Ok();
+}
+
+// Prepares the edit and opens its session.
+Status StartEdit(Env* env, const EditOptions& o, bool wantIndex, Prepared* p,
+                 std::unique_ptr<EditSession>* session) {
+  Status ready = Prepare(env, o, wantIndex, p);
+  if (ready.ok()) ready = OpenForEdit(env, *p, o.file.file, session);
+  return ready;
 }
 
 // A warning for every field named on the command line whose text was not a
@@ -116,43 +114,43 @@ int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
 }
 
 int RunAdd(Env* env, const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(env, o, false);
-  if (!p) return kExitUsage;
-  int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kAddFailed, &status);
-  if (!session) return status;
+  Prepared p;
+  std::unique_ptr<EditSession> session;
+  if (Status ready = StartEdit(env, o, false, &p, &session); !ready.ok()) {
+    return ExitStatusOf(ready, kAddFailed, o.file.file);
+  }
   session->ClearBoxes();
-  for (auto& [field, text] : p->assigns) session->SetBox(field, text);
-  return Finish(*session, session->Add(), *p, o.file.file);
+  for (auto& [field, text] : p.assigns) session->SetBox(field, text);
+  return Finish(*session, session->Add(), p, o.file.file);
 }
 
 int RunSet(Env* env, const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(env, o, true);
-  if (!p) return kExitUsage;
-  int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kSaveFailed, &status);
-  if (!session) return status;
-  for (auto& [field, text] : p->assigns) session->SetBox(field, text);
+  Prepared p;
+  std::unique_ptr<EditSession> session;
+  if (Status ready = StartEdit(env, o, true, &p, &session); !ready.ok()) {
+    return ExitStatusOf(ready, kSaveFailed, o.file.file);
+  }
+  for (auto& [field, text] : p.assigns) session->SetBox(field, text);
   std::optional<Outcome> outcome = session->Save();
   if (!outcome) return Failed(kSaveFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p, o.file.file);
+  return Finish(*session, *outcome, p, o.file.file);
 }
 
 // Deletes that move less than this stay moves in place.
 constexpr uint64_t kReplaceDeletesFrom = uint64_t{8} << 20;
 
 int RunDelete(Env* env, const EditOptions& o) {
-  std::optional<Prepared> p = Prepare(env, o, true);
-  if (!p) return kExitUsage;
-  int status = kExitDone;
-  std::unique_ptr<EditSession> session = OpenForEdit(env, *p, o.file.file, kDeleteFailed, &status);
-  if (!session) return status;
+  Prepared p;
+  std::unique_ptr<EditSession> session;
+  if (Status ready = StartEdit(env, o, true, &p, &session); !ready.ok()) {
+    return ExitStatusOf(ready, kDeleteFailed, o.file.file);
+  }
   // The command closes the table right after: a delete near the front of a
   // large table writes the rest once, into a new file renamed over the old.
   session->ReplaceOnLargeDeletes(kReplaceDeletesFrom);
   std::optional<Outcome> outcome = session->Delete();
   if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
-  return Finish(*session, *outcome, *p, o.file.file);
+  return Finish(*session, *outcome, p, o.file.file);
 }
 
 struct RecoverOptions {
@@ -186,8 +184,8 @@ int RunDiscard(Env* env, const RecoverOptions& o) {
 }
 
 int RunRecover(Env* env, const RecoverOptions& o) {
-  if (std::string missing = MissingFileError(env, o.file.file); !missing.empty()) {
-    return UsageError(missing);
+  if (Status exists = CheckExistingFile(env, o.file.file); !exists.ok()) {
+    return UsageError(Describe(exists));
   }
   if (o.discard) return RunDiscard(env, o);
   // The record size, where the table is known, is one more thing the

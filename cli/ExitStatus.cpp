@@ -51,6 +51,16 @@ int FailedStatus(std::string_view sentence, const Status& status, const std::str
   return kExitFailed;
 }
 
+Status WrongUsage(std::string line) {
+  return Status::Failure(StatusCode::kWrongUsage, std::move(line));
+}
+
+int ExitStatusOf(const Status& status, std::string_view sentence, const std::string& file) {
+  if (status.ok()) return kExitDone;
+  if (status.code() == StatusCode::kWrongUsage) return UsageError(status.detail());
+  return FailedStatus(sentence, status, file);
+}
+
 int FailedLine(std::string_view line) {
   ErrorLine(line);
   return kExitFailed;

@@ -18,6 +18,14 @@ inline constexpr int kExitNeedsRecovery = 3;
 // Prints `line` on stderr and returns kExitUsage.
 int UsageError(std::string_view line);
 
+// A command given wrongly (kWrongUsage), said by `line`: nothing was tried.
+Status WrongUsage(std::string line);
+
+// The one way from a Status to an exit status: kExitDone for success
+// (nothing printed); for a wrong usage its line and kExitUsage; otherwise
+// as FailedStatus with the failure `sentence` about the table `file`.
+int ExitStatusOf(const Status& status, std::string_view sentence, const std::string& file);
+
 // Prints the failure sentence and, on the next line, the reason on stderr;
 // returns kExitFailed.
 int Failed(std::string_view sentence, std::string_view reason);

@@ -31,18 +31,26 @@ void AddLayoutOption(CLI::App& app) {
 
 const std::string& LayoutOption() { return LayoutPath(); }
 
-SchemaPtr TableOf(Env* env, const FileArgs& args, bool mustExist) {
-  SchemaPtr schema;
-  if (Status resolved = ResolveTable(env, args.file, args.table, LayoutPath(), &schema);
+Status LookUpTable(Env* env, const FileArgs& args, bool mustExist, SchemaPtr* schema) {
+  SchemaPtr found;
+  if (Status resolved = ResolveTable(env, args.file, args.table, LayoutPath(), &found);
       !resolved.ok()) {
-    UsageError(Describe(resolved));
-    return nullptr;
+    return WrongUsage(Describe(resolved));
   }
   if (mustExist) {
-    if (std::string missing = MissingFileError(env, args.file); !missing.empty()) {
-      UsageError(missing);
-      return nullptr;
+    if (Status exists = CheckExistingFile(env, args.file); !exists.ok()) {
+      return WrongUsage(Describe(exists));
     }
+  }
+  *schema = std::move(found);
+  return Status::Ok();
+}
+
+SchemaPtr TableOf(Env* env, const FileArgs& args, bool mustExist) {
+  SchemaPtr schema;
+  if (Status found = LookUpTable(env, args, mustExist, &schema); !found.ok()) {
+    UsageError(found.detail());
+    return nullptr;
   }
   return schema;
 }

@@ -28,8 +28,11 @@ void AddLayoutOption(CLI::App& app);
 const std::string& LayoutOption();
 
 // The table of args.file (see ResolveTable); with `mustExist`, the file must
-// be there too (asked through `env`). On a usage problem prints it and
-// returns null. The pointer keeps a layout read from a file alive.
+// be there too (asked through `env`). Fails with kWrongUsage. The pointer
+// keeps a layout read from a file alive.
+Status LookUpTable(Env* env, const FileArgs& args, bool mustExist, SchemaPtr* schema);
+
+// As LookUpTable; on a usage problem prints it and returns null.
 SchemaPtr TableOf(Env* env, const FileArgs& args, bool mustExist);
 
 // Adds the positional INDEX (a row of the list, from 0).

@@ -11,6 +11,7 @@
 #include "cli/Output.h"
 #include "exchange/FolderCheck.h"
 #include "exchange/JsonStream.h"
+#include "exchange/ProblemWords.h"
 #include "exchange/RulesFile.h"
 #include "exchange/RulesGuess.h"
 #include "exchange/RulesMessages.h"
@@ -31,7 +32,7 @@ std::string ProblemLine(const FolderProblem& p) {
   using Kind = FolderProblem::Kind;
   switch (p.kind) {
     case Kind::kTable:
-      return p.file + "：" + p.table.message;
+      return p.file + "：" + DescribeProblem(p.table);
     case Kind::kBrokenRef:
       return p.file + " 第 " + std::to_string(p.row) + " 行（编号 " + p.id + "）：" + p.field +
              " “" + p.value + "”：" + p.target + " 中没有这条记录";

@@ -303,9 +303,9 @@ bool ReadChoices(Env* env, const TableSchema& schema, const std::vector<std::str
         }
       } else if (c.kind == MergeConflict::Kind::Field) {
         RecordValues values;
-        std::string error;
-        if (!ReadFieldValue(schema, names, names[c.field], value, &values, &error)) {
-          Trouble(where + "：" + error);
+        if (Status read = ReadFieldValue(schema, names, names[c.field], value, &values);
+            !read.ok()) {
+          Trouble(where + "：" + Describe(read));
           return false;
         }
         choice.value = values.fields.at(0).second;

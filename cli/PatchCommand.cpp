@@ -131,8 +131,9 @@ class ChangeReader {
 
   void Value(const std::string& where, const std::string& key, const Json& value,
              RecordValues* values) {
-    std::string error;
-    if (!ReadFieldValue(schema_, names_, key, value, values, &error)) Problem(where, error);
+    if (Status read = ReadFieldValue(schema_, names_, key, value, values); !read.ok()) {
+      Problem(where, Describe(read));
+    }
   }
 
   const TableSchema& schema_;
@@ -158,8 +159,9 @@ std::string ConflictLine(const TableSchema& schema, const PatchConflict& c) {
 int RunPatch(Env* env, const PatchOptions& o) {
   SchemaPtr schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  if (std::string missing = MissingFileError(env, o.from); !missing.empty())
-    return UsageError(missing);
+  if (Status exists = CheckExistingFile(env, o.from); !exists.ok()) {
+    return UsageError(Describe(exists));
+  }
 
   std::string text;
   if (Status read = ReadWholeFile(env, o.from, &text); !read.ok()) {

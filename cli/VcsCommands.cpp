@@ -78,8 +78,8 @@ std::string RecordLine(const TableSchema& schema, const std::vector<std::string>
 int RunTextconv(Env* env, const TextconvOptions& o) {
   SchemaPtr schema = TextconvTable(env, o.file);
   if (!schema) return kExitUsage;
-  if (std::string missing = MissingFileError(env, o.file.file); !missing.empty()) {
-    return UsageError(missing);
+  if (Status exists = CheckExistingFile(env, o.file.file); !exists.ok()) {
+    return UsageError(Describe(exists));
   }
   std::unique_ptr<TableFile> table;
   Status opened = TableFile::Open(env, o.file.file, schema->recordSize, Access::ReadOnly, &table);

@@ -26,12 +26,12 @@ std::string FieldName(std::string_view label, uint32_t offset) {
 }
 
 // Encodes `text` and writes it with its terminating zero at `offset`, or
-// fails without writing (false, with the reason in *failure) when it cannot
-// be encoded or does not fit in `width` bytes including the zero. `name()`
-// names the field in a reason; it is called only on failure.
+// fails without writing when it cannot be encoded or does not fit in
+// `width` bytes including the zero. `name()` names the field in a reason;
+// it is called only on failure.
 template <typename Name>
-bool StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
-               uint8_t* record, Status* failure) {
+Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
+                 uint8_t* record) {
   // Plain ASCII without a zero byte is its own encoding.
   size_t ascii = 0;
   while (ascii < text.size() && static_cast<unsigned char>(text[ascii] - 1) < 0x7F) ++ascii;
@@ -39,27 +39,24 @@ bool StoreText(std::string_view text, uint32_t offset, uint32_t width, const Nam
   thread_local std::string encoded;
   std::string_view bytes = text;
   if (ascii < text.size()) {
-    if (!EncodeGbkTo(text, &encoded, failure)) {
-      *failure = Status::Invalid(name() + "：" + Describe(*failure));
-      return false;
+    if (Status encodes = EncodeGbkTo(text, &encoded); !encodes.ok()) {
+      return Status::Invalid(name() + "：" + Describe(encodes));
     }
     // A zero byte inside would end the text there and silently lose the rest.
     if (encoded.find('\0') != std::string::npos) {
-      *failure = Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
-      return false;
+      return Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
     }
     bytes = encoded;
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    *failure = Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                               std::to_string(limit) + " 字节");
-    return false;
+    return Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
+                           std::to_string(limit) + " 字节");
   }
   // An empty view may point nowhere, which memcpy may not be given.
   if (!bytes.empty()) std::memcpy(record + offset, bytes.data(), bytes.size());
   record[offset + bytes.size()] = 0;
-  return true;
+  return Status::Ok();
 }
 
 int HexValue(char c) {
@@ -244,20 +241,11 @@ bool AcceptsText(const FieldPlace& place, std::string_view text) {
 Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseDefault,
                   std::string_view label, uint8_t* record, bool* defaulted,
                   double parseDefaultReal) {
-  Status failure;
-  TryStoreField(place, text, parseDefault, label, record, defaulted, parseDefaultReal, &failure);
-  return failure;
-}
-
-bool TryStoreField(const FieldPlace& place, std::string_view text, int64_t parseDefault,
-                   std::string_view label, uint8_t* record, bool* defaulted,
-                   double parseDefaultReal, Status* failure) {
   if (defaulted) *defaulted = false;
   uint8_t* at = record + place.offset;
   if (place.kind == FieldKind::Text) {
     return StoreText(
-        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record,
-        failure);
+        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record);
   }
   if (place.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(text, place.width);
@@ -267,13 +255,10 @@ bool TryStoreField(const FieldPlace& place, std::string_view text, int64_t parse
       if (defaulted) *defaulted = true;
       std::memset(at, 0, place.width);
     }
-    return true;
+    return Status::Ok();
   }
   const int bits = Bits(place.kind);
-  if (bits == 0) {
-    *failure = Status::Invalid(FieldName(label, place.offset) + "的类型未知");
-    return false;
-  }
+  if (bits == 0) return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
   std::optional<uint64_t> pattern = IsFloatKind(place.kind)
                                         ? ParseFloatBits(text, bits)
                                         : ParseIntegerBits(text, bits, IsSignedKind(place.kind));
@@ -283,7 +268,7 @@ bool TryStoreField(const FieldPlace& place, std::string_view text, int64_t parse
                                       : static_cast<uint64_t>(parseDefault);
   }
   StoreLittleEndian(*pattern, bits / 8, at);
-  return true;
+  return Status::Ok();
 }
 
 std::string ParseDefaultText(const FieldSpec& field) {
@@ -301,9 +286,7 @@ Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
   const auto name = [&] { return "偏移 " + std::to_string(fixed.offset) + " 处的固定字段"; };
   uint8_t* at = record + fixed.offset;
   if (fixed.kind == FieldKind::Text) {
-    Status failure;
-    StoreText(fixed.text, fixed.offset, fixed.width, name, record, &failure);
-    return failure;
+    return StoreText(fixed.text, fixed.offset, fixed.width, name, record);
   }
   if (fixed.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(fixed.text, fixed.width);

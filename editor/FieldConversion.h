@@ -61,13 +61,6 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
                   std::string_view label, uint8_t* record, bool* defaulted = nullptr,
                   double parseDefaultReal = 0);
 
-// As StoreField, for a caller that stores many fields: true, or false with
-// the reason in *failure (not touched on success), so that storing a field
-// makes no Status unless it fails.
-bool TryStoreField(const FieldPlace& place, std::string_view text, int64_t parseDefault,
-                   std::string_view label, uint8_t* record, bool* defaulted,
-                   double parseDefaultReal, Status* failure);
-
 // The box text of what `field` stores for a text its kind does not accept.
 std::string ParseDefaultText(const FieldSpec& field);
 

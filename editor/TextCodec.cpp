@@ -259,7 +259,7 @@ inline bool TakeCommonThreeBytes(const unsigned char* in, size_t n, size_t* pos,
 
 }  // namespace
 
-bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
+Status EncodeGbkTo(std::string_view utf8, std::string* bytes) {
   const Tables& tables = GetTables();
   // No character takes more bytes in code page 936 than in UTF-8.
   bytes->resize(utf8.size());
@@ -277,8 +277,7 @@ bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
     }
     if (const size_t start = pos;
         !TakeCommonThreeBytes(in, n, &pos, &c) && !NextUtf8Character(utf8, &pos, &c)) {
-      *failure = Malformed(utf8, start);
-      return false;
+      return Malformed(utf8, start);
     }
     if ((c >= kPlaceholderBase + 0x80 && c <= kPlaceholderLast) || c == kPlaceholderBase + '\r' ||
         c == kPlaceholderBase + '\n') {
@@ -288,15 +287,13 @@ bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure) {
       if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
       *out++ = static_cast<char>(code & 0xFF);
     } else if (!tables.available) {
-      *failure = Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
-      return false;
+      return Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
     } else {
-      *failure = Unencodable(c);
-      return false;
+      return Unencodable(c);
     }
   }
   bytes->resize(static_cast<size_t>(out - bytes->data()));
-  return true;
+  return Status::Ok();
 }
 
 size_t EncodeGbkPlain(std::string_view utf8, char* out, size_t room) {
@@ -337,8 +334,8 @@ size_t EncodeGbkPlain(std::string_view utf8, char* out, size_t room) {
 
 Status EncodeGbk(std::string_view utf8, std::string* bytes) {
   std::string out;
-  Status failure;
-  if (EncodeGbkTo(utf8, &out, &failure)) *bytes = std::move(out);
+  Status failure = EncodeGbkTo(utf8, &out);
+  if (failure.ok()) *bytes = std::move(out);
   return failure;
 }
 

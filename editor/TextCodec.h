@@ -48,9 +48,8 @@ int FirstUndecodableGbkByte(std::string_view bytes);
 Status EncodeGbk(std::string_view utf8, std::string* bytes);
 
 // As EncodeGbk, for a caller that encodes many texts: *bytes is emptied and
-// its room reused; true, or false with the reason in *failure and part of
-// the text in *bytes.
-bool EncodeGbkTo(std::string_view utf8, std::string* bytes, Status* failure);
+// its room reused, and holds part of the text on failure.
+Status EncodeGbkTo(std::string_view utf8, std::string* bytes);
 
 // Encodes the usual text straight into `out`: ASCII without a zero byte,
 // and the characters that code page 936 holds of two UTF-8 bytes, or of

@@ -87,15 +87,12 @@ class CsvSource : public ImportSource {
   }
 
   bool NextBuilt(const RecordImport& builder, uint8_t* record, std::vector<ImportProblem>* problems,
-                 std::vector<FieldProblem>* fieldProblems, Status* built) override {
+                 std::vector<FieldProblem>* fieldProblems) override {
     if (inFieldOrder_ && builder.FieldsApart() && !input_->AtEnd()) {
-      if (BuildRow(builder, record)) {
-        *built = Status::Ok();
-        return true;
-      }
+      if (BuildRow(builder, record)) return true;
       std::memset(record, 0, schema_.recordSize);
     }
-    return ImportSource::NextBuilt(builder, record, problems, fieldProblems, built);
+    return ImportSource::NextBuilt(builder, record, problems, fieldProblems);
   }
 
   std::string Where() const override { return RowName(reader_->row()); }

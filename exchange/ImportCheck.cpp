@@ -71,73 +71,75 @@ RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
   apart_ = true;
   for (size_t k = 1; k < spans.size(); ++k)
     apart_ = apart_ && spans[k].first >= spans[k - 1].second;
+  // What the layout holds that no record can be built with: a constant that
+  // cannot be stored, a field of no known kind (an empty text is stored by
+  // every kind that is known).
+  std::vector<uint8_t> scratch(schema.recordSize, 0);
+  for (const Step& step : steps_) {
+    if (step.fixed) {
+      layout_ = StoreFixedField(schema.fixed[step.index], scratch.data());
+    } else if (const FieldSpec& field = schema.fields[step.index]; field.kind != FieldKind::Text) {
+      layout_ = StoreField({field.offset, field.width, field.kind}, "", field.parseDefault,
+                           field.name(), scratch.data(), nullptr, field.parseDefaultReal);
+    }
+    if (!layout_.ok()) break;
+  }
 }
 
-RecordImport::Stored RecordImport::StoreBox(const Step& step, std::string_view text,
-                                            uint8_t* record, std::string* reason,
-                                            Status* fault) const {
+bool RecordImport::StoreBox(const Step& step, std::string_view text, uint8_t* record,
+                            std::string* reason) const {
   // Most integer texts are plain decimal numbers within range.
   if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
     StoreInteger(pattern, step.bytes, record + step.offset);
-    return Stored::kFine;
+    return true;
   }
   // Most texts are of the usual characters and fit: encoded in place, with
   // the zero after them already there. Any other text leaves the field all
   // zero again for the general path, which also names the fault.
   if (step.text) {
     char* at = reinterpret_cast<char*>(record + step.offset);
-    if (EncodeGbkPlain(text, at, step.bytes - 1) != std::string_view::npos) return Stored::kFine;
+    if (EncodeGbkPlain(text, at, step.bytes - 1) != std::string_view::npos) return true;
     std::memset(at, 0, step.bytes);
   }
   const FieldSpec& field = schema_.fields[step.index];
   const FieldPlace place{field.offset, field.width, field.kind};
   bool defaulted = false;
-  Status failure;
-  if (!TryStoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
-                     field.parseDefaultReal, &failure)) {
-    if (field.kind != FieldKind::Text) {
-      if (fault) *fault = failure;
-      return Stored::kFault;
-    }
-    if (reason) *reason = Describe(failure);
-    return Stored::kProblem;
+  if (Status stored = StoreField(place, text, field.parseDefault, field.name(), record, &defaulted,
+                                 field.parseDefaultReal);
+      !stored.ok()) {
+    // Only a text fails to be stored; any other failure is the layout's.
+    if (field.kind != FieldKind::Text) return true;
+    if (reason) *reason = Describe(stored);
+    return false;
   }
   if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
     if (reason) *reason = RefusedText(field, text);
-    return Stored::kProblem;
+    return false;
   }
-  return Stored::kFine;
+  return true;
 }
 
-Status RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* record,
-                           std::vector<FieldProblem>* problems) const {
+void RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* record,
+                         std::vector<FieldProblem>* problems) const {
   // Held in locals: the stores into the record could otherwise be taken to
   // change them, and they would be read again for every field.
   const std::string_view* const box = boxes.data();
   const size_t boxCount = boxes.size();
   std::string reason;
-  Status fault;
   for (const Step *step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
     if (step->fixed) {
-      if (Status s = StoreFixedField(schema_.fixed[step->index], record); !s.ok()) return s;
+      StoreFixedField(schema_.fixed[step->index], record);  // refused by layout() if it fails
       continue;
     }
     const size_t f = step->index;
-    switch (StoreBox(*step, f < boxCount ? box[f] : std::string_view(), record, &reason, &fault)) {
-      case Stored::kFine:
-        break;
-      case Stored::kProblem:
-        problems->push_back({f, std::move(reason)});
-        break;
-      case Stored::kFault:
-        return fault;
+    if (!StoreBox(*step, f < boxCount ? box[f] : std::string_view(), record, &reason)) {
+      problems->push_back({f, std::move(reason)});
     }
   }
-  return Status::Ok();
 }
 
 bool RecordImport::StoreQuietly(size_t field, std::string_view text, uint8_t* record) const {
-  return StoreBox(steps_[stepOfField_[field]], text, record, nullptr, nullptr) == Stored::kFine;
+  return StoreBox(steps_[stepOfField_[field]], text, record, nullptr);
 }
 
 bool RecordImport::StoreFixedQuietly(uint8_t* record) const {

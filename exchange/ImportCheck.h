@@ -37,14 +37,18 @@ class RecordImport {
   // `schema` must outlive the RecordImport.
   explicit RecordImport(const TableSchema& schema);
 
+  // A fault of the layout itself that no record can be built with (a fixed
+  // field whose constant cannot be stored, a field of no known kind), found
+  // when the RecordImport was made; success otherwise. Records are to be
+  // built only when there is none.
+  const Status& layout() const { return layout_; }
+
   // Builds `record` (schema.recordSize bytes, all zero beforehand) from
   // `boxes` as BoxesToRecord does, reading each text once, and appends to
   // *problems what CheckImportBoxes would find; the record is to be written
-  // only when none was appended. Fails only for a fault of the layout
-  // itself (a fixed field whose constant cannot be stored, a field of no
-  // known kind).
-  Status Build(const std::vector<std::string_view>& boxes, uint8_t* record,
-               std::vector<FieldProblem>* problems) const;
+  // only when none was appended.
+  void Build(const std::vector<std::string_view>& boxes, uint8_t* record,
+             std::vector<FieldProblem>* problems) const;
 
   // For a reader that builds a record itself, a field at a time: whether
   // no two fields or fixed fields share a byte, so that the fields may be
@@ -104,17 +108,18 @@ class RecordImport {
     }
   }
 
-  enum class Stored { kFine, kProblem, kFault };
-  // Stores the box `text` of field step `step` as Build does. On a problem
-  // its sentence goes to *reason, on a fault of the layout the fault to
-  // *fault, each when given.
-  Stored StoreBox(const Step& step, std::string_view text, uint8_t* record, std::string* reason,
-                  Status* fault) const;
+  // Stores the box `text` of field step `step` as Build does, and returns
+  // whether that made no problem; the problem's sentence goes to *reason
+  // when given. A field of no known kind (which layout() reports) is left
+  // as it was.
+  bool StoreBox(const Step& step, std::string_view text, uint8_t* record,
+                std::string* reason) const;
 
   const TableSchema& schema_;
   std::vector<Step> steps_;
   std::vector<size_t> stepOfField_;  // per field: its step
   bool apart_ = false;
+  Status layout_;
 };
 
 // `text` in quotation marks for a problem line, cut after 64 characters

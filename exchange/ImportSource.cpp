@@ -4,9 +4,9 @@ namespace tbl {
 
 bool ImportSource::NextBuilt(const RecordImport& builder, uint8_t* record,
                              std::vector<ImportProblem>* problems,
-                             std::vector<FieldProblem>* fieldProblems, Status* built) {
+                             std::vector<FieldProblem>* fieldProblems) {
   if (!Next(&boxes_, problems)) return false;
-  *built = builder.Build(boxes_, record, fieldProblems);
+  builder.Build(boxes_, record, fieldProblems);
   return true;
 }
 

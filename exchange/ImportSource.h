@@ -36,12 +36,12 @@ class ImportSource {
 
   // Reads the next record as Next does and builds it into `record` (all
   // zero beforehand) through `builder` as builder.Build does from its
-  // boxes, with the same problems and result in *fieldProblems and *built;
-  // false after the last record. A source may build a record of the usual
-  // shape straight from the input without making its boxes.
+  // boxes, with the same problems in *fieldProblems; false after the last
+  // record. A source may build a record of the usual shape straight from
+  // the input without making its boxes. `builder.layout()` must be ok.
   virtual bool NextBuilt(const RecordImport& builder, uint8_t* record,
                          std::vector<ImportProblem>* problems,
-                         std::vector<FieldProblem>* fieldProblems, Status* built);
+                         std::vector<FieldProblem>* fieldProblems);
 
   // Where the record last read lies, and the column that gave field `f`.
   virtual std::string Where() const = 0;

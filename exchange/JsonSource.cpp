@@ -330,16 +330,13 @@ class JsonSource : public ImportSource {
   }
 
   bool NextBuilt(const RecordImport& builder, uint8_t* record, std::vector<ImportProblem>* problems,
-                 std::vector<FieldProblem>* fieldProblems, Status* built) override {
+                 std::vector<FieldProblem>* fieldProblems) override {
     Building building{&builder, record};
     if (!ReadRecord(problems, builder.FieldsApart() ? &building : nullptr)) return false;
-    if (building.done) {
-      *built = Status::Ok();
-      return true;
-    }
+    if (building.done) return true;
     if (building.touched) std::memset(record, 0, schema_.recordSize);
     TakeBoxes(&boxes_);
-    *built = builder.Build(boxes_, record, fieldProblems);
+    builder.Build(boxes_, record, fieldProblems);
     return true;
   }
 

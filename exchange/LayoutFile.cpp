@@ -723,14 +723,8 @@ std::string UserLayoutFolder() {
 #endif
 }
 
-Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss) {
-  *miss = LayoutMiss::None;
-  auto fromFile = [&](const std::string& path) {
-    Status read = ReadLayoutFile(env, path, schema);
-    if (!read.ok()) *miss = LayoutMiss::BadLayout;
-    return read;
-  };
-  if (!request.layoutFile.empty()) return fromFile(request.layoutFile);
+Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema) {
+  if (!request.layoutFile.empty()) return ReadLayoutFile(env, request.layoutFile, schema);
 
   const std::string name =
       request.tableName.empty() ? FileNameOf(request.tableFile) : request.tableName;
@@ -747,10 +741,14 @@ Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema, 
   if (!folder.empty() && !stem.empty()) {
     const std::string path = folder + "/" + stem + ".layout.json";
     PathKind kind = PathKind::kMissing;
-    if (env->KindOf(path, &kind).ok() && kind == PathKind::kRegular) return fromFile(path);
+    if (env->KindOf(path, &kind).ok() && kind == PathKind::kRegular) {
+      return ReadLayoutFile(env, path, schema);
+    }
   }
-  *miss = request.tableName.empty() ? LayoutMiss::UnknownFileName : LayoutMiss::UnknownTable;
-  return Status::Invalid("没有这张表的布局");
+  if (request.tableName.empty()) {
+    return Status::Failure(StatusCode::kUnknownFileName, FileNameOf(request.tableFile));
+  }
+  return Status::Failure(StatusCode::kUnknownTable, request.tableName);
 }
 
 }  // namespace tbl

@@ -74,19 +74,14 @@ struct LayoutRequest {
   std::string layoutFile;  // a layout file given by the user; may be empty
 };
 
-enum class LayoutMiss {
-  None,
-  UnknownTable,     // tableName names neither a built-in table nor a user's layout
-  UnknownFileName,  // the table file's name matches neither
-  BadLayout,        // a layout file was found but refused (see the Status)
-};
-
 // The layout for `request`: the layout file if one is given; else the
 // built-in table named by tableName, or by the table file's name; else the
 // layout "NAME.layout.json" in the user's layout folder for that name. A
 // user's layout thus replaces a built-in one only when given as layoutFile.
-// On failure sets *miss; the Status (kInvalidInput) carries the sentence
-// for BadLayout.
-Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema, LayoutMiss* miss);
+// Fails with kUnknownTable (tableName names neither a built-in table nor a
+// user's layout; detail = tableName), with kUnknownFileName (no tableName,
+// and the table file's name matches neither; detail = the file's name), or
+// as reading the layout file found fails.
+Status ResolveLayout(Env* env, const LayoutRequest& request, SchemaPtr* schema);
 
 }  // namespace tbl

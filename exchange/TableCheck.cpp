@@ -15,21 +15,11 @@
 #include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/RawFile.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
 
 namespace tbl {
 namespace {
-
-std::string Where(int64_t row, const FieldSpec& field) {
-  return "记录 " + std::to_string(row) + " 的字段“" + field.name() + "”";
-}
-
-std::string HexByte(int byte) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  return std::string("0x") + kDigits[(byte >> 4) & 0xF] + kDigits[byte & 0xF];
-}
 
 void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
                 const std::function<void(const TableProblem&)>& emit) {
@@ -42,8 +32,7 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
       p.kind = ProblemKind::UnterminatedText;
       p.row = row;
       p.field = field.name();
-      p.message =
-          Where(row, field) + "在 " + std::to_string(field.width) + " 字节内没有结尾的零字节";
+      p.width = field.width;
       emit(p);
     }
     int bad = FirstUndecodableGbkByte(text);
@@ -53,14 +42,10 @@ void CheckTexts(const TableSchema& schema, int64_t row, const uint8_t* record,
       p.row = row;
       p.field = field.name();
       p.badByte = bad;
-      p.message = Where(row, field) + "含有无法按 GBK 解码的字节 " + HexByte(bad);
       emit(p);
     }
   }
 }
-
-// The sentence names this many rows of an ID; the problem's `rows` has them all.
-constexpr size_t kRowsInMessage = 20;
 
 // A set of IDs by open addressing: no allocation per ID.
 class IdSet {
@@ -144,15 +129,6 @@ void ReportDuplicates(std::unordered_map<int32_t, std::vector<int64_t>>& rowsOf,
     p.kind = ProblemKind::DuplicateId;
     p.id = id;
     p.rows = std::move(rows);
-    const size_t n = p.rows.size();
-    std::string rowList;
-    for (size_t k = 0; k < n && k < kRowsInMessage; ++k) {
-      rowList += (k > 0 ? "、" : "") + std::to_string(p.rows[k]);
-    }
-    std::string idText = "编号 " + std::to_string(p.id);
-    p.message = n > kRowsInMessage ? idText + " 重复出现在 " + std::to_string(n) +
-                                         " 条记录中：记录 " + rowList + " 等"
-                                   : idText + " 重复出现在记录 " + rowList + " 中";
     found.push_back(std::move(p));
   }
   std::sort(found.begin(), found.end(),
@@ -168,7 +144,6 @@ Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
     TableProblem p;
     p.kind = ProblemKind::ShortFile;
     p.bytes = static_cast<int64_t>(size);
-    p.message = "文件只有 " + std::to_string(size) + " 字节，连记录数都放不下";
     emit(p);
   }
   if (size < TableLayout::kCountBytes) return Status::Ok();
@@ -177,9 +152,8 @@ Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
     TableProblem p;
     p.kind = ProblemKind::PartialTail;
     p.bytes = static_cast<int64_t>(tail);
-    p.message = "文件长度 " + std::to_string(size) + " 字节不是 4 加记录大小 " +
-                std::to_string(recordSize) + " 的整数倍：末尾有 " + std::to_string(tail) +
-                " 字节的残缺记录";
+    p.size = size;
+    p.recordSize = recordSize;
     emit(p);
   }
   TableLayout::CountField countBytes = {};
@@ -193,8 +167,6 @@ Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
     p.kind = ProblemKind::CountMismatch;
     p.countField = countField;
     p.listed = expected;
-    p.message = "文件头的记录数是 " + std::to_string(countField) + "，而文件中有 " +
-                std::to_string(expected) + " 条完整记录";
     emit(p);
   }
   return Status::Ok();
@@ -207,8 +179,9 @@ Status CheckTableFile(
     const std::function<void(const TableProblem&)>& report, TableCheckSummary* summary,
     const std::function<void(int64_t first, int64_t records, const uint8_t* bytes)>& visit) {
   *summary = TableCheckSummary{};
-  auto emit = [&](const TableProblem& p) {
+  auto emit = [&](TableProblem p) {
     ++summary->problems;
+    p.table = path;
     report(p);
   };
   // Held as a reader for the whole check, so that no change happens
@@ -224,9 +197,8 @@ Status CheckTableFile(
   if (IsRefusedJournal(held)) {
     TableProblem p;
     p.kind = ProblemKind::RefusedJournal;
-    p.message =
-        Describe(held) + "；确认不再需要后可运行 “tbltool recover --discard " + path + "” 删除它";
-    emit(p);
+    p.refusal = std::move(held);
+    emit(std::move(p));
     return Status::Ok();
   }
   if (!held.ok()) return held;
@@ -234,11 +206,7 @@ Status CheckTableFile(
     TableProblem p;
     p.kind =
         journal == JournalState::Complete ? ProblemKind::LeftJournal : ProblemKind::TornJournal;
-    p.message = journal == JournalState::Complete
-                    ? "表旁留有一次没有完成的写入的日志“" + TableFile::JournalOf(env, path) +
-                          "”，表需要恢复：运行 “tbltool recover " + path + "”"
-                    : "表旁留有一份没写完的日志“" + TableFile::JournalOf(env, path) +
-                          "”，表本身完好；运行 “tbltool recover " + path + "” 可将其删除";
+    p.journal = TableFile::JournalOf(env, path);
     emit(p);
     if (journal == JournalState::Complete) return Status::Ok();
   }
@@ -310,8 +278,10 @@ bool NamedForTable(const TableSchema& schema, const std::string& path) {
 Status CheckForOpening(Env* env, const TableSchema& schema, const std::string& path,
                        std::optional<TableProblem>* fault) {
   fault->reset();
-  auto first = [fault](const TableProblem& p) {
-    if (!fault->has_value()) *fault = p;
+  auto first = [fault, &path](const TableProblem& p) {
+    if (fault->has_value()) return;
+    *fault = p;
+    (*fault)->table = path;
   };
   // Held as a reader, so that no change happens meanwhile (and a journal
   // that a writer left is rolled back first where that can be done).

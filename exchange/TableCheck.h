@@ -29,17 +29,23 @@ enum class ProblemKind {
   RefusedJournal,    // a journal that is damaged or does not belong: kept, not applied
 };
 
+// A problem and its facts; DescribeProblem (exchange/ProblemWords.h) says it.
 struct TableProblem {
   ProblemKind kind = ProblemKind::PartialTail;
-  std::string message;        // one Chinese sentence saying what is wrong and where
+  std::string table;          // the table file's path, as given
   int64_t row = -1;           // the row (record index), for a text problem
   std::string field;          // the field's label (or control), for a text problem
+  uint32_t width = 0;         // UnterminatedText: the field's width
   int64_t bytes = 0;          // ShortFile: the length; PartialTail: the tail's size
+  uint64_t size = 0;          // PartialTail: the file's length
+  uint32_t recordSize = 0;    // PartialTail: the record size
   int64_t countField = 0;     // CountMismatch: the record count held by the file
   int64_t listed = 0;         // CountMismatch: the number of whole records
   int32_t id = 0;             // DuplicateId: the ID
   std::vector<int64_t> rows;  // DuplicateId: every row holding it, ascending
   int badByte = -1;           // UndecodableText: the first byte that does not decode
+  std::string journal;        // LeftJournal, TornJournal: the journal's path
+  Status refusal;             // RefusedJournal: why the journal is refused
 };
 
 struct TableCheckSummary {

@@ -2,7 +2,7 @@
 // record size, the two list columns, the fields bound to boxes in record
 // order, fixed fields that no box shows, and the window's size and
 // arrangement. Schemas are plain data: one unit per built-in table under
-// schemas/, or read from a layout file (schemas/LayoutFile.h).
+// schemas/, or read from a layout file (exchange/LayoutFile.h).
 #pragma once
 
 #include <array>

@@ -3,7 +3,7 @@
 // writer, tbltool's input and output files and the window's open checks.
 // Paths cross it as UTF-8 strings; each backend (EnvPosix.cpp,
 // EnvWin32.cpp) converts them once, at its edge. Tests wrap an Env to make
-// one chosen call fail (tablefile/testing/FaultyEnv.h).
+// one chosen call fail (tests/support/FaultyEnv.h).
 //
 // Every call returns a Status; out-parameters are set only on success.
 #pragma once

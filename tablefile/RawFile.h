@@ -1,6 +1,6 @@
 // An open file, as Env hands it out: reads and writes at positions, length,
 // flush, close. One implementation per platform backend; tests wrap it to
-// inject failures (tablefile/testing/FaultyEnv.h).
+// inject failures (tests/support/FaultyEnv.h).
 #pragma once
 
 #include <cstddef>

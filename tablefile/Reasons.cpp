@@ -10,6 +10,17 @@ std::string RecoverHint(const Status& status) {
   return "运行 “tbltool recover " + status.path() + "” 或用编辑器打开此表";
 }
 
+// What failed on the way to a table that needs recovery: the rollback, or
+// the change and then its rollback.
+std::string Failures(const Status& status) {
+  const Status* first = status.cause();
+  if (first == nullptr) return status.detail();
+  const Status* last = first;
+  while (last->cause() != nullptr) last = last->cause();
+  if (last == first) return "复原失败：" + Describe(*first);
+  return Describe(*first) + "；复原也失败：" + Describe(*last);
+}
+
 std::string Reason(const Status& status) {
   const std::string& detail = status.detail();
   switch (status.code()) {
@@ -26,6 +37,10 @@ std::string Reason(const Status& status) {
     case StatusCode::kIoError:
       return "系统错误：" + (detail.empty() ? std::string("未知错误") : detail) + "（错误码 " +
              std::to_string(status.errorNumber()) + "）";
+    case StatusCode::kReadOnly:
+      return "文件以只读方式打开";
+    case StatusCode::kStillReading:
+      return "只有不在读取中的只读表才能重新打开";
     case StatusCode::kNotRegular:
       return "不是普通文件";
     case StatusCode::kClosed:
@@ -64,9 +79,10 @@ std::string Reason(const Status& status) {
       return "文件正在被其他程序读取，等待超时，请稍后再试";
     case StatusCode::kLeftJournal:
       return std::string("表有一次没有完成的写入，需要先恢复") +
-             (detail.empty() ? "" : "（" + detail + "）") + "：" + RecoverHint(status);
+             (status.cause() ? "（" + Describe(*status.cause()) + "）" : "") + "：" +
+             RecoverHint(status);
     case StatusCode::kNeedsRecovery:
-      return detail + "。表需要恢复：磁盘恢复正常后" + RecoverHint(status);
+      return Failures(status) + "。表需要恢复：磁盘恢复正常后" + RecoverHint(status);
     case StatusCode::kJournalDamaged:
       return "日志写完后已损坏（校验不符），里面的旧数据不可信";
     case StatusCode::kJournalOldFormat:
@@ -89,6 +105,16 @@ std::string Reason(const Status& status) {
     case StatusCode::kBadCountField:
       return "文件头的记录数 " + detail +
              " 与文件中完整记录的条数不符，为免丢失数据不做改动；请先用 tbltool check 检查";
+    case StatusCode::kUnknownTable:
+      return "未知的表“" + detail + "”";
+    case StatusCode::kUnknownFileName:
+      return "文件名“" + detail + "”不是已知的表文件名";
+    case StatusCode::kWrongUsage:
+      return detail;
+    case StatusCode::kOutOfMemory:
+      return "内存不足";
+    case StatusCode::kImportProblems:
+      return "记录有错误";
     case StatusCode::kInvalidInput:
       return detail;
   }
@@ -106,6 +132,7 @@ std::string Describe(const Status& status) {
     case StatusStep::kOpenFile:
       return "无法打开文件“" + path + "”：" + reason;
     case StatusStep::kReadFile:
+    case StatusStep::kReadInput:
       return "无法读取文件“" + path + "”：" + reason;
     case StatusStep::kCreateFile:
       return "无法创建文件“" + path + "”：" + reason;

@@ -7,9 +7,11 @@
 //
 // Every function that can fail returns a Status; a result travels through
 // an out-parameter that is set only on success unless its header says
-// otherwise.
+// otherwise. No other way of failing is used: no bool beside a Status, no
+// error text, no exit code from below the edges.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,6 +26,8 @@ enum class StatusCode {
   kIoError,          // any other system error; detail = system message, errorNumber set
   kNotRegular,       // a folder, device or pipe where a file is expected
   kClosed,           // the file was closed already
+  kReadOnly,         // a change asked of a table opened only for reading
+  kStillReading,     // a table reopened while a read holds it, or not opened for reading
   kOffsetTooLarge,   // a position beyond what the system can address
   kWriteStalled,     // the system accepted none of the bytes of a write
   kShortRead,        // the file ended before the bytes expected
@@ -40,9 +44,10 @@ enum class StatusCode {
   kEmptyPath,        // no path at all
   kWriteInProgress,  // a reader waited too long for a change of the table to end
   kReadersBusy,      // a change waited too long for the table's readers to finish
-  kLeftJournal,      // a writer that died left a change unfinished; detail = why it
+  kLeftJournal,      // a writer that died left a change unfinished; cause = why it
                      // could not be rolled back here, if that was tried
-  kNeedsRecovery,    // a change failed and could not be rolled back; detail = both failures
+  kNeedsRecovery,    // a change failed and could not be rolled back; causes = the
+                     // change's failure (none for a rollback alone), the rollback's
   // A journal beside the table that is kept, neither applied nor removed
   // (step kUseJournal, path = the journal):
   kJournalDamaged,       // sealed, but its checksum or layout is wrong
@@ -55,6 +60,12 @@ enum class StatusCode {
   kBadTableLength,       // a writer's table whose length is not 4 + n × record size;
                          // detail = the length
   kBadCountField,        // a writer's table whose count field is not its n; detail = the field
+  kUnknownTable,         // a table name that names no table nor a user's layout;
+                         // detail = the name
+  kUnknownFileName,      // a table file whose name names no table; detail = the path
+  kWrongUsage,           // a command given wrongly, nothing tried; detail = the line
+  kOutOfMemory,          // memory ran out part way
+  kImportProblems,       // records to import have problems, listed apart (exchange/Importer.h)
   kInvalidInput,         // anything else; detail = the whole sentence
 };
 
@@ -68,25 +79,37 @@ enum class StatusStep {
   kWriteFile,    // writing the file `path`
   kWriteStdout,  // writing standard output
   kUseJournal,   // using the journal `path` left beside a table
+  kReadInput,    // reading the file `path` that is imported
 };
 
+// One pointer: null for success, so that returning success costs what
+// returning a pointer does and a fast path may return a Status for every
+// record; a failure holds its facts in one allocation. Copying a failure
+// copies its facts; moving it moves the pointer.
 class Status {
  public:
-  Status() = default;  // success
+  Status() noexcept = default;  // success
+  Status(const Status& other) : rep_(other.rep_ ? new Rep(*other.rep_) : nullptr) {}
+  Status(Status&& other) noexcept = default;
+  Status& operator=(const Status& other) {
+    if (this != &other) rep_.reset(other.rep_ ? new Rep(*other.rep_) : nullptr);
+    return *this;
+  }
+  Status& operator=(Status&& other) noexcept = default;
+  ~Status() = default;
 
-  static Status Ok() { return Status(); }
+  static Status Ok() noexcept { return Status(); }
   // A failure of kind `code`; `detail` as the code's comment says.
   static Status Failure(StatusCode code, std::string detail = {}) {
     Status s;
-    s.code_ = code;
-    s.detail_ = std::move(detail);
+    s.rep_.reset(new Rep{code, std::move(detail), 0, StatusStep::kNone, {}, nullptr});
     return s;
   }
   // A failure of the system call that reported `errorNumber` (errno on
   // POSIX, GetLastError() on Windows) with the system's `message`.
   static Status System(StatusCode code, long errorNumber, std::string message) {
     Status s = Failure(code, std::move(message));
-    s.errorNumber_ = errorNumber;
+    s.rep_->errorNumber = errorNumber;
     return s;
   }
   // A failure that is described by `sentence` alone.
@@ -97,29 +120,75 @@ class Status {
   // This failure as it happened in `step` on the file `path`; the code and
   // detail stay. Success stays success, and a failure that names its step
   // and file already keeps them (the journal or temporary file it was about).
-  Status In(StatusStep step, std::string path = {}) const {
+  Status In(StatusStep step, std::string path = {}) const& {
     Status s = *this;
-    if (!s.ok() && s.step_ == StatusStep::kNone) {
-      s.step_ = step;
-      s.path_ = std::move(path);
+    return std::move(s).In(step, std::move(path));
+  }
+  Status In(StatusStep step, std::string path = {}) && {
+    if (rep_ && rep_->step == StatusStep::kNone) {
+      rep_->step = step;
+      rep_->path = std::move(path);
     }
-    return s;
+    return std::move(*this);
   }
 
-  bool ok() const { return code_ == StatusCode::kOk; }
-  StatusCode code() const { return code_; }
-  const std::string& detail() const { return detail_; }
+  // This failure with `cause` kept beside it, after the causes it has
+  // already: the failures that led to it, in the order they happened (a
+  // change that failed, then its rollback). Success stays success.
+  Status Because(Status cause) && {
+    if (rep_ && !cause.ok()) {
+      std::unique_ptr<Status>* last = &rep_->cause;
+      while (*last) last = &(*last)->rep_->cause;
+      *last = std::make_unique<Status>(std::move(cause));
+    }
+    return std::move(*this);
+  }
+
+  bool ok() const noexcept { return rep_ == nullptr; }
+  StatusCode code() const noexcept { return rep_ ? rep_->code : StatusCode::kOk; }
+  const std::string& detail() const noexcept { return rep_ ? rep_->detail : Empty(); }
   // The system's error number; 0 if the failure did not come from the system.
-  long errorNumber() const { return errorNumber_; }
-  StatusStep step() const { return step_; }
-  const std::string& path() const { return path_; }
+  long errorNumber() const noexcept { return rep_ ? rep_->errorNumber : 0; }
+  StatusStep step() const noexcept { return rep_ ? rep_->step : StatusStep::kNone; }
+  const std::string& path() const noexcept { return rep_ ? rep_->path : Empty(); }
+  // The first failure that led to this one, or null; its cause() is the
+  // next.
+  const Status* cause() const noexcept { return rep_ ? rep_->cause.get() : nullptr; }
 
  private:
-  StatusCode code_ = StatusCode::kOk;
-  std::string detail_;
-  long errorNumber_ = 0;
-  StatusStep step_ = StatusStep::kNone;
-  std::string path_;
+  struct Rep {
+    StatusCode code;
+    std::string detail;
+    long errorNumber;
+    StatusStep step;
+    std::string path;
+    std::unique_ptr<Status> cause;
+
+    Rep(StatusCode c, std::string d, long e, StatusStep s, std::string p,
+        std::unique_ptr<Status> why)
+        : code(c),
+          detail(std::move(d)),
+          errorNumber(e),
+          step(s),
+          path(std::move(p)),
+          cause(std::move(why)) {}
+    Rep(const Rep& other)
+        : code(other.code),
+          detail(other.detail),
+          errorNumber(other.errorNumber),
+          step(other.step),
+          path(other.path),
+          cause(other.cause ? std::make_unique<Status>(*other.cause) : nullptr) {}
+  };
+
+  static const std::string& Empty() noexcept {
+    static const std::string empty;
+    return empty;
+  }
+
+  std::unique_ptr<Rep> rep_;
 };
+
+static_assert(sizeof(Status) == sizeof(void*), "a Status is one pointer");
 
 }  // namespace tbl

@@ -8,7 +8,6 @@
 
 #include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -40,7 +39,7 @@ int64_t WholeRecords(uint64_t size, uint32_t recordSize) {
   return TableLayout(recordSize).WholeRecords(size);
 }
 
-Status ReadOnlyRefusal() { return Status::Invalid("文件以只读方式打开"); }
+Status ReadOnlyRefusal() { return Status::Failure(StatusCode::kReadOnly); }
 
 // Reads exactly `length` bytes at `offset`; the end of the file before that is a failure.
 Status ReadExactly(RawFile& file, uint64_t offset, uint8_t* buffer, size_t length) {
@@ -132,7 +131,7 @@ Status TableFile::Open(Env* env, const std::string& path, uint32_t recordSize, A
 
 Status TableFile::ReopenForReading() {
   if (access_ != Access::ReadOnly || readHolds_ > 0) {
-    return Status::Invalid("只有不在读取中的只读表才能重新打开");
+    return Status::Failure(StatusCode::kStillReading);
   }
   if (file_ == nullptr) return Status::Failure(StatusCode::kClosed);
   std::unique_ptr<RawFile> fresh;
@@ -175,12 +174,12 @@ Status TableFile::DiscardJournal(Env* env, const std::string& path, bool* found)
 
 TableFile::TableFile(Env* env, std::unique_ptr<RawFile> file, uint32_t recordSize, std::string path,
                      Access access)
-    : file_(std::move(file)),
+    : env_(env),
       recordSize_(recordSize),
-      env_(env),
       path_(std::move(path)),
       journal_(JournalPath(path_)),
-      access_(access) {}
+      access_(access),
+      file_(std::move(file)) {}
 
 TableFile::~TableFile() {
   // Whoever needs to know whether closing worked calls Close() first.
@@ -257,7 +256,8 @@ Status TableFile::BeginRead() {
     bool found = false;
     if (Status rolledBack = Recover(env_, path_, &found, recordSize_); !rolledBack.ok()) {
       if (IsRefusedJournal(rolledBack)) return rolledBack;
-      return Status::Failure(StatusCode::kLeftJournal, Describe(rolledBack))
+      return Status::Failure(StatusCode::kLeftJournal)
+          .Because(std::move(rolledBack))
           .In(StatusStep::kReadFile, path_);
     }
   }
@@ -305,7 +305,8 @@ Status TableFile::RecoverLeftJournal() {
   if (IsRefusedJournal(rolledBack)) return rolledBack;
   needsRecovery_ = !rolledBack.ok();
   if (!rolledBack.ok()) {
-    return Status::Failure(StatusCode::kNeedsRecovery, "复原失败：" + Describe(rolledBack))
+    return Status::Failure(StatusCode::kNeedsRecovery)
+        .Because(std::move(rolledBack))
         .In(StatusStep::kWriteFile, path_);
   }
   return Status::Ok();
@@ -347,8 +348,9 @@ Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>&
   Status undone = RollBack(env_, journal, *file_, recordSize_, &state);
   if (!undone.ok()) {
     needsRecovery_ = true;
-    return Status::Failure(StatusCode::kNeedsRecovery,
-                           Describe(result) + "；复原也失败：" + Describe(undone))
+    return Status::Failure(StatusCode::kNeedsRecovery)
+        .Because(std::move(result))
+        .Because(std::move(undone))
         .In(StatusStep::kWriteFile, path_);
   }
   if (removing && state == JournalState::None) {

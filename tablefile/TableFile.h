@@ -20,6 +20,42 @@
 // exclusive lock only while it changes the file, so a reader sees the table
 // before or after a change, never part way. The writer lock that a ReadWrite
 // open holds for its whole life only keeps other writers out.
+//
+// States of an open table, and what moves it between them:
+//
+//  1. Closed: file_ is null. Every call but Close() fails with kClosed.
+//     Reached by Close(), by TakeFile(), and by a large delete whose
+//     replacement failed and whose file could not be opened again
+//     (DeleteByReplacing).
+//  2. Open for reading (ReadOnly): file_ is set, readHolds_ is 0, no lock is
+//     held. Open() leaves a ReadOnly table here; EndRead() of the last hold
+//     returns here; ReopenForReading() stays here with the file as the name
+//     now gives it.
+//  3. Reading (ReadOnly): readHolds_ > 0 and the shared lock bytes are held,
+//     so no change is part way. BeginRead() and BeginReadAsIs() enter it
+//     from 2 (BeginRead() nests, each hold ending with EndRead()); a
+//     journal left by a writer that is gone is rolled back (or the read
+//     refused) before it is entered, never while in it.
+//  4. Open for writing (ReadWrite): file_ is set, the writer lock is held
+//     for the table's whole life, and no journal lies beside the table.
+//     Open() rolls back a journal left by a dead writer (RecoverLeftJournal)
+//     before it hands the table over, and leaves it here. readHolds_ stays
+//     0: the writer's own reads take no lock.
+//  5. Changing (ReadWrite): the exclusive lock bytes are held and the
+//     journal of the change exists; the file may be part way. Entered only
+//     by Commit() under a ChangeScope (BeginChange()), and left by Commit()
+//     to 4 (the journal removed: done, perhaps with warning_ set) or, when
+//     the rollback fails too, to 6. A large delete (DeleteByReplacing)
+//     writes a new file instead of a journal and goes to 4 or 1.
+//  6. Needs recovery (ReadWrite): needsRecovery_ is set; the journal lies
+//     beside the table and the file may be part way. Every later read or
+//     change tries RecoverLeftJournal() first (ReadyToRead(), MayChange())
+//     and goes to 4 when it succeeds.
+//
+// Invariants: access_, recordSize_, path_ and journal_ do not change after
+// Open(); readHolds_ > 0 only for ReadOnly; needsRecovery_ only for
+// ReadWrite; warning_ holds a failure after a change that committed (the
+// folder could not be flushed) until TakeWarning().
 #pragma once
 
 #include <chrono>
@@ -227,17 +263,20 @@ class TableFile {
   Status WaitForLock(bool exclusive);
   void Unlock(bool exclusive);
 
-  std::unique_ptr<RawFile> file_;
-  uint32_t recordSize_;
+  // Fixed at Open().
   Env* env_;
+  uint32_t recordSize_;
   std::string path_;
   std::string journal_;
   Access access_;
+  // Settings.
   std::chrono::milliseconds lockWait_ = kLockWait;
-  int readHolds_ = 0;
-  bool needsRecovery_ = false;
   std::optional<uint64_t> replaceDeletesFrom_;
-  Status warning_;
+  // The state (see the list at the top).
+  std::unique_ptr<RawFile> file_;  // null: closed (1)
+  int readHolds_ = 0;              // > 0: reading (3)
+  bool needsRecovery_ = false;     // needs recovery (6)
+  Status warning_;                 // a committed change's later failure
 };
 
 }  // namespace tbl

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
 #include "editor/EditSession.h"
 #include "schemas/Catalogue.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 

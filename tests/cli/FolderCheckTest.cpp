@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 
 namespace tbl::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
-#include "core/support/TestFiles.h"
 #include "schemas/Catalogue.h"
+#include "support/TestFiles.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 
 namespace tbl::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
-#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
+#include "support/SkipOnWindows.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 
 // gcc says so with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolRun.h"
-#include "core/support/TestFiles.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
+#include "support/TestFiles.h"
+#include "support/ToolRun.h"
 
 namespace tbl::test {
 namespace {

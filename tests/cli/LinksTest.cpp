@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
-#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
+#include "support/SkipOnWindows.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 #include "tablefile/Env.h"
 #include "tablefile/Journal.h"
 #include "tablefile/TableFile.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
-#include "core/support/TestFiles.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
+#include "support/TestFiles.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 
 namespace tbl::test {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
-#include "core/support/SkipOnWindows.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
 #include "support/FaultyEnv.h"
+#include "support/SkipOnWindows.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {

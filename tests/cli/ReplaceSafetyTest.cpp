@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/support/ToolFixtures.h"
-#include "cli/support/ToolRun.h"
 #include "schemas/Catalogue.h"
 #include "support/FaultyEnv.h"
+#include "support/ToolFixtures.h"
+#include "support/ToolRun.h"
 #include "tablefile/Env.h"
 #include "tablefile/RawFile.h"
 

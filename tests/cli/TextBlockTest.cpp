@@ -15,6 +15,7 @@
 #include "exchange/CsvFormat.h"
 #include "exchange/ExportWriter.h"
 #include "exchange/TextBlock.h"
+#include "support/SchemaBuilder.h"
 
 namespace tbl {
 namespace {
@@ -77,22 +78,14 @@ TEST(TextBlockTest, FieldsComeOutAsThePlainConversionsWriteThem) {
 // A row written straight from the record must be the row made of the
 // record's box texts, for every kind of field side by side, in every format.
 TEST(TextBlockTest, ExportRowsComeOutAsTheRowsOfTheBoxTexts) {
-  TableSchema schema;
-  schema.name = "Mixed";
-  const auto add = [&](const char* control, uint32_t offset, uint32_t width, FieldKind kind,
-                       ControlKind box = ControlKind::Edit) {
-    FieldSpec field;
-    field.control = control;
-    field.offset = offset, field.width = width, field.kind = kind, field.controlKind = box;
-    schema.fields.push_back(field);
-  };
-  add("Edit1", 0, 4, FieldKind::Int32);
-  add("Edit2", 4, 16, FieldKind::Text);
-  add("Edit3", 20, 8, FieldKind::Int64);
-  add("Edit4", 28, 1, FieldKind::Int8);
-  add("Edit5", 29, 4, FieldKind::Float32);
-  add("Memo1", 33, 16, FieldKind::Text, ControlKind::Memo);
-  schema.recordSize = 49;
+  const TableSchema schema = test::SchemaBuilder("Mixed")
+                                 .Field("", FieldKind::Int32)
+                                 .Field("", FieldKind::Text, 16)
+                                 .Field("", FieldKind::Int64)
+                                 .Field("", FieldKind::Int8)
+                                 .Field("", FieldKind::Float32)
+                                 .Memo("", 16)
+                                 .Build();
 
   const std::vector<uint8_t> numbers = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                         0xFF, 0xFF, 0x7F, 0x9C, 0x00, 0x00, 0xC0, 0x3F};

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cli/Tool.h"
-#include "cli/support/ToolFixtures.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
 #include "support/FaultyEnv.h"
+#include "support/ToolFixtures.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
 #include "exchange/GridChange.h"

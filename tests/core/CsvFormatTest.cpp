@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/CsvFormat.h"
 #include "exchange/InputBytes.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 #include "tablefile/Reasons.h"
 

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "support/FaultyEnv.h"
+#include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {
@@ -23,24 +24,15 @@ using test::TableFileBytes;
 // 36-byte records: an ID, a name, a number whose parse default is -1, a
 // fixed -1, a memo and a 64-bit value.
 const TableSchema& MiniSchema() {
-  static const TableSchema schema = [] {
-    TableSchema s;
-    s.name = "Mini";
-    s.fileName = "Mini.tbl";
-    s.recordSize = 36;
-    s.columns = {ListColumn{"编号", 0, FieldKind::Int32, 60},
-                 ListColumn{"名称", 4, FieldKind::Text, 100}};
-    s.fields = {
-        {"Edit1", "编号", "Label1", 0, 4, FieldKind::Int32, 0, ControlKind::Edit},
-        {"Edit2", "名称", "Label2", 4, 8, FieldKind::Text, 0, ControlKind::Edit},
-        {"Edit3", "等级", "Label3", 12, 4, FieldKind::Int32, -1, ControlKind::Edit},
-        {"Memo1", "说明", "Label4", 20, 8, FieldKind::Text, 0, ControlKind::Memo},
-        {"Edit4", "经验", "Label5", 28, 8, FieldKind::Int64, 0, ControlKind::Edit},
-    };
-    s.fixed = {FixedField{16, 4, FieldKind::Int32, -1, ""}};
-    s.helpMemo = "Memo2";
-    return s;
-  }();
+  static const TableSchema schema = test::SchemaBuilder("Mini")
+                                        .Field("编号", FieldKind::Int32)
+                                        .Field("名称", FieldKind::Text, 8)
+                                        .Field("等级", FieldKind::Int32)
+                                        .ParseDefault(-1)
+                                        .Fixed(FieldKind::Int32, -1)
+                                        .Memo("说明", 8)
+                                        .Field("经验", FieldKind::Int64)
+                                        .Build();
   return schema;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 #include "tablefile/PieceMemory.h"
 #include "tablefile/RawFile.h"

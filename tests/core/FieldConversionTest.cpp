@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/support/TestFiles.h"
 #include "editor/FieldConversion.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {

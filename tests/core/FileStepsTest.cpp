@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
+#include "support/TestFiles.h"
 #include "tablefile/FileSteps.h"
 
 namespace tbl::test {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/FolderReferences.h"
 #include "schemas/Catalogue.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/ImportSource.h"
 #include "exchange/InputBytes.h"
 #include "schemas/Catalogue.h"
 #include "support/BuiltAgrees.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 
 namespace tbl::test {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
+#include "support/TestFiles.h"
 #include "tablefile/Journal.h"
 #include "tablefile/LittleEndian.h"
 #include "tablefile/Reasons.h"

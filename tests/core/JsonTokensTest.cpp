@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/InputBytes.h"
 #include "exchange/JsonTokens.h"
 #include "support/JsonTokensAgree.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 
 namespace tbl::test {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/RecordCopy.h"
 #include "editor/RecordSearch.h"
 #include "support/CaseName.h"
+#include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 
 namespace tbl {
 namespace {
@@ -19,22 +20,12 @@ using test::Bytes;
 
 // 24-byte records: an ID, a name of 12 bytes, a level and a memo-less note.
 const TableSchema& FindSchema() {
-  static const TableSchema schema = [] {
-    TableSchema s;
-    s.name = "Find";
-    s.fileName = "Find.tbl";
-    s.recordSize = 24;
-    s.columns = {ListColumn{"编号", 0, FieldKind::Int32, 60},
-                 ListColumn{"名称", 4, FieldKind::Text, 100}};
-    s.fields = {
-        {"Edit1", "编号", "Label1", 0, 4, FieldKind::Int32, 0, ControlKind::Edit},
-        {"Edit2", "名称", "Label2", 4, 12, FieldKind::Text, 0, ControlKind::Edit},
-        {"Edit3", "等级", "Label3", 16, 4, FieldKind::Int32, 0, ControlKind::Edit},
-        {"Edit4", "", "", 20, 4, FieldKind::Int32, 0, ControlKind::Edit},
-    };
-    s.helpMemo = "Memo1";
-    return s;
-  }();
+  static const TableSchema schema = test::SchemaBuilder("Find")
+                                        .Field("编号", FieldKind::Int32)
+                                        .Field("名称", FieldKind::Text, 12)
+                                        .Field("等级", FieldKind::Int32)
+                                        .Field("", FieldKind::Int32)
+                                        .Build();
   return schema;
 }
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "core/support/SkipOnWindows.h"
-#include "core/support/TestFiles.h"
+#include "support/SkipOnWindows.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"

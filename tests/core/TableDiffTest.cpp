@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/TableDiff.h"
 #include "exchange/TablePatch.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {

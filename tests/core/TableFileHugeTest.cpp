@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 #include "tablefile/TableFile.h"
 
 namespace tbl {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/TableFile.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/Catalogue.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl {

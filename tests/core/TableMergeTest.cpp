@@ -8,8 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "exchange/TableMerge.h"
+#include "support/SchemaBuilder.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::test {
@@ -18,18 +19,12 @@ namespace {
 // Records of 16 bytes: 编号 (int32), 名称 (text, 6 bytes), 等级 (int16),
 // then 4 bytes no box shows.
 const TableSchema& Small() {
-  static const TableSchema schema = [] {
-    TableSchema s;
-    s.name = "Small";
-    s.fileName = "Small.tbl";
-    s.recordSize = 16;
-    s.columns[0] = {"编号", 0, FieldKind::Int32, 60};
-    s.columns[1] = {"名称", 4, FieldKind::Text, 60};
-    s.fields = {{"Edit1", "编号", "", 0, 4, FieldKind::Int32},
-                {"Edit2", "名称", "", 4, 6, FieldKind::Text},
-                {"Edit3", "等级", "", 10, 2, FieldKind::Int16}};
-    return s;
-  }();
+  static const TableSchema schema = SchemaBuilder("Small")
+                                        .Field("编号", FieldKind::Int32)
+                                        .Field("名称", FieldKind::Text, 6)
+                                        .Field("等级", FieldKind::Int16)
+                                        .Gap(4)
+                                        .Build();
   return schema;
 }
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/support/SkipOnWindows.h"
-#include "core/support/TestFiles.h"
 #include "support/FaultyEnv.h"
+#include "support/SkipOnWindows.h"
+#include "support/TestFiles.h"
 #include "tablefile/RawFile.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"

@@ -171,8 +171,7 @@ TEST(TextCodecTest, PlainEncodingTakesTheUsualTextAndAgreesWithTheGeneralOne) {
   for (char32_t c = 0; c <= 0xFFFF; ++c) {
     const std::string text = "a" + Utf8Of(c) + "z";
     std::string general;
-    Status failure;
-    const bool encodes = EncodeGbkTo(text, &general, &failure);
+    const bool encodes = EncodeGbkTo(text, &general).ok();
     char out[8];
     const size_t n = EncodeGbkPlain(text, out, sizeof out);
     if (n != kNot) {

@@ -15,12 +15,12 @@
 #include <string>
 
 #include "app/OpenFromCommandLine.h"
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "exchange/LayoutFile.h"
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
+#include "support/TestFiles.h"
 #include "tablefile/Reasons.h"
 
 using namespace tbl;

@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "app/UnitMain.h"
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/CompareWindow.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 #include "editor/window/GridModel.h"
 #include "editor/window/GridView.h"
 #include "editor/window/RecordEditorWindow.h"

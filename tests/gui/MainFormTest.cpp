@@ -14,7 +14,6 @@
 #include <memory>
 
 #include "app/UnitMain.h"
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
@@ -22,6 +21,7 @@
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 
 using namespace tbl;

@@ -12,9 +12,9 @@
 #include <QTreeWidget>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/window/MergeWindow.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 
 using namespace tbl;

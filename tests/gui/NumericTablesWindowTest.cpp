@@ -4,7 +4,6 @@
 #include <QTest>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
@@ -12,6 +11,7 @@
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 
 using namespace tbl;

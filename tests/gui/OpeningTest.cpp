@@ -12,12 +12,12 @@
 
 #include "app/CommandLine.h"
 #include "app/OpenFromCommandLine.h"
-#include "core/support/TestFiles.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "schemas/Catalogue.h"
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 
 using namespace tbl;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -19,6 +18,7 @@
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/BoxTips.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -18,6 +17,7 @@
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 

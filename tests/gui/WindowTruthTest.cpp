@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "support/EditorWindowFixture.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 
 using namespace tbl;

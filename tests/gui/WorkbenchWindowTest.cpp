@@ -17,7 +17,6 @@
 #include <QTest>
 #include <memory>
 
-#include "core/support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/window/FindBar.h"
 #include "editor/window/RecordEditorWindow.h"
@@ -26,6 +25,7 @@
 #include "support/FaultyEnv.h"
 #include "support/GuiFakes.h"
 #include "support/TableFixture.h"
+#include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
 #include "tablefile/Reasons.h"
 

@@ -16,7 +16,7 @@ namespace tbl::test {
 // Reads up to `most` records of `boxed` through Next and RecordImport::Build
 // and of `built`, a source over the same bytes opened the same way, through
 // NextBuilt. Returns what differs first (a record's bytes, its problems,
-// its place, the build's result, how reading ended), or "" when nothing does.
+// its place, how reading ended), or "" when nothing does.
 inline std::string BuiltDisagrees(const TableSchema& schema, ImportSource& boxed,
                                   ImportSource& built, int most = 10000) {
   const RecordImport builder(schema);
@@ -36,17 +36,12 @@ inline std::string BuiltDisagrees(const TableSchema& schema, ImportSource& boxed
     fieldProblems[0].clear();
     fieldProblems[1].clear();
     const bool read = boxed.Next(&boxes, &problems[0]);
-    Status builtStatus;
-    if (read !=
-        built.NextBuilt(builder, straight.data(), &problems[1], &fieldProblems[1], &builtStatus)) {
+    if (read != built.NextBuilt(builder, straight.data(), &problems[1], &fieldProblems[1])) {
       return "record " + std::to_string(record) + ": only one source has it";
     }
     if (!same(problems[0], problems[1])) return "record " + std::to_string(record) + ": problems";
     if (!read) break;
-    const Status fromBoxesStatus = builder.Build(boxes, fromBoxes.data(), &fieldProblems[0]);
-    if (fromBoxesStatus.ok() != builtStatus.ok()) {
-      return "record " + std::to_string(record) + ": the build's result";
-    }
+    builder.Build(boxes, fromBoxes.data(), &fieldProblems[0]);
     if (fromBoxes != straight) return "record " + std::to_string(record) + ": its bytes";
     if (!std::equal(fieldProblems[0].begin(), fieldProblems[0].end(), fieldProblems[1].begin(),
                     fieldProblems[1].end(), [](const FieldProblem& x, const FieldProblem& y) {

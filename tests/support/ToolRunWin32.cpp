@@ -4,12 +4,11 @@
 // stderr go to files. There are no resource limits to run under.
 #include <windows.h>
 
+#include <stdexcept>
 #include <string>
 
-#include <stdexcept>
-
-#include "cli/support/ToolRun.h"
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
+#include "support/ToolRun.h"
 
 namespace tbl::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/support/ToolFixtures.h"
+#include "support/ToolFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <cstring>
 #include <fstream>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "schemas/TableSchema.h"
+#include "support/TestFiles.h"
 
 namespace tbl::gui::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support/TestFiles.h"
 #include "schemas/TableSchema.h"
+#include "support/TestFiles.h"
 #include "tablefile/Env.h"
 
 namespace tbl::test {

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "cli/support/ToolRun.h"
-#include "core/support/TestFiles.h"
+#include "support/TestFiles.h"
+#include "support/ToolRun.h"
 
 extern char** environ;
 

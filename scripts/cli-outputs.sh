@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Runs a built tbltool over the samples and a set of failing inputs and
+# stores every command's standard output, standard error and exit status in
+# OUTDIR, one file per case and stream (NAME.out, NAME.err, NAME.rc). Run it
+# before and after a change that must not alter what the tool prints, and
+# compare the two folders with `diff -r`.
+#
+#   scripts/cli-outputs.sh build/cli/tbltool /tmp/cli-before
+#
+# Each case runs in a fresh copy of the samples, from inside that copy, so
+# that the paths the tool prints are the same on every run.
+set -u
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 TBLTOOL OUTDIR" >&2
+  exit 2
+fi
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+out=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+scratch=$(mktemp -d)
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+
+# run NAME [SETUP --] ARGS...: a fresh copy of the samples in w/, SETUP
+# (a shell snippet, run there) when given, then tbltool ARGS in w/.
+run() {
+  local name=$1
+  shift
+  local setup=""
+  if [ "${2-}" = "--" ]; then
+    setup=$1
+    shift 2
+  fi
+  chmod -R u+w "$scratch" 2>/dev/null
+  rm -rf "$scratch/w"
+  mkdir "$scratch/w"
+  cp "$here"/samples/*.tbl "$here"/samples/*.json "$scratch/w/"
+  (
+    cd "$scratch/w" || exit 1
+    if [ -n "$setup" ]; then eval "$setup"; fi
+    "$tool" "$@" >"$out/$name.out" 2>"$out/$name.err" </dev/null
+    echo $? >"$out/$name.rc"
+    # A temporary file's name is random.
+    sed -i -E 's/\.tbltmp-[0-9a-f]+/.tbltmp-RANDOM/g' "$out/$name.out" "$out/$name.err"
+    # What a command that writes left behind.
+    ls -la --time-style=+ . | awk '{print $1, $5, $7}' >"$out/$name.files"
+    for f in *.tbl; do cksum "$f"; done >>"$out/$name.files"
+  )
+}
+
+# Reads and listings of every sample.
+for f in "$here"/samples/*.tbl; do
+  base=$(basename "$f" .tbl)
+  [ "$base" = Example ] && continue
+  run "list-$base" list "$base.tbl"
+  run "show-$base" show "$base.tbl" 0
+  run "check-$base" check "$base.tbl"
+  run "export-csv-$base" export "$base.tbl"
+  run "export-json-$base" export "$base.tbl" --format json
+  run "roundtrip-csv-$base" "\"$tool\" export $base.tbl -o in.csv" -- import "$base.tbl" --from in.csv
+  run "roundtrip-json-$base" "\"$tool\" export $base.tbl --format json -o in.json" -- \
+    import "$base.tbl" --from in.json
+done
+run list-example --layout Example.layout.json list Example.tbl
+run export-example --layout Example.layout.json export Example.tbl --format json
+run check-example --layout Example.layout.json check Example.tbl
+run tables tables
+run schema schema NpcBase
+run schema-unknown schema Nope
+run check-dir check .
+run check-dir-json check . --json
+run rules-guess rules . --guess
+run help --help
+run version --version
+
+# Bad paths and files that are no tables.
+run missing-file list Nope.tbl
+run missing-known show HairStyle.tbl.missing 0
+run folder-as-table 'mkdir d.tbl' -- list d.tbl
+run wrong-length 'printf "\001\000\000\000abc" > HonorBase.tbl' -- list HonorBase.tbl
+run wrong-count 'head -c 100 NpcBase.tbl > x && mv x NpcBase.tbl' -- list NpcBase.tbl
+run empty-file ': > HonorBase.tbl' -- list HonorBase.tbl
+run empty-file-check ': > HonorBase.tbl' -- check HonorBase.tbl
+run wrong-length-set 'printf "\001\000\000\000abc" > HairColour.tbl' -- set HairColour.tbl 0 名称=x
+run unknown-table list Other.tbl
+run unknown-table-option list HonorBase.tbl --table Nope
+run index-past-end show HonorBase.tbl 999
+run index-negative delete HonorBase.tbl -1
+run read-only-set 'chmod a-w HairColour.tbl' -- set HairColour.tbl 0 名称=x
+run read-only-folder 'mkdir ro && cp HairColour.tbl ro/ && chmod a-w ro' -- set ro/HairColour.tbl 0 名称=x
+run read-only-import "\"$tool\" export HonorBase.tbl -o in.csv; chmod a-w HonorBase.tbl" -- \
+  import HonorBase.tbl --from in.csv
+run read-only-import-force "\"$tool\" export HonorBase.tbl -o in.csv; chmod a-w HonorBase.tbl" -- \
+  import HonorBase.tbl --from in.csv --force
+run left-journal "\"$tool\" set HairColour.tbl 0 名称=x; cp HairColour.tbl j; printf 'junk' > HairColour.tbl-journal" -- \
+  list HonorBase.tbl
+run check-junk-journal "printf 'junk' > HairColour.tbl-journal" -- check HairColour.tbl
+run check-junk-journal-json "printf 'junk' > HairColour.tbl-journal" -- check HairColour.tbl --json
+run check-dir-junk-journal "printf 'junk' > HairColour.tbl-journal" -- check .
+run recover-nothing recover HonorBase.tbl
+
+# Edits that work and edits that do not.
+run add add HairColour.tbl 名称=新
+run set set HairColour.tbl 0 名称=新
+run delete delete HonorBase.tbl 0
+run set-too-long set HairColour.tbl 0 名称=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+run set-not-gbk set HairColour.tbl 0 名称=😀
+run set-unknown-field set HairColour.tbl 0 颜料=1
+run set-no-equals set HairColour.tbl 0 名称
+run set-bad-number set HairColour.tbl 0 颜色=abc
+
+# Faulty layout files.
+run layout-not-json 'echo "{" > bad.json' -- --layout bad.json list Example.tbl
+run layout-missing --layout nope.json list Example.tbl
+run layout-no-fields 'echo "{\"table\":\"X\",\"recordSize\":8}" > bad.json' -- --layout bad.json list Example.tbl
+run layout-overlap 'echo "{\"table\":\"X\",\"recordSize\":8,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":4,\"kind\":\"int32\"},{\"label\":\"b\",\"offset\":2,\"width\":4,\"kind\":\"int32\"}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+run layout-past-end 'echo "{\"table\":\"X\",\"recordSize\":4,\"fields\":[{\"label\":\"a\",\"offset\":2,\"width\":4,\"kind\":\"int32\"}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+run layout-bad-kind 'echo "{\"table\":\"X\",\"recordSize\":4,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":4,\"kind\":\"int33\"}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+run layout-bad-width 'echo "{\"table\":\"X\",\"recordSize\":4,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":3,\"kind\":\"int32\"}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+run layout-wrong-size --layout Example.layout.json list HonorBase.tbl
+run layout-bad-fixed 'echo "{\"table\":\"X\",\"recordSize\":4,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":2,\"kind\":\"int16\"}],\"fixed\":[{\"offset\":2,\"width\":1,\"kind\":\"uint8\",\"value\":300}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+run layout-dup-label 'echo "{\"table\":\"X\",\"recordSize\":8,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":4,\"kind\":\"int32\"},{\"label\":\"a\",\"offset\":4,\"width\":4,\"kind\":\"int32\"}]}" > bad.json' -- \
+  --layout bad.json list Example.tbl
+
+# Imports from CSV and JSON that fail.
+run import-missing import HairColour.tbl --from nope.csv
+run import-no-format 'echo x > in.txt' -- import HairColour.tbl --from in.txt
+run import-bad-format 'echo x > in.csv' -- import HairColour.tbl --from in.csv --format xml
+run import-bad-encoding 'echo x > in.csv' -- import HairColour.tbl --from in.csv --encoding latin1
+run import-json-gbk 'echo "{}" > in.json' -- import HairColour.tbl --from in.json --encoding gbk
+run import-empty-csv ': > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-unknown-column 'printf "编号,名称,颜料\n1,a,2\n" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-bad-rows 'printf "编号,名称,颜色\n1,a,x\nabc,b,2\n3,\"unterminated\n4,c,1,9\n" > in.csv' -- \
+  import HairColour.tbl --from in.csv
+run import-csv-too-long 'printf "编号,名称\n1,%s\n" xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx > in.csv' -- \
+  import HairColour.tbl --from in.csv
+run import-csv-many-problems 'printf "编号,名称\n" > in.csv; for i in $(seq 150); do echo "zz$i,a" >> in.csv; done' -- \
+  import HairColour.tbl --from in.csv
+run import-csv-gbk 'printf "\xb1\xe0\xba\xc5,\xc3\xfb\xb3\xc6\n1,\xba\xec\n" > in.csv' -- \
+  import HairColour.tbl --from in.csv --encoding gbk
+run import-csv-bad-gbk 'printf "\xb1\xe0\xba\xc5,\xc3\xfb\xb3\xc6\n1,\xff\xff\n" > in.csv' -- \
+  import HairColour.tbl --from in.csv --encoding gbk
+run import-csv-bad-utf8 'printf "编号,名称\n1,\xff\n" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-utf16 'printf "\xff\xfe1\x00" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-new 'printf "编号,名称\n1,a\n" > in.csv' -- import New.tbl --from in.csv --table HairColour
+run import-json-syntax 'echo "{\"records\": [" > in.json' -- import HairColour.tbl --from in.json
+run import-json-shape 'echo "[1,2]" > in.json' -- import HairColour.tbl --from in.json
+run import-json-not-text 'echo "{\"records\": [{\"名称\": [1]}]}" > in.json' -- import HairColour.tbl --from in.json
+run import-json-bad-values 'echo "{\"records\": [{\"编号\": \"x\", \"名称\": \"a\"}, {\"颜料\": 1}]}" > in.json' -- \
+  import HairColour.tbl --from in.json
+run import-json-wrong-table 'echo "{\"table\": \"NpcBase\", \"records\": []}" > in.json' -- import HairColour.tbl --from in.json
+run import-json-twice 'echo "{\"records\": [{\"名称\": \"a\"}], \"records\": [{\"名称\": \"b\"}]}" > in.json' -- \
+  import HairColour.tbl --from in.json
+run import-json-dup-key 'echo "{\"records\": [{\"名称\": \"a\", \"名称\": \"b\"}]}" > in.json' -- import HairColour.tbl --from in.json
+run import-json-table-after 'echo "{\"records\": [{\"名称\": \"a\"}], \"table\": \"NpcBase\"}" > in.json' -- \
+  import HairColour.tbl --from in.json
+run import-json-ok 'echo "{\"records\": [{\"名称\": \"a\", \"编号\": 7}]}" > in.json' -- import HairColour.tbl --from in.json
+run import-folder 'mkdir in.csv' -- import HairColour.tbl --from in.csv
+run import-over-folder 'printf "编号,名称\n1,a\n" > in.csv; mkdir d.tbl' -- import d.tbl --from in.csv --table HairColour
+
+# Bulk changes and their --where.
+run update-ok update NpcBase.tbl 等级+=1 --where '等级<10'
+run update-dry update NpcBase.tbl 等级=5 --dry-run
+run update-bad-where update NpcBase.tbl 等级=5 --where '等级<<'
+run update-where-unknown update NpcBase.tbl 等级=5 --where '颜料=1'
+run update-where-paren update NpcBase.tbl 等级=5 --where '(等级=1'
+run update-bad-value update NpcBase.tbl 等级=abc
+run update-out-of-range update NpcBase.tbl 等级=99999999999
+run update-bad-assign update NpcBase.tbl 等级
+run replace-ok replace NpcBase.tbl --field 名称 --from a --to b
+run replace-bad-regex replace NpcBase.tbl --field 名称 --from '(' --to b --regex
+run replace-not-text replace NpcBase.tbl --field 等级 --from 1 --to 2
+
+# Patches, diffs and merges.
+run diff-self diff HonorBase.tbl HonorBase.tbl
+run diff-changed "cp HairColour.tbl old.tbl; \"$tool\" set HairColour.tbl 0 名称=新" -- diff old.tbl HairColour.tbl
+run diff-json "cp HairColour.tbl old.tbl; \"$tool\" set HairColour.tbl 0 名称=新" -- diff old.tbl HairColour.tbl --json
+run diff-other-tables diff HonorBase.tbl NpcBase.tbl
+run patch-not-json 'echo "{" > p.json' -- patch HonorBase.tbl --from p.json
+run patch-bad-shape 'echo "[]" > p.json' -- patch HonorBase.tbl --from p.json
+run patch-bad-field 'echo "{\"table\":\"HonorBase\",\"changed\":[{\"key\":1,\"old\":{\"颜料\":1},\"new\":{\"颜料\":2}}]}" > p.json' -- \
+  patch HonorBase.tbl --from p.json
+run patch-roundtrip "cp HairColour.tbl old.tbl; \"$tool\" set HairColour.tbl 0 名称=新; \"$tool\" diff old.tbl HairColour.tbl --json > p.json; cp old.tbl HairColour.tbl" -- \
+  patch HonorBase.tbl --from p.json
+run merge-same 'cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl' -- merge HonorBase.tbl a.tbl b.tbl --table HonorBase
+run merge-conflict "cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl; \"$tool\" set a.tbl 0 等级=91 --table HonorBase; \"$tool\" set b.tbl 0 等级=92 --table HonorBase" -- \
+  merge HonorBase.tbl a.tbl b.tbl --table HonorBase
+run merge-conflict-json "cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl; \"$tool\" set a.tbl 0 等级=91 --table HonorBase; \"$tool\" set b.tbl 0 等级=92 --table HonorBase" -- \
+  merge HonorBase.tbl a.tbl b.tbl --table HonorBase --json
+run merge-missing merge HonorBase.tbl nope.tbl HonorBase.tbl
+
+# Exports that fail, the folder check and its rules.
+run export-over-itself export HonorBase.tbl -o HonorBase.tbl
+run export-bad-format export HonorBase.tbl --format xml
+run export-into-missing-folder export HonorBase.tbl -o nope/out.csv
+run rules-bad 'echo "{" > tbledit.rules.json' -- check .
+run rules-unknown-table 'echo "{\"tables\":{\"Nope\":{}}}" > tbledit.rules.json' -- check .
+run rules-bad-ref 'echo "{\"tables\":{\"NpcBase\":{\"fields\":{\"技能\":{\"ref\":\"Nope\"}}}}}" > tbledit.rules.json' -- check .
+run check-broken-record 'head -c 7000 NpcBase.tbl > x && mv x NpcBase.tbl' -- check NpcBase.tbl --json
+run check-short-file 'printf "ab" > NpcBase.tbl' -- check NpcBase.tbl
+run check-count 'printf "\011\000\000\000" > HairColour.tbl' -- check HairColour.tbl
+run check-texts "printf '\002\000\000\000' > HairColour.tbl; for i in 1 2; do printf '\001\000\000\000'; head -c 32 /dev/zero | tr '\\0' '\\377'; head -c 8 /dev/zero; done >> HairColour.tbl" -- \
+  check HairColour.tbl
+run textconv textconv HonorBase.tbl
+run usage-unknown frobnicate
+run usage-none
