@@ -53,9 +53,9 @@ bool WordNumber(const std::string& word, int64_t* number) {
 bool BoxNumber(const FieldSpec& field, std::string_view text, int64_t* number, std::string* shown) {
   std::vector<uint8_t> scratch(field.offset + field.width, 0);
   bool defaulted = false;
-  Status failure;
-  if (!TryStoreField(PlaceOf(field), text, field.parseDefault, field.name(), scratch.data(),
-                     &defaulted, field.parseDefaultReal, &failure) ||
+  if (!StoreField(PlaceOf(field), text, field.parseDefault, field.name(), scratch.data(),
+                  &defaulted, field.parseDefaultReal)
+           .ok() ||
       defaulted) {
     return false;
   }
@@ -133,9 +133,9 @@ BoxRules CheckBoxRules(const FieldSpec& field, const FieldRule& rule, std::strin
   const bool numeric = IsIntegerKind(field.kind) || IsFloatKind(field.kind);
   std::vector<uint8_t> scratch(field.offset + field.width, 0);
   bool defaulted = false;
-  Status failure;
-  const bool stored = TryStoreField(PlaceOf(field), text, field.parseDefault, field.name(),
-                                    scratch.data(), &defaulted, field.parseDefaultReal, &failure);
+  const bool stored = StoreField(PlaceOf(field), text, field.parseDefault, field.name(),
+                                 scratch.data(), &defaulted, field.parseDefaultReal)
+                          .ok();
   // A text the field does not take is the box check's to tell.
   if (!stored || (numeric && defaulted)) return out;
   const ValueCheck checked = CheckValue(field, rule, scratch.data());

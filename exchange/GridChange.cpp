@@ -176,9 +176,9 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           }
           std::vector<uint8_t> scratch(field.width, 0);
           const FieldPlace place{0, field.width, field.kind};
-          Status failure;
-          if (!TryStoreField(place, texts[i], field.parseDefault, field.name(), scratch.data(),
-                             nullptr, field.parseDefaultReal, &failure)) {
+          if (Status failure = StoreField(place, texts[i], field.parseDefault, field.name(),
+                                          scratch.data(), nullptr, field.parseDefaultReal);
+              !failure.ok()) {
             Refuse(change, {cells[i], {}, Describe(failure)});
             continue;
           }
