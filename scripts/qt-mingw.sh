@@ -41,10 +41,14 @@ options=(
   -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF
 )
-# The options, the toolchain and the compiler name the cached build.
+# Our changes to Qt's sources, applied in order.
+patches=(scripts/qt-mingw-patches/*.patch)
+# The options, the changes, the toolchain and the compiler name the cached
+# build.
 key=$( {
   echo "$package_version"
   printf '%s\n' "${options[@]}"
+  cat "${patches[@]}"
   cat cmake/mingw-w64.cmake
   x86_64-w64-mingw32-g++-posix --version | head -n 1
 } | sha256sum | cut -c1-12)
@@ -68,6 +72,12 @@ echo "== Qt $package_version for mingw-w64: fetching Debian's source package" >&
 }
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$src" ] || { echo "no qt6-base source folder in $work" >&2; exit 1; }
+for change in "${patches[@]}"; do
+  patch -d "$src" -p1 --quiet --forward <"$change" || {
+    echo "$change does not apply to Qt $package_version" >&2
+    exit 1
+  }
+done
 
 launcher=()
 if command -v ccache >/dev/null; then
