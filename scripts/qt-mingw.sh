@@ -27,7 +27,9 @@ options=(
   -DBUILD_SHARED_LIBS=OFF
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF
-  -DFEATURE_direct2d=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF
+  # Direct2D stays: Qt 6.4 builds the DirectWrite font code, which the
+  # Windows platform links to, only with it.
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF
   -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
   -DFEATURE_printsupport=OFF -DFEATURE_testlib=ON -DFEATURE_widgets=ON
   -DFEATURE_freetype=ON  # the offscreen platform (window tests) needs it
@@ -41,14 +43,10 @@ options=(
   -DFEATURE_system_png=OFF -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_libb2=OFF -DFEATURE_system_textmarkdownreader=OFF
 )
-# Our changes to Qt's sources, applied in order.
-patches=(scripts/qt-mingw-patches/*.patch)
-# The options, the changes, the toolchain and the compiler name the cached
-# build.
+# The options, the toolchain and the compiler name the cached build.
 key=$( {
   echo "$package_version"
   printf '%s\n' "${options[@]}"
-  cat "${patches[@]}"
   cat cmake/mingw-w64.cmake
   x86_64-w64-mingw32-g++-posix --version | head -n 1
 } | sha256sum | cut -c1-12)
@@ -72,12 +70,6 @@ echo "== Qt $package_version for mingw-w64: fetching Debian's source package" >&
 }
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$src" ] || { echo "no qt6-base source folder in $work" >&2; exit 1; }
-for change in "${patches[@]}"; do
-  patch -d "$src" -p1 --quiet --forward <"$change" || {
-    echo "$change does not apply to Qt $package_version" >&2
-    exit 1
-  }
-done
 
 launcher=()
 if command -v ccache >/dev/null; then
