@@ -85,6 +85,9 @@ if id=$(window_named '^NpcBase\.tbl' 120); then
   xdotool key --clearmodifiers ctrl+s
   sleep 3
   screenshot "$shots/editor-saved.png" || fail "the editor draws nothing after saving"
+  # The box that says the record is saved.
+  xdotool key --clearmodifiers Return
+  sleep 1
   close_window "$id" $pid || fail "the editor did not close"
   listed=$(wine "$bin/tbltool.exe" list "$table" | tr -d '\r')
   rows_after=$(printf '%s\n' "$listed" | wc -l)
