@@ -107,6 +107,8 @@ else
   kill $pid 2>/dev/null || true
   failed=1
 fi
+wineserver -k 2>/dev/null || true  # before its prefix goes
+stop_display
 if [ $failed = 0 ]; then
   rm -rf "$check"
   echo "== windows-package: $build/$name.zip unpacks and both programs start under wine"
