@@ -114,14 +114,18 @@ else
   kill $pid 2>/dev/null || true
 fi
 
-# The window tests, offscreen; a failing one leaves its log.
+# The window tests, offscreen; each writes its results to a file (a GUI
+# program's output does not reach the terminal under wine), which is kept.
 for test in "$@"; do
   [ -f "$bin/$test.exe" ] || continue
-  if QT_QPA_PLATFORM=offscreen timeout 900 "${nice[@]}" wine "$bin/$test.exe" >"$run/$test.log" 2>&1; then
-    echo "-- $test: $(grep -a '^Totals:' "$run/$test.log" | tr -d '\r')"
+  results=$run/$test.txt
+  QT_QPA_PLATFORM=offscreen timeout 900 "${nice[@]}" \
+    wine "$bin/$test.exe" -platform offscreen -o "$(windows_path "$results"),txt" >/dev/null 2>&1 || true
+  totals=$(grep -a '^Totals:' "$results" 2>/dev/null | tr -d '\r')
+  if [[ "$totals" == *" 0 failed"* ]]; then
+    echo "-- $test: $totals"
   else
-    fail "$test (log: $run/$test.log)"
-    grep -a -E '^(FAIL|Totals)' "$run/$test.log" | tr -d '\r' | head -n 20
+    fail "$test: ${totals:-no results} (in $results)"
   fi
 done
 
