@@ -29,7 +29,11 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 mkdir -p "$build"
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+# A tree made with another generator or against another Qt is configured
+# afresh (the Qt it found first stays in its cache otherwise).
+if [ -f "$build/CMakeCache.txt" ] &&
+  { ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt" ||
+    ! grep -qx "CMAKE_PREFIX_PATH:[A-Z]*=$qt" "$build/CMakeCache.txt"; }; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
 # As the Windows build of tbltool is made (-O2, no debug information), with
