@@ -7,6 +7,10 @@
 #                            cross-builds tbltool and the tests with mingw-w64
 #                            and runs them under wine in the Chinese locale
 #                            (--full: the default locale and the sample maker too)
+#   ./dev.sh windows-gui     builds Qt for mingw-w64 from Debian's sources (once,
+#                            kept in ~/.cache/tbledit/qt-mingw), then tbledit.exe,
+#                            and tries the editor under wine on Xvfb
+#   ./dev.sh windows-package the zip for Windows users, checked under wine
 # and for releases and the README:
 #   ./dev.sh package         builds the Debian package (.deb) with CPack from
 #                            the everyday build
@@ -21,14 +25,17 @@
 # and for speed:
 #   ./dev.sh bench           builds, then runs the benchmark suite (bench/run-bench.sh)
 # and for what does not fit every commit:
-#   ./dev.sh soak            the full Windows run, each fuzz target for a minute,
+#   ./dev.sh soak            the full Windows run, the Windows editor and its zip,
+#                            each fuzz target for a minute,
 #                            the full kill campaign, the package built with
 #                            Debian's build flags and its lintian run, the benchmarks
 # Needs only bash; everything else comes from Debian's packages.
 #
-# Three build trees, each built once however many of these commands run:
+# Four build trees, each built once however many of these commands run:
 # $BUILD (gcc: the suite, the package, the benchmarks), $BUILD-sanitize
-# (clang with the sanitizers; the fuzz targets) and $BUILD-windows (mingw-w64).
+# (clang with the sanitizers; the fuzz targets), $BUILD-windows (mingw-w64)
+# and $BUILD-windows-gui (mingw-w64 with Qt; its Qt build and everything in
+# it run under nice, NICE="" to turn that off).
 # Every tree uses Ninja and ccache; the cache is the user's
 # (~/.cache/ccache), shared by every tree and every checkout.
 set -euo pipefail
@@ -165,6 +172,16 @@ case "${1:-}" in
     shift
     exec ./scripts/windows-test.sh "$BUILD-windows" "$BUILD/cli/tbltool" "$@"
     ;;
+  windows-gui)
+    TBL_WINDOWS=1 TBL_WINDOWS_GUI=1 ./scripts/install-deps.sh
+    shift
+    exec ./scripts/windows-gui.sh "$BUILD-windows-gui" "$@"
+    ;;
+  windows-package)
+    TBL_WINDOWS=1 TBL_WINDOWS_GUI=1 ./scripts/install-deps.sh
+    ./scripts/windows-gui.sh "$BUILD-windows-gui" --no-smoke
+    exec ./scripts/windows-package.sh "$BUILD-windows-gui"
+    ;;
   package)
     package
     ;;
@@ -183,6 +200,8 @@ case "${1:-}" in
     ;;
   soak)
     ./dev.sh windows-test --full
+    ./dev.sh windows-gui
+    ./dev.sh windows-package
     ./dev.sh fuzz 60
     build
     echo "== the full kill campaign"
@@ -194,7 +213,8 @@ case "${1:-}" in
     ./dev.sh bench
     ;;
   *)
-    echo "usage: ./dev.sh run | test | bench | windows-test [--full] | package | package-test |" \
+    echo "usage: ./dev.sh run | test | bench | windows-test [--full] | windows-gui |" \
+      "windows-package | package | package-test |" \
       "screenshots | sanitize-test [SECONDS] | fuzz [SECONDS] | soak" >&2
     exit 2
     ;;

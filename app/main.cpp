@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenFromCommandLine.h"
 #include "app/UnitMain.h"
+#include "cli/ProcessEdge.h"
 #include "editor/window/CompareWindow.h"
 #include "editor/window/MergeWindow.h"
 #include "exchange/TableDiff.h"
@@ -35,8 +36,12 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const tbl::app::CommandLine line =
-      tbl::app::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // In UTF-8 on every system: on Windows argv is in the ANSI code page, in
+  // which a file dropped on the program from a folder named in another
+  // language cannot be spelled.
+  std::vector<std::string> words = tbl::cli::CommandLineWords(argc, argv);
+  if (!words.empty()) words.erase(words.begin());
+  const tbl::app::CommandLine line = tbl::app::ParseCommandLine(words);
   switch (line.action) {
     case tbl::app::CommandLine::Action::Help:
       std::fputs(tbl::app::HelpText().c_str(), stdout);

@@ -27,6 +27,14 @@ if [ "${TBL_WINDOWS:-0}" = 1 ]; then
     locales                          # a Chinese locale, for code page 936 under wine
   )
 fi
+if [ "${TBL_WINDOWS_GUI:-0}" = 1 ]; then
+  packages+=(
+    dpkg-dev                         # apt-get source: Qt's sources, built for Windows
+    qt6-base-dev-tools               # the host's moc, rcc and uic for that build
+    openbox xdotool imagemagick      # the editor under wine on Xvfb: a window manager,
+                                     # keystrokes, screenshots
+  )
+fi
 if [ "${TBL_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)  # libFuzzer and the sanitizers' runtimes
 fi
@@ -43,6 +51,28 @@ chinese_locale() {
   grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
   locale-gen >/dev/null
 }
+
+# Qt's sources for the Windows editor come from Debian's source package,
+# which needs a deb-src line for the release this machine runs.
+source_line() {
+  [ "${TBL_WINDOWS_GUI:-0}" = 1 ] || return 0
+  apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing a deb-src line for apt-get source; add one for Debian $(. /etc/os-release && echo "$VERSION_CODENAME")" >&2
+    return 1
+  fi
+  local codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  cat >/etc/apt/sources.list.d/tbledit-sources.sources <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt-get update -qq
+}
+source_line
 
 missing=()
 for p in "${packages[@]}"; do

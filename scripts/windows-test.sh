@@ -41,27 +41,9 @@ cmake --build "$build" -j "$jobs" --target tbltool core_tests cli_tests make_sam
 build=$(realpath "$build")
 bin=$build/bin
 
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source scripts/wine-prefix.sh
 rm -rf "$build/wine" "$build/test-logs"
 mkdir -p "$build/wine" "$build/test-logs"
-prefixes=${XDG_CACHE_HOME:-$HOME/.cache}/tbledit/wine-prefixes/$(wine --version | tr -c 'A-Za-z0-9.\n-' _)
-
-# A pristine prefix for locale $2, made once under the name $1 in the cache;
-# prints its folder.
-pristine_prefix() {
-  local dir=$prefixes/$1
-  if [ ! -f "$dir/.made" ]; then
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    (
-      export WINEPREFIX=$dir LC_ALL=$2 LANG=$2
-      wineboot -i >/dev/null 2>&1
-      wineserver -w
-    )
-    touch "$dir/.made"
-  fi
-  echo "$dir"
-}
 
 # Runs every check in locale $2 with its own wine prefix $build/wine/$1;
 # $3, if given, is the ANSI code page wine must have there. Prints what it
@@ -75,8 +57,7 @@ run_in_locale() {
   wineserver -p
   trap 'wineserver -k 2>/dev/null || true' EXIT
   local codepage
-  codepage=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP |
-    awk '$1 == "ACP" { print $3 }' | tr -d '\r')
+  codepage=$(ansi_code_page)
   echo "== wine in locale $locale (ANSI code page $codepage)"
   if [ -n "$want_codepage" ] && [ "$codepage" != "$want_codepage" ]; then
     echo "wine gives code page $codepage, not $want_codepage (is locale $locale generated?)"
