@@ -116,9 +116,14 @@ void DialogsTest::fileDialogOffersOnlyTheTableFile() {
     });
     QCOMPARE(dialog->windowTitle(), QStringLiteral("选择文件"));
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+#ifdef Q_OS_WIN
+    // The system's dialog matches names without regard to case by itself.
+    QCOMPARE(dialog->nameFilters(), filter.split(QStringLiteral(";;")));
+#else
     QCOMPARE(dialog->nameFilters(),
              (QStringList{CaseInsensitiveFilter(QStringLiteral("TBL格式文件 (NpcBase.tbl)")),
                           QStringLiteral("所有表文件 (*.[Tt][Bb][Ll])")}));
+#endif
   });
   QCOMPARE(chooser.ChooseFile(nullptr, QStringLiteral("选择文件"), filter), chosen);
 

@@ -3,6 +3,7 @@
 // a read-only window that follows its file as another program writes it,
 // the status line, the window's size, and how read-only boxes look.
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,7 +161,8 @@ void WindowTruthTest::statusLineSaysWhereAndWhatHappened() {
   OpenWindow();
   auto* path = window_->findChild<QLabel*>("StatusPath");
   QVERIFY(path != nullptr);
-  QCOMPARE(path->text(), QString::fromStdString(path_));
+  // As the system writes paths.
+  QCOMPARE(path->text(), QDir::toNativeSeparators(QString::fromStdString(path_)));
   QCOMPARE(Position(), QStringLiteral("第 1 / 3 条"));
   ClickRow(list_, 2);
   QCOMPARE(Position(), QStringLiteral("第 3 / 3 条"));
