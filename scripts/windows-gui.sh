@@ -53,13 +53,8 @@ gui_tests=$(sed -n 's/^tbl_gui_test(\(.*\))$/\1/p' tests/gui/CMakeLists.txt)
 echo "== tbledit.exe and tbltool.exe built in $build/bin ($(($(date +%s) - started)) s)"
 
 if [ $smoke = 1 ]; then
-  # The window tests do not pass under wine yet (TBL_WINE_WINDOW_TESTS=1
-  # runs them): they are built, and run on Windows itself.
-  if [ "${TBL_WINE_WINDOW_TESTS:-0}" = 1 ]; then
-    # shellcheck disable=SC2086
-    scripts/windows-gui-smoke.sh "$build" $gui_tests
-  else
-    scripts/windows-gui-smoke.sh "$build"
-  fi
+  # The window tests run there too, on the offscreen platform.
+  # shellcheck disable=SC2086  # the test names are words
+  scripts/windows-gui-smoke.sh "$build" $gui_tests
 fi
 echo "== windows-gui: done in $(($(date +%s) - started)) s"
