@@ -233,6 +233,17 @@ void RuleBoxes::SetUpReference(size_t field) {
 }
 
 void RuleBoxes::SetUpEnum(size_t field) {
+  // A drop-down of the names at the box's end (and Alt+Down or F4, as in
+  // any drop-down); choosing one puts its number in the box, and a number
+  // typed still works.
+  SetUpChoices(field, QStringLiteral("Choices"), QStringLiteral("选择（Alt+↓）"),
+               &RuleBoxes::ShowEnumList);
+}
+
+// The name beside box `field` and, where the window edits, a button at its
+// end (named after the box and `suffix`) that opens `show`.
+void RuleBoxes::SetUpChoices(size_t field, const QString& suffix, const QString& tip,
+                             void (RuleBoxes::*show)(size_t)) {
   auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
   if (names_[field] == nullptr) {
     names_[field] = MakeNameLabel(edit);
@@ -240,14 +251,11 @@ void RuleBoxes::SetUpEnum(size_t field) {
   }
   // A read-only window has nothing to choose: the name beside the number says it.
   if (session_.readOnly()) return;
-  // A drop-down of the names at the box's end (and Alt+Down or F4, as in
-  // any drop-down); choosing one puts its number in the box, and a number
-  // typed still works.
   auto* open = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown),
                                QLineEdit::TrailingPosition);
-  open->setObjectName(edit->objectName() + QStringLiteral("Choices"));
-  open->setToolTip(QStringLiteral("选择（Alt+↓）"));
-  connect(open, &QAction::triggered, this, [this, field] { ShowEnumList(field); });
+  open->setObjectName(edit->objectName() + suffix);
+  open->setToolTip(tip);
+  connect(open, &QAction::triggered, this, [this, field, show] { (this->*show)(field); });
 }
 
 void RuleBoxes::ShowEnumList(size_t field) {
@@ -272,17 +280,8 @@ void RuleBoxes::ShowEnumList(size_t field) {
 }
 
 void RuleBoxes::SetUpFlags(size_t field) {
-  auto* edit = qobject_cast<QLineEdit*>(boxes_[field]);
-  if (names_[field] == nullptr) {
-    names_[field] = MakeNameLabel(edit);
-    edit->installEventFilter(this);
-  }
-  if (session_.readOnly()) return;
-  auto* open = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown),
-                               QLineEdit::TrailingPosition);
-  open->setObjectName(edit->objectName() + QStringLiteral("Flags"));
-  open->setToolTip(QStringLiteral("按位选择"));
-  connect(open, &QAction::triggered, this, [this, field] { ShowFlagsList(field); });
+  SetUpChoices(field, QStringLiteral("Flags"), QStringLiteral("按位选择"),
+               &RuleBoxes::ShowFlagsList);
 }
 
 void RuleBoxes::ShowFlagsList(size_t field) {

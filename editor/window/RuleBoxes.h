@@ -76,6 +76,8 @@ class RuleBoxes : public QObject {
   void SetUpReference(size_t field);
   void SetUpEnum(size_t field);
   void SetUpFlags(size_t field);
+  void SetUpChoices(size_t field, const QString& suffix, const QString& tip,
+                    void (RuleBoxes::*show)(size_t));
   // Offers the referred records that match what is typed in box `field`.
   void OfferMatches(size_t field);
   // Lays out the name at the end of box `field` (after a change of the name or the box).
