@@ -12,6 +12,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/Naming.h"
 #include "cli/Output.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/Formats.h"
@@ -39,14 +40,6 @@ struct DiffOptions {
 int Trouble(const std::string& line) {
   ErrorLine(line);
   return kExitTrouble;
-}
-
-// A text in a one-line report: line breaks shown as ↵.
-std::string OnOneLine(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.replace(at, 2, "↵");
-  }
-  return text;
 }
 
 class Report {

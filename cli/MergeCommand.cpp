@@ -17,6 +17,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
+#include "cli/Naming.h"
 #include "cli/Output.h"
 #include "exchange/Formats.h"
 #include "exchange/LayoutFile.h"
@@ -51,13 +52,6 @@ struct MergeOptions {
 int Trouble(const std::string& line) {
   ErrorLine(line);
   return kExitTrouble;
-}
-
-std::string OnOneLine(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.replace(at, 2, "↵");
-  }
-  return text;
 }
 
 bool EmptyFile(Env* env, const std::string& path) {
@@ -385,8 +379,8 @@ int RunMerge(Env* env, const MergeOptions& o) {
   const std::string out = o.out.empty() ? o.ours : o.out;
   int64_t count = 0;
   Status later;
-  Status written = WriteMergedTable(env, &merge, schema->recordSize, out, &count, &later,
-                                    [&] { held.clear(); });
+  Status written =
+      WriteMergedTable(env, &merge, schema->recordSize, out, &count, &later, [&] { held.clear(); });
   if (written.code() == StatusCode::kTooManyRecords) {
     return Trouble(std::string(kMergeFailed) + "：记录太多，一个表最多 " +
                    std::to_string(TableFile::kMaxRecords) + " 条");

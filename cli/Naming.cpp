@@ -22,4 +22,11 @@ std::string PadRight(const std::string& text, size_t width) {
   return shown >= width ? text + " " : text + std::string(width - shown, ' ');
 }
 
+std::string OnOneLine(std::string text) {
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.replace(at, 2, "↵");
+  }
+  return text;
+}
+
 }  // namespace tbl::cli

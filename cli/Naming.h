@@ -16,4 +16,7 @@ size_t DisplayWidth(const std::string& text);
 // `text` padded with spaces to `width` terminal columns.
 std::string PadRight(const std::string& text, size_t width);
 
+// A text in a one-line report: its line breaks (CR LF, as boxes hold them) shown as ↵.
+std::string OnOneLine(std::string text);
+
 }  // namespace tbl::cli

@@ -186,16 +186,9 @@ class Win32Env final : public Env {
   }
 
   Status FileSize(const std::string& path, uint64_t* size) override {
-    std::wstring wide;
-    if (Status converted = WidePath(path, &wide); !converted.ok()) return converted;
-    Handle handle(OpenForQuery(wide));
-    if (!handle.valid()) return LastSystemError();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle.get(), &info)) return LastSystemError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      return Status::Failure(StatusCode::kNotRegular);
-    }
-    *size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FileStamp stamp;
+    if (Status s = StampOf(path, &stamp); !s.ok()) return s;
+    *size = stamp.size;
     return Status::Ok();
   }
 
