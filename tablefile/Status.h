@@ -1,9 +1,10 @@
 // Outcome of an operation that can fail: success, or a failure with a code
-// that says what kind of failure it is and the detail that goes with it (the
-// system's own error number and message, a file name, or the sentence of a
-// failure that has no code of its own). The sentences people read are made
-// from the code at the edges (the window, tbltool) by Describe() in
-// tablefile/Reasons.h.
+// that says what kind of failure it is and the facts that go with it (the
+// system's own error number and message, a file name, a field, a row, a
+// value, a limit), each as the code's comment lists them. The sentences
+// people read are made from the code and its facts at the edges (the
+// window, tbltool) by Describe() in tablefile/Reasons.h; below the edges no
+// sentence is made.
 //
 // Every function that can fail returns a Status; a result travels through
 // an out-parameter that is set only on success unless its header says
@@ -11,9 +12,11 @@
 // error text, no exit code from below the edges.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tbl {
 
@@ -102,7 +105,17 @@ class Status {
   // A failure of kind `code`; `detail` as the code's comment says.
   static Status Failure(StatusCode code, std::string detail = {}) {
     Status s;
-    s.rep_.reset(new Rep{code, std::move(detail), 0, StatusStep::kNone, {}, nullptr});
+    std::vector<std::string> facts;
+    if (!detail.empty()) facts.push_back(std::move(detail));
+    s.rep_.reset(new Rep{code, std::move(facts), 0, StatusStep::kNone, {}, nullptr});
+    return s;
+  }
+  // A failure of kind `code` with its facts in the order the code's comment
+  // lists them (numbers written in decimal).
+  static Status Of(StatusCode code, std::initializer_list<std::string> facts) {
+    Status s;
+    s.rep_.reset(new Rep{code, std::vector<std::string>(facts), 0, StatusStep::kNone, {},
+                         nullptr});
     return s;
   }
   // A failure of the system call that reported `errorNumber` (errno on
@@ -146,7 +159,11 @@ class Status {
 
   bool ok() const noexcept { return rep_ == nullptr; }
   StatusCode code() const noexcept { return rep_ ? rep_->code : StatusCode::kOk; }
-  const std::string& detail() const noexcept { return rep_ ? rep_->detail : Empty(); }
+  // The first fact; fact(i) the i-th, empty where there is none.
+  const std::string& detail() const noexcept { return fact(0); }
+  const std::string& fact(std::size_t i) const noexcept {
+    return rep_ && i < rep_->facts.size() ? rep_->facts[i] : Empty();
+  }
   // The system's error number; 0 if the failure did not come from the system.
   long errorNumber() const noexcept { return rep_ ? rep_->errorNumber : 0; }
   StatusStep step() const noexcept { return rep_ ? rep_->step : StatusStep::kNone; }
@@ -158,23 +175,23 @@ class Status {
  private:
   struct Rep {
     StatusCode code;
-    std::string detail;
+    std::vector<std::string> facts;
     long errorNumber;
     StatusStep step;
     std::string path;
     std::unique_ptr<Status> cause;
 
-    Rep(StatusCode c, std::string d, long e, StatusStep s, std::string p,
+    Rep(StatusCode c, std::vector<std::string> f, long e, StatusStep s, std::string p,
         std::unique_ptr<Status> why)
         : code(c),
-          detail(std::move(d)),
+          facts(std::move(f)),
           errorNumber(e),
           step(s),
           path(std::move(p)),
           cause(std::move(why)) {}
     Rep(const Rep& other)
         : code(other.code),
-          detail(other.detail),
+          facts(other.facts),
           errorNumber(other.errorNumber),
           step(other.step),
           path(other.path),
