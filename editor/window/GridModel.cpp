@@ -382,14 +382,17 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
                ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   }
-  const bool asked = role == Qt::DisplayRole || role == Qt::EditRole || role == kNamesRole ||
-                     role == Qt::BackgroundRole || role == Qt::ToolTipRole;
-  if (!asked || (!named && role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  // A field with a range or a required value only tints; one with names
+  // shows them too.
+  const bool ruled = named || (rules_ != nullptr && rules_->HasRule(field));
+  const bool plain = role == Qt::DisplayRole || role == Qt::EditRole;
+  const bool judged = role == Qt::BackgroundRole || role == Qt::ToolTipRole;
+  if (!plain && !(judged && ruled) && !(role == kNamesRole && named)) return {};
   const int64_t record = RecordOfRow(index.row());
   if (record < 0) return {};
   const std::string text = CellText(record, field);
   const QString value = QString::fromStdString(text);
-  if (role == Qt::EditRole || !named) return value;
+  if (role == Qt::EditRole || (role == Qt::DisplayRole && !named)) return value;
   const RuleBoxes::CellNames names = rules_->NamesOfCell(field, text);
   switch (role) {
     case kNamesRole:

@@ -409,6 +409,8 @@ RuleBoxes::CellCheck RuleBoxes::CheckCells(size_t field) {
   return check;
 }
 
+bool RuleBoxes::HasRule(size_t field) const { return references_->RuleOf(field) != nullptr; }
+
 bool RuleBoxes::ShowsNames(size_t field) const {
   const FieldRule* rule = references_->RuleOf(field);
   return rule != nullptr &&
@@ -422,7 +424,8 @@ RuleBoxes::CellNames RuleBoxes::NamesOfCell(size_t field, const std::string& tex
   out.names = verdict.shown.join(QStringLiteral("、"));
   out.broken = verdict.broken;
   QStringList tip;
-  if (!out.names.isEmpty()) tip << out.names;
+  // The names, unless they only say that none was found: the notes say so.
+  if (verdict.shown.count(QStringLiteral("？")) < verdict.shown.size()) tip << out.names;
   tip << verdict.notes;
   out.tip = tip.join(QLatin1Char('\n'));
   return out;

@@ -52,8 +52,10 @@ class RuleBoxes : public QObject {
   // its rule, tints it red and adds why to its tooltip. True when it did.
   bool ShowRuleCheck(size_t field, bool valueFine);
 
-  // Whether the grid's cells of field `field` show names beside their
+  // Whether field `field` has a rule, and whether the grid's cells of it
+  // show names beside their
   // values (a reference, an enum or flags).
+  bool HasRule(size_t field) const;
   bool ShowsNames(size_t field) const;
   // What a cell of the grid holding `text` in field `field` shows beside
   // it: the names it stands for, as its box does ("？" for a reference to

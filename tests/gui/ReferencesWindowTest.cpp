@@ -58,7 +58,8 @@ constexpr char kRules[] = R"({"tables": {
     "技能": {"ref": "SkillBase"},
     "携带物品": {"ref": "ObjectBase.名称", "separator": ","},
     "类型": {"enum": {"0": "普通", "1": "精英"}},
-    "二进制标志1": {"flags": {"0": "可交易", "3": "绑定"}}}}}})";
+    "二进制标志1": {"flags": {"0": "可交易", "3": "绑定"}},
+    "等级": {"max": 100}}}}})";
 
 }  // namespace
 
@@ -117,6 +118,7 @@ void ReferencesWindowTest::init() {
                      {"技能", "2001"},
                      {"携带物品", "金冠"},
                      {"类型", "7"},
+                     {"等级", "150"},
                      {"二进制标志1", "$9"}}});
   tbl::test::WriteFileBytes(dir_->filePath(kRulesFileName).toStdString(),
                             Bytes(kRules, kRules + sizeof kRules - 1));
@@ -468,12 +470,14 @@ void ReferencesWindowTest::gridShowsNamesBesideRawValues() {
   for (const Case& c : std::vector<Case>{
            {0, "技能", "2001 火焰术", "2001", nullptr},
            {1, "技能", "9999 ？", "9999", "“9999”：SkillBase 中没有这条记录"},
+           {2, "技能", "2001 火焰术", "2001", nullptr},
            {0, "携带物品", "木剑,铁盾 1、2", "木剑,铁盾", nullptr},
            {2, "携带物品", "金冠 ？", "金冠", "“金冠”：ObjectBase.名称 中没有这条记录"},
            {1, "类型", "1 精英", "1", nullptr},
            {2, "类型", "7", "7", "不是规则列出的值（0 普通、1 精英）"},
            {2, "二进制标志1", "9 可交易、绑定", "9", nullptr},
-           {0, "名称", "村长", "村长", nullptr},  // no rule: the value alone
+           {2, "等级", "150", "150", "不在规则的范围 ..100 内"},  // a range only tints
+           {0, "名称", "村长", "村长", nullptr},                  // no rule: the value alone
        }) {
     const QModelIndex cell = model->index(c.row, Column(c.field));
     const QString where = QStringLiteral("%1 row %2").arg(QString::fromUtf8(c.field)).arg(c.row);
@@ -483,8 +487,9 @@ void ReferencesWindowTest::gridShowsNamesBesideRawValues() {
     const bool broken = c.tip != nullptr;
     QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>() == refused, broken);
     if (broken) {
-      QVERIFY2(cell.data(Qt::ToolTipRole).toString().contains(QString::fromUtf8(c.tip)),
-               qPrintable(where + ": " + cell.data(Qt::ToolTipRole).toString()));
+      const QString tip = cell.data(Qt::ToolTipRole).toString();
+      QVERIFY2(tip.contains(QString::fromUtf8(c.tip)) && !tip.startsWith(QStringLiteral("？")),
+               qPrintable(where + ": " + tip));
     }
   }
 
