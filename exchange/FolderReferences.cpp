@@ -382,52 +382,84 @@ void FolderReferences::Keep(std::unique_ptr<Reading> reading) {
   Keep(std::move(reading->target_));
 }
 
+std::vector<std::string> FolderReferences::WordsOf(const FieldRule& rule,
+                                                   std::string_view text) const {
+  const FieldSpec& fieldLayout = table_.fields[rule.field];
+  // 0 and the empty text refer to nothing.
+  if (!IsIntegerKind(fieldLayout.kind)) return ReferenceWords(text, rule.separator);
+  int64_t number = 0;
+  std::string shown;
+  if (!BoxNumber(fieldLayout, text, &number, &shown) || number == 0) return {};
+  return {std::move(shown)};
+}
+
+// The records of `target` that `words` name, one for each.
+static std::vector<ReferredRecord> Lookup(const FolderReferences::Target& target,
+                                          const std::vector<std::string>& words) {
+  std::vector<ReferredRecord> found;
+  for (const std::string& word : words) {
+    ReferredRecord r;
+    r.word = word;
+    if (target.numeric) {
+      int64_t number = 0;
+      if (WordNumber(word, &number)) {
+        auto it = std::lower_bound(
+            target.numbers.begin(), target.numbers.end(), number,
+            [](const std::pair<int64_t, int64_t>& e, int64_t n) { return e.first < n; });
+        if (it != target.numbers.end() && it->first == number) r.row = it->second;
+      }
+    } else {
+      auto it = std::lower_bound(target.texts.begin(), target.texts.end(), word,
+                                 [](const std::pair<std::string, int64_t>& e,
+                                    const std::string& w) { return e.first < w; });
+      if (it != target.texts.end() && it->first == word) r.row = it->second;
+    }
+    r.found = r.row >= 0;
+    if (r.found) {
+      r.id = target.ids.At(static_cast<size_t>(r.row));
+      r.name = target.names.At(static_cast<size_t>(r.row));
+    }
+    found.push_back(std::move(r));
+  }
+  return found;
+}
+
 Status FolderReferences::Resolve(size_t field, std::string_view text,
                                  std::vector<ReferredRecord>* records) {
   records->clear();
   const FieldRule* rule = RuleOf(field);
   if (rule == nullptr || rule->refTable.empty()) return Status::Ok();
-  const FieldSpec& fieldLayout = table_.fields[field];
-  // The words the box refers by; 0 and the empty text refer to nothing.
-  std::vector<std::string> words;
-  if (IsIntegerKind(fieldLayout.kind)) {
-    int64_t number = 0;
-    std::string shown;
-    if (!BoxNumber(fieldLayout, text, &number, &shown) || number == 0) return Status::Ok();
-    words.push_back(std::move(shown));
-  } else {
-    words = ReferenceWords(text, rule->separator);
-  }
+  const std::vector<std::string> words = WordsOf(*rule, text);
   if (words.empty()) return Status::Ok();
   Target* target = nullptr;
   if (Status s = Fresh(*rule, &target); !s.ok()) return s;
-  std::vector<ReferredRecord> found;
-  for (const std::string& word : words) {
-    ReferredRecord r;
-    r.word = word;
-    if (target->numeric) {
-      int64_t number = 0;
-      if (WordNumber(word, &number)) {
-        auto it = std::lower_bound(
-            target->numbers.begin(), target->numbers.end(), number,
-            [](const std::pair<int64_t, int64_t>& e, int64_t n) { return e.first < n; });
-        if (it != target->numbers.end() && it->first == number) r.row = it->second;
-      }
-    } else {
-      auto it = std::lower_bound(target->texts.begin(), target->texts.end(), word,
-                                 [](const std::pair<std::string, int64_t>& e,
-                                    const std::string& w) { return e.first < w; });
-      if (it != target->texts.end() && it->first == word) r.row = it->second;
-    }
-    r.found = r.row >= 0;
-    if (r.found) {
-      r.id = target->ids.At(static_cast<size_t>(r.row));
-      r.name = target->names.At(static_cast<size_t>(r.row));
-    }
-    found.push_back(std::move(r));
-  }
-  *records = std::move(found);
+  *records = Lookup(*target, words);
   return Status::Ok();
+}
+
+Status FolderReferences::Refresh(size_t field) {
+  const FieldRule* rule = RuleOf(field);
+  if (rule == nullptr || rule->refTable.empty()) return Status::Ok();
+  Target* target = nullptr;
+  return Fresh(*rule, &target);
+}
+
+bool FolderReferences::ResolveRead(size_t field, std::string_view text,
+                                   std::vector<ReferredRecord>* records) const {
+  records->clear();
+  const FieldRule* rule = RuleOf(field);
+  if (rule == nullptr || rule->refTable.empty()) return false;
+  // What was read is kept by table and key field; the key field of a
+  // reference by ID is that table's ID field.
+  const Target* target = nullptr;
+  for (const auto& [key, held] : targets_) {
+    if (key.first != rule->refTable) continue;
+    const size_t keyField = rule->refField ? *rule->refField : IdFieldOf(*held->schema);
+    if (key.second == keyField) target = held.get();
+  }
+  if (target == nullptr) return false;
+  *records = Lookup(*target, WordsOf(*rule, text));
+  return true;
 }
 
 Status FolderReferences::Matches(size_t field, std::string_view typed, size_t most,

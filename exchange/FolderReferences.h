@@ -111,6 +111,14 @@ class FolderReferences {
   // for it).
   Status Resolve(size_t field, std::string_view text, std::vector<ReferredRecord>* records);
 
+  // Many values at once (the cells of the rows on screen): Refresh reads
+  // the referred table of reference field `field` when it was never read
+  // or its file changed since; ResolveRead then answers as Resolve does,
+  // from what was read, with neither the Env nor the file asked. It is
+  // false, naming nothing, when nothing of that table was read.
+  Status Refresh(size_t field);
+  bool ResolveRead(size_t field, std::string_view text, std::vector<ReferredRecord>* records) const;
+
   // The first `most` values reference field `field` may take whose ID
   // starts with `typed` or whose name or value holds it (Latin letters in
   // any case), in the referred table's record order; none for an empty
@@ -162,6 +170,8 @@ class FolderReferences {
   // *current), else a new Target to read it into (*current null).
   Status Stale(const FieldRule& rule, std::unique_ptr<Target>* fresh, Target** current);
   Target* Keep(std::unique_ptr<Target> target);
+  // The words `text`, the box text of `rule`'s field, refers by.
+  std::vector<std::string> WordsOf(const FieldRule& rule, std::string_view text) const;
 
   Env* env_;
   std::string folder_;

@@ -12,8 +12,10 @@
 
 #include "editor/FieldConversion.h"
 #include "editor/RecordBoxes.h"
+#include "editor/window/BoxTips.h"
 #include "editor/window/FieldFacts.h"
 #include "editor/window/RecordListModel.h"
+#include "editor/window/RuleBoxes.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
 
@@ -360,18 +362,48 @@ std::string GridModel::CellText(int64_t record, size_t field) const {
   return DisplayField({box.offset, box.width, box.kind}, bytes, BoxLineMode(box));
 }
 
+void GridModel::UseRules(RuleBoxes* rules) {
+  if (rules_ != nullptr || rules == nullptr) return;
+  rules_ = rules;
+  // A referred table read aside is in: the cells show its names.
+  connect(rules, &RuleBoxes::NamesRead, this, [this] {
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  });
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (session_ == nullptr || !index.isValid()) return {};
   const auto field = static_cast<size_t>(index.column());
+  const bool named = rules_ != nullptr && rules_->ShowsNames(field);
   if (role == Qt::TextAlignmentRole) {
-    return IsNumber(session_->schema().fields[field].kind)
+    // A value with its name reads from the left, as its box does.
+    return IsNumber(session_->schema().fields[field].kind) && !named
                ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   }
-  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  // A field with a range or a required value only tints; one with names
+  // shows them too.
+  const bool ruled = named || (rules_ != nullptr && rules_->HasRule(field));
+  const bool plain = role == Qt::DisplayRole || role == Qt::EditRole;
+  const bool judged = role == Qt::BackgroundRole || role == Qt::ToolTipRole;
+  if (!plain && !(judged && ruled) && !(role == kNamesRole && named)) return {};
   const int64_t record = RecordOfRow(index.row());
   if (record < 0) return {};
-  return QString::fromStdString(CellText(record, field));
+  const std::string text = CellText(record, field);
+  const QString value = QString::fromStdString(text);
+  if (role == Qt::EditRole || (role == Qt::DisplayRole && !named)) return value;
+  const RuleBoxes::CellNames names = rules_->NamesOfCell(field, text);
+  switch (role) {
+    case kNamesRole:
+      return names.names;
+    case Qt::BackgroundRole:
+      return names.broken ? QVariant(BoxTint(BoxCheck::Verdict::Refused)) : QVariant();
+    case Qt::ToolTipRole:
+      return names.tip.isEmpty() ? QVariant() : QVariant(names.tip);
+    default:
+      return names.names.isEmpty() ? value : value + QLatin1Char(' ') + names.names;
+  }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

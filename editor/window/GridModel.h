@@ -6,6 +6,11 @@
 // (4 bytes) a row, worked out a slice of records at a time on the window's
 // thread and sorted on a thread of its own, so that typing never waits.
 //
+// Where the folder's rules file serves the table (editor/window/RuleBoxes.h),
+// a cell of a reference, enum or flags field shows the names its value
+// stands for after the value, and is tinted when the value breaks its rule;
+// what is edited, copied, sorted and filtered is still the value itself.
+//
 // Its rows are the record list's (the find bar filters both), in their
 // order unless the grid's own sort and filters say otherwise.
 #pragma once
@@ -27,6 +32,7 @@ class QThread;
 namespace tbl::gui {
 
 class RecordListModel;
+class RuleBoxes;
 
 class GridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -36,6 +42,11 @@ class GridModel : public QAbstractTableModel {
 
   // Stops observing the session; the model then shows no rows.
   void Detach();
+
+  // Shows the names of the values of `rules`' fields (once per model).
+  void UseRules(RuleBoxes* rules);
+  // A cell's names alone, without its value (empty when it shows none).
+  static constexpr int kNamesRole = Qt::UserRole + 1;
 
   // The record shown in `row`, and the row that shows `record` (none when
   // the find bar or a filter hides it).
@@ -96,6 +107,7 @@ class GridModel : public QAbstractTableModel {
 
   EditSession* session_;
   RecordListModel* list_;
+  QPointer<RuleBoxes> rules_;
   int observer_ = 0;
   int sortField_ = -1;
   bool ascending_ = true;

@@ -13,11 +13,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@
 #include "editor/window/BoxTips.h"
 #include "editor/window/GridModel.h"
 #include "editor/window/RecordListModel.h"
+#include "editor/window/RuleBoxes.h"
 #include "tablefile/Reasons.h"
 
 namespace tbl::gui {
@@ -114,6 +117,35 @@ class GridCellDelegate : public QStyledItemDelegate {
     });
     return edit;
   }
+  // A value with names shows them after it in grey, as its box does; the
+  // value is drawn whole before any of the names is.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString names = index.data(GridModel::kNamesRole).toString();
+    if (names.isEmpty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    item.text = index.data(Qt::EditRole).toString();
+    const QWidget* view = item.widget;
+    QStyle* style = view != nullptr ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view)
+                     .adjusted(margin, 0, -margin, 0);
+    room.setLeft(room.left() + item.fontMetrics.horizontalAdvance(item.text + QLatin1Char(' ')));
+    if (room.width() <= 0) return;
+    painter->save();
+    const bool selected = (item.state & QStyle::State_Selected) != 0;
+    painter->setPen(selected ? item.palette.color(QPalette::HighlightedText)
+                             : QColor(0x80, 0x80, 0x80));
+    painter->setFont(item.font);
+    painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                      item.fontMetrics.elidedText(names, Qt::ElideRight, room.width()));
+    painter->restore();
+  }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* edit = static_cast<QLineEdit*>(editor);
     edit->setText(index.data(Qt::EditRole).toString());
@@ -188,6 +220,18 @@ GridView::GridView(EditSession& session, RecordListModel* list, MessageSink* mes
 GridView::~GridView() { model_->Detach(); }
 
 QString GridView::GroupedCountText(qint64 n) { return QString::fromStdString(GroupedCount(n)); }
+
+void GridView::UseRules(RuleBoxes* rules) {
+  model_->UseRules(rules);
+  // Room for a name beside a number.
+  const TableSchema& schema = session_.schema();
+  for (size_t f = 0; f < schema.fields.size(); ++f) {
+    const int column = static_cast<int>(f);
+    if (rules->ShowsNames(f) && filters_->columnWidth(column) < 140) {
+      filters_->setColumnWidth(column, 140);
+    }
+  }
+}
 
 void GridView::BuildFilterRow() {
   const TableSchema& schema = session_.schema();

@@ -28,6 +28,7 @@ namespace tbl::gui {
 
 class GridModel;
 class RecordListModel;
+class RuleBoxes;
 
 class GridView : public QWidget {
   Q_OBJECT
@@ -43,6 +44,9 @@ class GridView : public QWidget {
   // Called before the grid writes: false keeps it from writing (the form's
   // record has typing the person did not want to leave).
   void SetBeforeWrite(std::function<bool()> before) { beforeWrite_ = std::move(before); }
+
+  // Shows names beside the values of `rules`' references, enums and flags.
+  void UseRules(RuleBoxes* rules);
 
   GridModel* model() const { return model_; }
   QTableView* table() const { return table_; }

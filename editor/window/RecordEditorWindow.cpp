@@ -739,6 +739,7 @@ void RecordEditorWindow::UseReferences(std::unique_ptr<FolderReferences> referen
   if (rules_ != nullptr) return;  // once: the boxes have their helps already
   rules_ = new RuleBoxes(this, *session_, std::move(references), boxes_, list_, messages_);
   connect(rules_, &RuleBoxes::NamesRead, this, &RecordEditorWindow::TintMatches);
+  grid_->UseRules(rules_);
   TintMatches();
 }
 

@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "editor/RecordBoxes.h"
@@ -341,11 +342,99 @@ void RuleBoxes::OfferMatches(size_t field) {
   completer->complete();
 }
 
+RuleBoxes::Verdict RuleBoxes::Judge(size_t field, const std::string& text, bool cell) {
+  Verdict out;
+  const FieldRule* rule = references_->RuleOf(field);
+  if (rule == nullptr) return out;
+  const BoxRules checked = CheckBoxRules(session_.schema().fields[field], *rule, text);
+  if (checked.empty) out.notes << QStringLiteral("必须填写");
+  if (checked.outOfRange) out.notes << QStringLiteral("不在规则的范围 %1 内").arg(RangeText(*rule));
+  if (checked.notInEnum) {
+    out.notes << QStringLiteral("不是规则列出的值（%1）").arg(EnumText(*rule));
+  }
+  if (checked.unknownFlags) out.notes << QStringLiteral("有规则没有命名的位");
+  out.broken = checked.broken();
+  if (!checked.enumName.empty()) out.shown << Q(checked.enumName);
+  for (const std::string& flag : checked.flagNames) out.shown << Q(flag);
+  if (rule->refTable.empty()) return out;
+  // 0 and the empty text refer to nothing: no table is read for them.
+  const bool nothing = text.empty() || text == "0";
+  std::vector<ReferredRecord> found;
+  if (cell) {
+    if (text.empty() || (nothing && IsIntegerKind(session_.schema().fields[field].kind))) {
+      return out;
+    }
+    // The cells on screen ask the file once a turn, then look up what was read.
+    const auto checkedNow = cellChecks_.find(field);
+    const CellCheck check =
+        checkedNow != cellChecks_.end() ? checkedNow->second : CheckCells(field);
+    if (check.reading) {
+      out.shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
+      return out;
+    }
+    if (!check.read.ok()) {
+      out.notes << QStringLiteral("无法读取引用的表：") + Q(Describe(check.read));
+      return out;
+    }
+    references_->ResolveRead(field, text, &found);
+  } else if (!nothing && ReadingAside(field)) {
+    out.shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
+    return out;
+  } else if (Status resolved = references_->Resolve(field, text, &found); !resolved.ok()) {
+    out.notes << QStringLiteral("无法读取引用的表：") + Q(Describe(resolved));
+  }
+  for (const ReferredRecord& r : found) {
+    if (!r.found) {
+      out.broken = true;
+      out.notes << QStringLiteral("“%1”：%2 中没有这条记录")
+                       .arg(Q(r.word), TargetName(*references_, *rule));
+      out.shown << QStringLiteral("？");
+    } else {
+      // A reference by name shows the record's ID, one by ID its name.
+      out.shown << Q(r.word == r.name ? r.id : r.name);
+    }
+  }
+  return out;
+}
+
+RuleBoxes::CellCheck RuleBoxes::CheckCells(size_t field) {
+  // Forgotten once the turn (a paint of the grid, say) is over.
+  if (cellChecks_.empty()) {
+    QTimer::singleShot(0, this, [this] { cellChecks_.clear(); });
+  }
+  CellCheck check;
+  check.reading = ReadingAside(field);
+  if (!check.reading) check.read = references_->Refresh(field);
+  cellChecks_[field] = check;
+  return check;
+}
+
+bool RuleBoxes::HasRule(size_t field) const { return references_->RuleOf(field) != nullptr; }
+
+bool RuleBoxes::ShowsNames(size_t field) const {
+  const FieldRule* rule = references_->RuleOf(field);
+  return rule != nullptr &&
+         (!rule->refTable.empty() || !rule->enumNames.empty() || !rule->flagNames.empty());
+}
+
+RuleBoxes::CellNames RuleBoxes::NamesOfCell(size_t field, const std::string& text) {
+  CellNames out;
+  if (references_->RuleOf(field) == nullptr) return out;
+  const Verdict verdict = Judge(field, text, true);
+  out.names = verdict.shown.join(QStringLiteral("、"));
+  out.broken = verdict.broken;
+  QStringList tip;
+  // The names, unless they only say that none was found: the notes say so.
+  if (verdict.shown.count(QStringLiteral("？")) < verdict.shown.size()) tip << out.names;
+  tip << verdict.notes;
+  out.tip = tip.join(QLatin1Char('\n'));
+  return out;
+}
+
 bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
   const FieldRule* rule = references_->RuleOf(field);
   if (rule == nullptr) return false;
   QWidget* box = boxes_[field];
-  const FieldSpec& fieldLayout = session_.schema().fields[field];
   const std::string& text = session_.boxes()[field];
   QStringList notes;
   QStringList shown;  // what the value stands for
@@ -353,36 +442,10 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
   // With no record shown an empty box is no fault.
   const bool blank = !session_.selectedRow() && text.empty();
   if (valueFine && !blank) {
-    const BoxRules checked = CheckBoxRules(fieldLayout, *rule, text);
-    if (checked.empty) notes << QStringLiteral("必须填写");
-    if (checked.outOfRange) notes << QStringLiteral("不在规则的范围 %1 内").arg(RangeText(*rule));
-    if (checked.notInEnum) notes << QStringLiteral("不是规则列出的值（%1）").arg(EnumText(*rule));
-    if (checked.unknownFlags) notes << QStringLiteral("有规则没有命名的位");
-    broken = checked.broken();
-    if (!checked.enumName.empty()) shown << Q(checked.enumName);
-    for (const std::string& flag : checked.flagNames) shown << Q(flag);
-    // 0 and the empty text refer to nothing: no table is read for them.
-    const bool nothing = text.empty() || text == "0";
-    if (!rule->refTable.empty() && !nothing && ReadingAside(field)) {
-      shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
-    } else if (!rule->refTable.empty()) {
-      std::vector<ReferredRecord> found;
-      Status resolved = references_->Resolve(field, text, &found);
-      if (!resolved.ok()) {
-        notes << QStringLiteral("无法读取引用的表：") + Q(Describe(resolved));
-      }
-      for (const ReferredRecord& r : found) {
-        if (!r.found) {
-          broken = true;
-          notes << QStringLiteral("“%1”：%2 中没有这条记录")
-                       .arg(Q(r.word), TargetName(*references_, *rule));
-          shown << QStringLiteral("？");
-        } else {
-          // A reference by name shows the record's ID, one by ID its name.
-          shown << Q(r.word == r.name ? r.id : r.name);
-        }
-      }
-    }
+    Verdict verdict = Judge(field, text, false);
+    notes = std::move(verdict.notes);
+    shown = std::move(verdict.shown);
+    broken = verdict.broken;
   }
   if (QLabel* name = names_[field]) {
     name->setProperty("line", shown.join(QStringLiteral("、")));

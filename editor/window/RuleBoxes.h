@@ -16,6 +16,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,24 @@ class RuleBoxes : public QObject {
   // its rule, tints it red and adds why to its tooltip. True when it did.
   bool ShowRuleCheck(size_t field, bool valueFine);
 
+  // Whether field `field` has a rule, and whether the grid's cells of it
+  // show names beside their
+  // values (a reference, an enum or flags).
+  bool HasRule(size_t field) const;
+  bool ShowsNames(size_t field) const;
+  // What a cell of the grid holding `text` in field `field` shows beside
+  // it: the names it stands for, as its box does ("？" for a reference to
+  // no record); the names and why the value breaks its rule as a tooltip;
+  // and whether it does (then it is tinted as the box would be). The
+  // referred table is asked once a turn of the event loop, however many
+  // cells are painted, and each cell is then a lookup in what was read.
+  struct CellNames {
+    QString names;
+    QString tip;
+    bool broken = false;
+  };
+  CellNames NamesOfCell(size_t field, const std::string& text);
+
   // Opens the record that box `field` names (the word at the cursor in a
   // list) read-only beside the editor.
   void OpenReferenced(size_t field);
@@ -73,6 +92,23 @@ class RuleBoxes : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a value of field `field` stands for by its rule, and why it
+  // breaks the rule, if it does. A cell's (`cell`) references are looked up
+  // in what was read this turn; a box's are asked of the file.
+  struct Verdict {
+    QStringList shown;
+    QStringList notes;
+    bool broken = false;
+  };
+  Verdict Judge(size_t field, const std::string& text, bool cell);
+  // This turn's answer for the cells of reference field `field`: its
+  // referred table is being read aside, or was read (or failed to be).
+  struct CellCheck {
+    bool reading = false;
+    Status read;
+  };
+  CellCheck CheckCells(size_t field);
+
   void SetUpReference(size_t field);
   void SetUpEnum(size_t field);
   void SetUpFlags(size_t field);
@@ -102,7 +138,8 @@ class RuleBoxes : public QObject {
   QThread* reading_ = nullptr;  // the table read aside, if one is
   std::string readingTable_;
   std::shared_ptr<std::atomic<bool>> stopReading_;
-  std::set<std::string> failedAside_;  // tables whose reading aside failed
+  std::set<std::string> failedAside_;       // tables whose reading aside failed
+  std::map<size_t, CellCheck> cellChecks_;  // the cells' fields checked this turn
 };
 
 // Opens record `row` of the table file at `path` (of `schema`) read-only in

@@ -206,6 +206,56 @@ TEST_F(FolderReferencesTest, ReadsAnotherTableAgainOnlyWhenItsFileChanged) {
   EXPECT_EQ(found[0].name, "新技能");
 }
 
+// The grid asks for the names of every cell on screen: once the referred
+// tables are current, each answer is a lookup in what was read, the same
+// answer Resolve gives, with nothing asked of the system.
+TEST_F(FolderReferencesTest, ResolveReadAnswersFromWhatWasReadAlone) {
+  FaultyEnv env;
+  std::unique_ptr<FolderReferences> refs = Load(&env);
+  ASSERT_NE(refs, nullptr);
+  const TableSchema& npc = Table("NpcBase");
+  const size_t skill = FieldOf(npc, "技能");
+  const size_t items = FieldOf(npc, "携带物品");
+  std::vector<ReferredRecord> found;
+  EXPECT_FALSE(refs->ResolveRead(skill, "2001", &found));  // nothing read yet
+  ASSERT_TRUE(refs->Refresh(skill).ok());
+  ASSERT_TRUE(refs->Refresh(items).ok());
+  ASSERT_TRUE(refs->Refresh(FieldOf(npc, "类型")).ok());  // no reference: nothing to read
+  EXPECT_EQ(refs->reads(), 2);
+  const std::vector<std::pair<size_t, const char*>> asked = {
+      {skill, "2002"}, {skill, "$7D1"}, {skill, "9999"},
+      {skill, "0"},    {skill, "火"},   {items, "铁盾, 金冠,木剑"},
+      {items, " , "}};
+  std::vector<std::vector<ReferredRecord>> expected;
+  for (const auto& [field, text] : asked) {
+    ASSERT_TRUE(refs->Resolve(field, text, &found).ok());
+    expected.push_back(found);
+  }
+  env.Arm(Fault{FileCall::Open, 1, false, Status::Failure(StatusCode::kIoError), true});
+  env.Also(Fault{FileCall::ListFolder, 1, false, Status::Failure(StatusCode::kIoError), true});
+  for (size_t i = 0; i < asked.size(); ++i) {
+    ASSERT_TRUE(refs->ResolveRead(asked[i].first, asked[i].second, &found)) << asked[i].second;
+    ASSERT_EQ(found.size(), expected[i].size()) << asked[i].second;
+    for (size_t w = 0; w < found.size(); ++w) {
+      EXPECT_EQ(found[w].word, expected[i][w].word);
+      EXPECT_EQ(found[w].found, expected[i][w].found) << found[w].word;
+      EXPECT_EQ(found[w].row, expected[i][w].row) << found[w].word;
+      EXPECT_EQ(found[w].name, expected[i][w].name) << found[w].word;
+    }
+  }
+  EXPECT_FALSE(env.struck());
+  EXPECT_EQ(env.calls(FileCall::KindOf), 0);
+  env.Disarm();
+  // A changed file is read again by the next Refresh, not by a lookup.
+  Write("SkillBase", {{{"技能ID", "9999"}, {"技能名称", "新技能"}}});
+  ASSERT_TRUE(refs->ResolveRead(skill, "9999", &found));
+  EXPECT_FALSE(found.at(0).found);
+  ASSERT_TRUE(refs->Refresh(skill).ok());
+  EXPECT_EQ(refs->reads(), 3);
+  ASSERT_TRUE(refs->ResolveRead(skill, "9999", &found));
+  EXPECT_EQ(found.at(0).name, "新技能");
+}
+
 TEST_F(FolderReferencesTest, ATableReadAsideAnswersOnceKept) {
   std::unique_ptr<FolderReferences> refs = Load();
   ASSERT_NE(refs, nullptr);

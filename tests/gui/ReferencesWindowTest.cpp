@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -20,6 +22,8 @@
 
 #include "editor/EditSession.h"
 #include "editor/window/BoxTips.h"
+#include "editor/window/GridModel.h"
+#include "editor/window/GridView.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/ReferrersDialog.h"
 #include "editor/window/RuleBoxes.h"
@@ -54,7 +58,8 @@ constexpr char kRules[] = R"({"tables": {
     "技能": {"ref": "SkillBase"},
     "携带物品": {"ref": "ObjectBase.名称", "separator": ","},
     "类型": {"enum": {"0": "普通", "1": "精英"}},
-    "二进制标志1": {"flags": {"0": "可交易", "3": "绑定"}}}}}})";
+    "二进制标志1": {"flags": {"0": "可交易", "3": "绑定"}},
+    "等级": {"max": 100}}}}})";
 
 }  // namespace
 
@@ -76,10 +81,16 @@ class ReferencesWindowTest : public QObject {
   void enumBoxIsADropDownAndTakesATypedNumber();
   void flagsBoxOpensAListOfCheckBoxes();
   void faultyRulesFileIsNamedAndTheWindowWorks();
+  void gridShowsNamesBesideRawValues();
+  void gridReadsABigReferredTableAside();
 
  private:
   // Opens an editor over `table` in the folder, with the folder's rules.
   std::unique_ptr<RecordEditorWindow> Open(const char* table, Access access = Access::ReadWrite);
+  // The grid of `window`, shown as Ctrl+T shows it.
+  static GridView* OpenGrid(RecordEditorWindow* window);
+  // The grid's column of the field labelled `label`.
+  static int Column(const char* label);
   // The read-only editor windows opened beside `editor`.
   static QList<RecordEditorWindow*> Beside(QWidget* editor);
 
@@ -102,7 +113,13 @@ void ReferencesWindowTest::init() {
   write("ObjectBase", {{{"编号", "1"}, {"名称", "木剑"}}, {{"编号", "2"}, {"名称", "铁盾"}}});
   write("NpcBase", {{{"编号", "1"}, {"名称", "村长"}, {"技能", "2001"}, {"携带物品", "木剑,铁盾"}},
                     {{"编号", "2"}, {"名称", "野狼"}, {"技能", "9999"}, {"类型", "1"}},
-                    {{"编号", "3"}, {"名称", "山贼"}, {"技能", "2001"}, {"携带物品", "金冠"}}});
+                    {{"编号", "3"},
+                     {"名称", "山贼"},
+                     {"技能", "2001"},
+                     {"携带物品", "金冠"},
+                     {"类型", "7"},
+                     {"等级", "150"},
+                     {"二进制标志1", "$9"}}});
   tbl::test::WriteFileBytes(dir_->filePath(kRulesFileName).toStdString(),
                             Bytes(kRules, kRules + sizeof kRules - 1));
 }
@@ -418,6 +435,114 @@ void ReferencesWindowTest::faultyRulesFileIsNamedAndTheWindowWorks() {
   QVERIFY(window->ruleBoxes() == nullptr);
   QVERIFY(window->findChild<QLabel*>("Edit28Name") == nullptr);
   QCOMPARE(BoxText(window.get(), "Edit28"), QStringLiteral("2001"));
+}
+
+GridView* ReferencesWindowTest::OpenGrid(RecordEditorWindow* window) {
+  window->findChild<QAction*>(QStringLiteral("GridAction"))->trigger();
+  return window->findChild<GridView*>(QStringLiteral("GridView"));
+}
+
+int ReferencesWindowTest::Column(const char* label) {
+  const TableSchema& npc = *FindTable("NpcBase");
+  for (size_t f = 0; f < npc.fields.size(); ++f) {
+    if (npc.fields[f].label == label) return static_cast<int>(f);
+  }
+  qFatal("no field %s", label);
+  return -1;
+}
+
+// The grid shows what a reference, an enum or flags stands for after the
+// value, tinted as the box is when the value breaks its rule; what is
+// edited, copied and filtered is the value alone.
+void ReferencesWindowTest::gridShowsNamesBesideRawValues() {
+  auto window = Open("NpcBase");
+  GridView* grid = OpenGrid(window.get());
+  QVERIFY(grid != nullptr && grid->isVisible());
+  GridModel* model = grid->model();
+  const QColor refused = BoxTint(BoxCheck::Verdict::Refused);
+  struct Case {
+    int row;
+    const char* field;
+    const char* shown;
+    const char* value;
+    const char* tip;  // what the tooltip holds, if it says why
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, "技能", "2001 火焰术", "2001", nullptr},
+           {1, "技能", "9999 ？", "9999", "“9999”：SkillBase 中没有这条记录"},
+           {2, "技能", "2001 火焰术", "2001", nullptr},
+           {0, "携带物品", "木剑,铁盾 1、2", "木剑,铁盾", nullptr},
+           {2, "携带物品", "金冠 ？", "金冠", "“金冠”：ObjectBase.名称 中没有这条记录"},
+           {1, "类型", "1 精英", "1", nullptr},
+           {2, "类型", "7", "7", "不是规则列出的值（0 普通、1 精英）"},
+           {2, "二进制标志1", "9 可交易、绑定", "9", nullptr},
+           {2, "等级", "150", "150", "不在规则的范围 ..100 内"},  // a range only tints
+           {0, "名称", "村长", "村长", nullptr},                  // no rule: the value alone
+       }) {
+    const QModelIndex cell = model->index(c.row, Column(c.field));
+    const QString where = QStringLiteral("%1 row %2").arg(QString::fromUtf8(c.field)).arg(c.row);
+    QVERIFY2(cell.data().toString() == QString::fromUtf8(c.shown),
+             qPrintable(where + ": " + cell.data().toString()));
+    QCOMPARE(cell.data(Qt::EditRole).toString(), QString::fromUtf8(c.value));
+    const bool broken = c.tip != nullptr;
+    QCOMPARE(cell.data(Qt::BackgroundRole).value<QColor>() == refused, broken);
+    if (broken) {
+      const QString tip = cell.data(Qt::ToolTipRole).toString();
+      QVERIFY2(tip.contains(QString::fromUtf8(c.tip)) && !tip.startsWith(QStringLiteral("？")),
+               qPrintable(where + ": " + tip));
+    }
+  }
+
+  // The cell editor takes the value; what is typed is written as it is,
+  // and the cell then names the new record.
+  QTableView* table = grid->table();
+  const QModelIndex skill = model->index(1, Column("技能"));
+  table->setCurrentIndex(skill);
+  table->edit(skill);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* edit : table->findChildren<QLineEdit*>(QStringLiteral("GridCellEditor"))) {
+    if (edit->isVisible()) editor = edit;
+  }
+  QVERIFY(editor != nullptr);
+  QCOMPARE(editor->text(), QStringLiteral("9999"));
+  editor->setText(QStringLiteral("2002"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTRY_COMPARE(model->index(1, Column("技能")).data().toString(), QStringLiteral("2002 冰封术"));
+  QVERIFY(!model->index(1, Column("技能")).data(Qt::BackgroundRole).isValid());
+  QCOMPARE(window->session().boxes()[static_cast<size_t>(Column("技能"))], std::string("2002"));
+
+  // Copying gives the values, and a filter compares them.
+  table->selectionModel()->select(model->index(0, Column("技能")),
+                                  QItemSelectionModel::ClearAndSelect);
+  grid->CopySelection();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("技能\n2001\n"));
+  grid->SetFilterText(Column("技能"), QStringLiteral("=2002"));
+  QTRY_VERIFY(!model->busy() && model->rowCount() == 1);
+  QCOMPARE(model->RecordOfRow(0), 1);
+}
+
+// Names from a big referred table come when it has been read on a thread
+// of its own; meanwhile the cells say so.
+void ReferencesWindowTest::gridReadsABigReferredTableAside() {
+  auto window = Open("NpcBase");
+  window->ruleBoxes()->SetReadAsideFrom(0);  // every table counts as big
+  std::vector<Bytes> skills;
+  for (int i = 0; i < 3000; ++i) {
+    skills.push_back(Record(*FindTable("SkillBase"),
+                            {{"技能ID", std::to_string(3000 + i)}, {"技能名称", "技能"}}));
+  }
+  skills.push_back(Record(*FindTable("SkillBase"), {{"技能ID", "2001"}, {"技能名称", "新火焰术"}}));
+  WriteTable(*dir_, "SkillBase.tbl", skills);
+  QCoreApplication::processEvents();  // what the form asked this turn is forgotten
+  const int64_t reads = window->ruleBoxes()->references().reads();
+  GridView* grid = OpenGrid(window.get());
+  const QModelIndex cell = grid->model()->index(0, Column("技能"));
+  QCOMPARE(cell.data().toString(), QStringLiteral("2001 读取 SkillBase…"));
+  QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
+  QTRY_COMPARE(grid->model()->index(0, Column("技能")).data().toString(),
+               QStringLiteral("2001 新火焰术"));
+  // Read once, however often the cells were painted meanwhile.
+  QCOMPARE(window->ruleBoxes()->references().reads(), reads + 1);
 }
 
 QTEST_MAIN(ReferencesWindowTest)
