@@ -70,9 +70,9 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
 Status CheckExistingFile(Env* env, const std::string& path) {
   PathKind kind = PathKind::kMissing;
   if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
-    return Status::Invalid("文件“" + path + "”不存在");
+    return Status::Of(StatusCode::kFileMissing, {path});
   }
-  if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+  if (kind != PathKind::kRegular) return Status::Of(StatusCode::kNotAFile, {path});
   return Status::Ok();
 }
 

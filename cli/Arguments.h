@@ -41,7 +41,7 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
                         std::vector<std::pair<size_t, std::string>>* assignments);
 
 // Success when `path` names an existing regular file (asked through
-// `env`); else a failure whose sentence says why not.
+// `env`); else kFileMissing or kNotAFile with the path.
 Status CheckExistingFile(Env* env, const std::string& path);
 
 }  // namespace tbl::cli
