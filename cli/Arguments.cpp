@@ -22,16 +22,18 @@ Status ResolveTable(Env* env, const std::string& file, const std::string& tableO
   }
 }
 
-std::optional<int64_t> ParseIndex(const std::string& text) {
-  if (text.empty()) return std::nullopt;
+Status ParseIndex(const std::string& text, int64_t* index) {
+  const Status notAnIndex = Status::Of(StatusCode::kNotAnIndex, {text});
+  if (text.empty()) return notAnIndex;
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return notAnIndex;
     int digit = c - '0';
     value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
-  return value;
+  *index = value;
+  return Status::Ok();
 }
 
 std::string RowRangeError(const std::string& index, int64_t rows) {
@@ -68,9 +70,9 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
 Status CheckExistingFile(Env* env, const std::string& path) {
   PathKind kind = PathKind::kMissing;
   if (!env->KindOf(path, &kind).ok() || kind == PathKind::kMissing) {
-    return Status::Invalid("文件“" + path + "”不存在");
+    return Status::Of(StatusCode::kFileMissing, {path});
   }
-  if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+  if (kind != PathKind::kRegular) return Status::Of(StatusCode::kNotAFile, {path});
   return Status::Ok();
 }
 

@@ -26,8 +26,9 @@ Status ResolveTable(Env* env, const std::string& file, const std::string& tableO
                     const std::string& layoutOption, SchemaPtr* schema);
 
 // A row index: decimal digits only; one too large for int64 is taken as
-// INT64_MAX, which lies past every row. nullopt for anything else.
-std::optional<int64_t> ParseIndex(const std::string& text);
+// INT64_MAX, which lies past every row. Fails with kNotAnIndex for
+// anything else.
+Status ParseIndex(const std::string& text, int64_t* index);
 
 // The line for the index written `index`, at or past the end of the `rows`
 // listed rows.
@@ -40,7 +41,7 @@ Status ParseAssignments(const TableSchema& schema, const std::vector<std::string
                         std::vector<std::pair<size_t, std::string>>* assignments);
 
 // Success when `path` names an existing regular file (asked through
-// `env`); else a failure whose sentence says why not.
+// `env`); else kFileMissing or kNotAFile with the path.
 Status CheckExistingFile(Env* env, const std::string& path);
 
 }  // namespace tbl::cli

@@ -190,7 +190,7 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
         if (Status n = table.CountRecords(count); !n.ok()) return n.In(StatusStep::kReadFile, path);
         if (*count == 0) {
           unchanged = true;
-          return Status::Failure(StatusCode::kInvalidInput);
+          return Status::Failure(StatusCode::kStopped);
         }
         current = &table;
         const int64_t total = *count;
@@ -208,7 +208,7 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
           tally.Take(schema, where, change, index, old, record);
           if (index == total - 1 && (tally.problems > 0 || tally.cells == 0)) {
             (tally.problems > 0 ? stopped : unchanged) = true;
-            return Status::Failure(StatusCode::kInvalidInput);
+            return Status::Failure(StatusCode::kStopped);
           }
           return Status::Ok();
         };

@@ -46,9 +46,12 @@ struct Prepared {
 Status Prepare(Env* env, const EditOptions& o, bool wantIndex, Prepared* p) {
   if (Status found = LookUpTable(env, o.file, true, &p->schema); !found.ok()) return found;
   if (wantIndex) {
-    p->index = ParseIndex(o.index);
+    int64_t index = 0;
+    if (Status parsed = ParseIndex(o.index, &index); !parsed.ok()) {
+      return WrongUsage(Describe(parsed));
+    }
+    p->index = index;
     p->indexText = o.index;
-    if (!p->index) return WrongUsage("序号“" + o.index + "”不是非负整数");
   }
   if (Status parsed = ParseAssignments(*p->schema, o.assigns, &p->assigns); !parsed.ok()) {
     return WrongUsage(Describe(parsed));

@@ -9,7 +9,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
-#include "cli/Sentences.h"
 #include "exchange/ExportWriter.h"
 #include "exchange/Formats.h"
 #include "exchange/TextBlock.h"
@@ -35,20 +34,16 @@ bool SameFile(Env* env, const std::string& a, const std::string& b) {
 int RunExport(Env* env, const ExportOptions& o) {
   SchemaPtr schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  std::optional<Format> format = Format::Csv;
+  Format format = Format::Csv;
   if (!o.format.empty()) {
-    format = ParseFormat(o.format);
-    if (!format) return UsageError(UnknownFormatLine(o.format));
-  } else if (!o.out.empty() && FormatOfPath(o.out)) {
-    format = FormatOfPath(o.out);
+    if (Status s = ParseFormat(o.format, &format); !s.ok()) return UsageError(Describe(s));
+  } else if (std::optional<Format> named = FormatOfPath(o.out); !o.out.empty() && named) {
+    format = *named;
   }
-  std::optional<Encoding> encoding = Encoding::Utf8Bom;
+  Encoding encoding = Encoding::Utf8Bom;
   if (!o.encoding.empty()) {
-    encoding = ParseEncoding(o.encoding);
-    if (!encoding) {
-      return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8-bom、utf-8 或 gbk");
-    }
-    if (*format == Format::Json && *encoding != Encoding::Utf8) {
+    if (Status s = ParseEncoding(o.encoding, &encoding); !s.ok()) return UsageError(Describe(s));
+    if (format == Format::Json && encoding != Encoding::Utf8) {
       return UsageError("JSON 总是 UTF-8 编码，--encoding 只用于 CSV");
     }
   }
@@ -62,7 +57,7 @@ int RunExport(Env* env, const ExportOptions& o) {
   Output out(env);
   if (Status s = out.Open(o.out, o.force); !s.ok()) return FailedLine(Describe(s));
 
-  ExportWriter writer(*schema, *format, *encoding);
+  ExportWriter writer(*schema, format, encoding);
   std::string bytes;
   Status failure = writer.Head(&bytes);
   if (!failure.ok()) return FailedLine("导出失败：" + Describe(failure));

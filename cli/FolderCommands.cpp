@@ -3,6 +3,7 @@
 #include "cli/FolderCommands.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,22 @@ std::string Where(const FolderProblem& p) {
          p.value + "：";
 }
 
+// A rule's bound as the rules file may write it; empty where it is open.
+std::string Bound(const std::optional<long double>& n) {
+  if (!n) return {};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(*n));
+  return buffer;
+}
+
+std::string EnumText(const std::vector<std::pair<int64_t, std::string>>& names) {
+  std::string text;
+  for (const auto& [n, label] : names) {
+    text += (text.empty() ? "" : "、") + std::to_string(n) + " " + label;
+  }
+  return text;
+}
+
 std::string ProblemLine(const FolderProblem& p) {
   using Kind = FolderProblem::Kind;
   switch (p.kind) {
@@ -37,9 +54,9 @@ std::string ProblemLine(const FolderProblem& p) {
       return p.file + " 第 " + std::to_string(p.row) + " 行（编号 " + p.id + "）：" + p.field +
              " “" + p.value + "”：" + p.target + " 中没有这条记录";
     case Kind::kOutOfRange:
-      return Where(p) + "不在规则的范围 " + p.detail + " 内";
+      return Where(p) + "不在规则的范围 " + Bound(p.min) + ".." + Bound(p.max) + " 内";
     case Kind::kNotInEnum:
-      return Where(p) + "不是规则列出的值（" + p.detail + "）";
+      return Where(p) + "不是规则列出的值（" + EnumText(p.names) + "）";
     case Kind::kUnknownFlags:
       return Where(p) + "有规则没有命名的位";
     case Kind::kRequired:

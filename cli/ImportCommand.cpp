@@ -11,7 +11,6 @@
 #include "cli/ExitStatus.h"
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
-#include "cli/Sentences.h"
 #include "exchange/Formats.h"
 #include "exchange/Importer.h"
 #include "tablefile/Reasons.h"
@@ -42,11 +41,13 @@ int RunImport(Env* env, const ImportOptions& o) {
   if (Status exists = CheckExistingFile(env, o.from); !exists.ok()) {
     return UsageError(Describe(exists));
   }
-  std::optional<Format> format = o.format.empty() ? FormatOfPath(o.from) : ParseFormat(o.format);
-  if (!format) {
-    return UsageError(o.format.empty()
-                          ? "无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json"
-                          : UnknownFormatLine(o.format));
+  Format format = Format::Csv;
+  if (!o.format.empty()) {
+    if (Status s = ParseFormat(o.format, &format); !s.ok()) return UsageError(Describe(s));
+  } else if (std::optional<Format> named = FormatOfPath(o.from); named) {
+    format = *named;
+  } else {
+    return UsageError("无法从“" + o.from + "”的扩展名看出格式，请用 --format 指定 csv 或 json");
   }
   // As a redirect would: the table replaced must be one the user may write,
   // through a link only where the system lets them follow it.
@@ -57,14 +58,14 @@ int RunImport(Env* env, const ImportOptions& o) {
                                        "（--force 可替换没有写权限的表文件）");
     }
   }
-  ImportInput input{o.from, *format, false};
+  ImportInput input{o.from, format, false};
   if (!o.encoding.empty()) {
-    std::optional<Encoding> encoding = ParseEncoding(o.encoding);
-    if (!encoding || *encoding == Encoding::Utf8Bom) {
+    Encoding encoding = Encoding::Utf8;
+    if (!ParseEncoding(o.encoding, &encoding).ok() || encoding == Encoding::Utf8Bom) {
       return UsageError("未知的编码“" + o.encoding + "”：只能是 utf-8 或 gbk");
     }
-    input.gbk = *encoding == Encoding::Gbk;
-    if (input.gbk && *format == Format::Json)
+    input.gbk = encoding == Encoding::Gbk;
+    if (input.gbk && format == Format::Json)
       return UsageError("JSON 总是 UTF-8 编码，--encoding gbk 只用于 CSV");
   }
 

@@ -212,13 +212,10 @@ int RunPatch(Env* env, const PatchOptions& o) {
         }
         if (!conflicts.empty() && !o.force) {
           stopped = true;
-          return Status::Invalid("有冲突");
+          return Status::Failure(StatusCode::kStopped);
         }
         total = static_cast<int64_t>(records.size() / size);
-        if (total > TableFile::kMaxRecords) {
-          return Status::Invalid("记录太多：一个表最多 " + std::to_string(TableFile::kMaxRecords) +
-                                 " 条");
-        }
+        if (total > TableFile::kMaxRecords) return Status::Failure(StatusCode::kTooManyRecords);
         *count = total;
         *produce = [&](int64_t index, uint8_t* record) {
           std::copy_n(records.data() + static_cast<size_t>(index) * size, size, record);

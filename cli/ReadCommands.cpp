@@ -122,13 +122,14 @@ struct ShowOptions {
 int RunShow(Env* env, const ShowOptions& o) {
   SchemaPtr schema = TableOf(env, o.file, true);
   if (!schema) return kExitUsage;
-  std::optional<int64_t> index = ParseIndex(o.index);
-  if (!index) return UsageError("序号“" + o.index + "”不是非负整数");
+  int64_t index = 0;
+  if (Status parsed = ParseIndex(o.index, &index); !parsed.ok())
+    return UsageError(Describe(parsed));
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(env, *schema, o.file.file, Access::ReadOnly, &session);
   if (!opened.ok()) return FailedStatus("", opened, o.file.file);
-  if (*index >= session->rowCount()) return UsageError(RowRangeError(o.index, session->rowCount()));
-  if (Status s = session->Select(*index); !s.ok()) return FailedStatus("", s, o.file.file);
+  if (index >= session->rowCount()) return UsageError(RowRangeError(o.index, session->rowCount()));
+  if (Status s = session->Select(index); !s.ok()) return FailedStatus("", s, o.file.file);
   const std::vector<std::string>& boxes = session->boxes();
   std::string text;
   if (o.json) {
@@ -137,7 +138,7 @@ int RunShow(Env* env, const ShowOptions& o) {
       const FieldSpec& field = schema->fields[f];
       fields.push_back({{"control", field.control}, {"label", field.label}, {"text", boxes[f]}});
     }
-    text = Json{{"index", *index}, {"fields", fields}}.dump(2, ' ', false) + "\n";
+    text = Json{{"index", index}, {"fields", fields}}.dump(2, ' ', false) + "\n";
   } else {
     for (size_t f = 0; f < schema->fields.size(); ++f) {
       text += schema->fields[f].name() + "\t" + boxes[f] + "\n";

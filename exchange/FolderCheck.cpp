@@ -1,7 +1,6 @@
 #include "exchange/FolderCheck.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -356,10 +355,14 @@ class FolderChecker {
                   const Targets* targets, bool partial, const FieldPlace& idPlace, int64_t row,
                   const uint8_t* record, bool referenceOnly = false) {
     const FieldSpec& field = schema.fields[rule.field];
-    auto problem = [&](FolderProblem::Kind kind, std::string value, std::string detail = {}) {
+    auto problem = [&](FolderProblem::Kind kind, std::string value) {
       FolderProblem p;
-      p.detail = std::move(detail);
       p.kind = kind;
+      if (kind == FolderProblem::Kind::kOutOfRange) {
+        p.min = rule.min;
+        p.max = rule.max;
+      }
+      if (kind == FolderProblem::Kind::kNotInEnum) p.names = rule.enumNames;
       p.file = file;
       p.row = row;
       p.id = DisplayField(idPlace, record, LineMode::SingleLine);
@@ -415,22 +418,8 @@ class FolderChecker {
       problem(FolderProblem::Kind::kRequired, shown());
       return;
     }
-    if (checked.outOfRange) {
-      auto number = [](long double n) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(n));
-        return std::string(buffer);
-      };
-      problem(FolderProblem::Kind::kOutOfRange, shown(),
-              (rule.min ? number(*rule.min) : "") + ".." + (rule.max ? number(*rule.max) : ""));
-    }
-    if (checked.notInEnum) {
-      std::string names;
-      for (const auto& [n, label] : rule.enumNames) {
-        names += (names.empty() ? "" : "、") + std::to_string(n) + " " + label;
-      }
-      problem(FolderProblem::Kind::kNotInEnum, shown(), names);
-    }
+    if (checked.outOfRange) problem(FolderProblem::Kind::kOutOfRange, shown());
+    if (checked.notInEnum) problem(FolderProblem::Kind::kNotInEnum, shown());
     if (checked.unknownFlags) problem(FolderProblem::Kind::kUnknownFlags, shown());
   }
 

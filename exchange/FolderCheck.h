@@ -16,7 +16,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/RulesFile.h"
@@ -41,13 +43,14 @@ struct FolderProblem {
   std::string file;    // the table file's name within the folder
   TableProblem table;  // kTable
   int64_t row = -1;
-  std::string id;      // the record's ID as its box shows it
-  std::string field;   // the field's name
-  std::string value;   // the value as its box shows it (one word of a list)
-  std::string target;  // kBrokenRef: "SkillBase" or "ObjectBase.名称"
-  std::string detail;  // kOutOfRange: "MIN..MAX" (a side empty when open);
-                       // kNotInEnum: the enum, "0 普通、1 精英"
-  Status status;       // kUnreadable
+  std::string id;                  // the record's ID as its box shows it
+  std::string field;               // the field's name
+  std::string value;               // the value as its box shows it (one word of a list)
+  std::string target;              // kBrokenRef: "SkillBase" or "ObjectBase.名称"
+  std::optional<long double> min;  // kOutOfRange: the rule's bounds, absent where open
+  std::optional<long double> max;
+  std::vector<std::pair<int64_t, std::string>> names;  // kNotInEnum: the enum, by value
+  Status status;                                       // kUnreadable
 };
 
 struct FolderSummary {

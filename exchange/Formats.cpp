@@ -7,10 +7,15 @@
 
 namespace tbl {
 
-std::optional<Format> ParseFormat(const std::string& name) {
-  if (name == "csv") return Format::Csv;
-  if (name == "json") return Format::Json;
-  return std::nullopt;
+Status ParseFormat(const std::string& name, Format* format) {
+  if (name == "csv") {
+    *format = Format::Csv;
+  } else if (name == "json") {
+    *format = Format::Json;
+  } else {
+    return Status::Of(StatusCode::kUnknownFormat, {name});
+  }
+  return Status::Ok();
 }
 
 std::optional<Format> FormatOfPath(const std::string& path) {
@@ -22,11 +27,17 @@ std::optional<Format> FormatOfPath(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<Encoding> ParseEncoding(const std::string& name) {
-  if (name == "utf-8-bom") return Encoding::Utf8Bom;
-  if (name == "utf-8") return Encoding::Utf8;
-  if (name == "gbk") return Encoding::Gbk;
-  return std::nullopt;
+Status ParseEncoding(const std::string& name, Encoding* encoding) {
+  if (name == "utf-8-bom") {
+    *encoding = Encoding::Utf8Bom;
+  } else if (name == "utf-8") {
+    *encoding = Encoding::Utf8;
+  } else if (name == "gbk") {
+    *encoding = Encoding::Gbk;
+  } else {
+    return Status::Of(StatusCode::kUnknownEncoding, {name});
+  }
+  return Status::Ok();
 }
 
 std::optional<size_t> FindField(const TableSchema& schema, const std::string& name) {

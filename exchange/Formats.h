@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
 
 namespace tbl {
 
 enum class Format { Csv, Json };
 enum class Encoding { Utf8Bom, Utf8, Gbk };
 
-// "csv" or "json"; nullopt for anything else.
-std::optional<Format> ParseFormat(const std::string& name);
-// The format that `path`'s extension names (.csv, .json, any case), if any.
+// "csv" or "json"; fails with kUnknownFormat for anything else.
+Status ParseFormat(const std::string& name, Format* format);
+// The format that `path`'s extension names (.csv, .json, any case); absent
+// for any other extension or none.
 std::optional<Format> FormatOfPath(const std::string& path);
-// "utf-8-bom", "utf-8" or "gbk"; nullopt for anything else.
-std::optional<Encoding> ParseEncoding(const std::string& name);
+// "utf-8-bom", "utf-8" or "gbk"; fails with kUnknownEncoding for anything
+// else.
+Status ParseEncoding(const std::string& name, Encoding* encoding);
 
 // The field whose control name ("Edit3") or label ("名称") is `name`, exactly.
 std::optional<size_t> FindField(const TableSchema& schema, const std::string& name);

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/BoxCheck.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/FieldKinds.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -115,7 +113,7 @@ Status MakeFill(const EditSession& session, const std::vector<GridCell>& cells,
           const size_t k = IndexOf(fields, cells[i].field);
           if (k == fields.size()) continue;
           if (ChangeProblem problem = ApplyAssignments(schema, single[k], record, &changed)) {
-            Refuse(change, {cells[i], problem, {}});
+            Refuse(change, {cells[i], problem, {}, {}});
           }
         }
         if (change->refusedCount == 0) change->edit.Change(row, before, record, changed);
@@ -153,7 +151,7 @@ Status MakeReplace(const EditSession& session, const std::vector<GridCell>& cell
           if (r < 0) continue;
           if (ChangeProblem problem = ApplyReplacement(schema, replacements[static_cast<size_t>(r)],
                                                        record, &changed)) {
-            Refuse(change, {cells[i], problem, {}});
+            Refuse(change, {cells[i], problem, {}, {}});
           }
         }
         if (change->refusedCount == 0) change->edit.Change(row, before, record, changed);
@@ -171,7 +169,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           const FieldSpec& field = schema.fields[cells[i].field];
           const BoxCheck check = CheckBoxText(field, texts[i]);
           if (check.verdict != BoxCheck::Verdict::Fine) {
-            Refuse(change, {cells[i], {}, check.note});
+            Refuse(change, {cells[i], {}, check, {}});
             continue;
           }
           std::vector<uint8_t> scratch(field.width, 0);
@@ -179,7 +177,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           if (Status failure = StoreField(place, texts[i], field.parseDefault, field.name(),
                                           scratch.data(), nullptr, field.parseDefaultReal);
               !failure.ok()) {
-            Refuse(change, {cells[i], {}, Describe(failure)});
+            Refuse(change, {cells[i], {}, {}, std::move(failure)});
             continue;
           }
           if (!std::equal(scratch.begin(), scratch.end(), record + field.offset)) {
@@ -203,7 +201,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
       const auto field = static_cast<uint32_t>(firstField + j);
       const BoxCheck check = CheckBoxText(schema.fields[field], rows[i][j]);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        Refuse(change, {{row, field}, {}, check.note});
+        Refuse(change, {{row, field}, {}, check, {}});
         fine = false;
       }
       boxes[field] = rows[i][j];
@@ -211,7 +209,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
     if (!fine) continue;
     std::fill(record.begin(), record.end(), uint8_t{0});
     if (Status built = BoxesToRecord(schema, boxes, record.data()); !built.ok()) {
-      Refuse(change, {{row, firstField}, {}, Describe(built)});
+      Refuse(change, {{row, firstField}, {}, {}, std::move(built)});
       continue;
     }
     if (change->refusedCount == 0) change->edit.Append(row, record.data());

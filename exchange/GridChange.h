@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/BoxCheck.h"
 #include "editor/BulkEdit.h"
 #include "editor/EditSession.h"
 #include "exchange/BulkChange.h"
@@ -29,11 +30,13 @@ struct GridCell {
 };
 
 // A cell that cannot take the change, and why: `problem` for arithmetic or
-// a replaced text, `note` (the box check's words) for a pasted text.
+// a replaced text; for a pasted text the box check that refuses it (its
+// verdict not Fine), or else the failure to store it.
 struct RefusedCell {
   GridCell cell;
   ChangeProblem problem;
-  std::string note;
+  BoxCheck check;
+  Status failure;
 };
 
 // What a change came to: the edit to apply, or the refused cells (the

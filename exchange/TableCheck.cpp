@@ -160,7 +160,7 @@ Status CheckContainer(RawFile* raw, uint32_t recordSize, uint64_t size,
   size_t got = 0;
   Status read = raw->ReadAt(0, countBytes.data(), countBytes.size(), &got);
   if (!read.ok()) return read;
-  if (got != countBytes.size()) return Status::Invalid("读取记录数时文件变短了");
+  if (got != countBytes.size()) return Status::Failure(StatusCode::kCountShrank);
   int32_t countField = TableLayout::DecodeCount(countBytes.data());
   if (countField != expected) {
     TableProblem p;

@@ -179,14 +179,13 @@ Status CheckVersions(Env* env, const TableSchema& schema, const std::string& old
   for (const std::string& path : {oldPath, newPath}) {
     PathKind kind = PathKind::kMissing;
     if (Status s = env->KindOf(path, &kind); !s.ok()) return s.In(StatusStep::kOpenFile, path);
-    if (kind == PathKind::kMissing) return Status::Invalid("文件“" + path + "”不存在");
-    if (kind != PathKind::kRegular) return Status::Invalid("“" + path + "”不是普通文件");
+    if (kind == PathKind::kMissing) return Status::Of(StatusCode::kFileMissing, {path});
+    if (kind != PathKind::kRegular) return Status::Of(StatusCode::kNotAFile, {path});
     uint64_t size = 0;
     if (Status s = env->FileSize(path, &size); !s.ok()) return s.In(StatusStep::kReadFile, path);
     if (size < 4 || (size - 4) % schema.recordSize != 0) {
-      return Status::Invalid("文件“" + path + "”的长度（" + std::to_string(size) +
-                             " 字节）不合表 " + schema.name + "：记录大小是 " +
-                             std::to_string(schema.recordSize) + " 字节");
+      return Status::Of(StatusCode::kLengthNotOfTable, {path, std::to_string(size), schema.name,
+                                                        std::to_string(schema.recordSize)});
     }
   }
   return Status::Ok();
@@ -198,16 +197,15 @@ Status ComparedTable(Env* env, const std::string& oldPath, const std::string& ne
   const TableSchema* found = nullptr;
   if (!tableOption.empty()) {
     found = FindTable(tableOption);
-    if (!found) return Status::Invalid("未知的表“" + tableOption + "”");
+    if (!found) return Status::Failure(StatusCode::kUnknownTable, tableOption);
   } else {
     const TableSchema* a = FindTable(FileNameOf(oldPath));
     const TableSchema* b = FindTable(FileNameOf(newPath));
     if (a && b && a != b) {
-      return Status::Invalid("两个文件不是同一个表：“" + oldPath + "”是 " + a->name + "，“" +
-                             newPath + "”是 " + b->name);
+      return Status::Of(StatusCode::kTwoTables, {oldPath, a->name, newPath, b->name});
     }
     found = a ? a : b;
-    if (!found) return Status::Invalid("文件名认不出表，请用 --table 指定表");
+    if (!found) return Status::Failure(StatusCode::kTableNotNamed);
   }
   if (Status s = CheckVersions(env, *found, oldPath, newPath); !s.ok()) return s;
   *schema = found;
@@ -232,13 +230,13 @@ Status DiffTableFiles(Env* env, const std::string& oldPath, const std::string& n
                       uint32_t recordSize, DiffMatch match, TableDifferences* differences,
                       DiffVisitor* visitor) {
   *differences = TableDifferences();
-  if (recordSize == 0) return Status::Invalid("记录大小不能为 0");
+  if (recordSize == 0) return Status::Failure(StatusCode::kBadRecordSize);
   RecordReader oldFile;
   RecordReader newFile;
   if (Status s = oldFile.Open(env, oldPath, recordSize); !s.ok()) return s;
   if (Status s = newFile.Open(env, newPath, recordSize); !s.ok()) return s;
   if (std::max(oldFile.count(), newFile.count()) > static_cast<int64_t>(~kTaken)) {
-    return Status::Invalid("记录太多，无法比较");
+    return Status::Failure(StatusCode::kTooManyToCompare);
   }
   Status compared = match == DiffMatch::ById
                         ? DiffById(oldFile, newFile, recordSize, differences, visitor)

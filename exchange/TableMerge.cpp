@@ -381,7 +381,9 @@ struct TableMerge::Impl {
       const MergeChoice& choice = choices[n];
       const Place& p = places[n];
       using Take = MergeChoice::Take;
-      if (choice.take == Take::Undecided) return Status::Invalid("conflict without a choice");
+      if (choice.take == Take::Undecided) {
+        return Status::Of(StatusCode::kUndecidedConflict, {std::to_string(n + 1)});
+      }
       switch (c.kind) {
         case MergeConflict::Kind::Field:
         case MergeConflict::Kind::Bytes: {
@@ -394,7 +396,11 @@ struct TableMerge::Impl {
                                      : choice.take == Take::Theirs ? p.theirsBytes
                                      : choice.take == Take::Base   ? p.baseBytes
                                                                    : p.oursBytes;
-          if (bytes.size() != c.width) return Status::Invalid("bytes of another width");
+          if (bytes.size() != c.width) {
+            return Status::Of(
+                StatusCode::kChoiceWidth,
+                {std::to_string(n + 1), std::to_string(c.width), std::to_string(bytes.size())});
+          }
           std::memcpy(record + c.offset, bytes.data(), bytes.size());
           break;
         }
@@ -520,7 +526,7 @@ std::vector<MergeChange> TableMerge::Changes() const {
   return changes;
 }
 
-ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why) {
+ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, ValueRefusal* why) {
   if (n >= conflicts_.size()) return ChoiceFault::kNoConflict;
   const MergeConflict& c = conflicts_[n];
   if (choice.take == MergeChoice::Take::Value) {
@@ -530,14 +536,14 @@ ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why)
       // default, as the editor warns; a choice is refused instead.
       const BoxCheck check = CheckBoxText(m.schema->fields[c.field], choice.value);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        if (why) *why = Status::Invalid(check.note);
+        if (why) *why = {check, {}};
         return ChoiceFault::kBadValue;
       }
       std::vector<uint8_t> record(m.pool.begin() + m.places[n].pool,
                                   m.pool.begin() + m.places[n].pool + m.size);
       Status stored = StoreBoxText(*m.schema, c.field, choice.value, record.data());
       if (!stored.ok()) {
-        if (why) *why = stored;
+        if (why) *why = {{}, std::move(stored)};
         return ChoiceFault::kBadValue;
       }
     } else if (c.kind == MergeConflict::Kind::Bytes) {

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "editor/RecordBoxes.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -62,9 +61,9 @@ bool RunFits(const ByteRun& run, uint32_t recordSize) {
 Status CheckRuns(const RecordValues& values, uint32_t recordSize) {
   for (const ByteRun& run : values.bytes) {
     if (!RunFits(run, recordSize)) {
-      return Status::Invalid("偏移 " + std::to_string(run.offset) + " 处的 " +
-                             std::to_string(run.bytes.size()) + " 字节超出了记录（" +
-                             std::to_string(recordSize) + " 字节）");
+      return Status::Of(StatusCode::kBytesOutsideRecord,
+                        {std::to_string(run.offset), std::to_string(run.bytes.size()),
+                         std::to_string(recordSize)});
     }
   }
   return Status::Ok();
@@ -141,7 +140,7 @@ Status ApplyChangeSet(const TableSchema& schema, const ChangeSet& changes, bool 
   std::vector<uint8_t> result(*records);
   for (const auto& [at, values] : changedAt) {
     if (Status s = Apply(schema, *values, result.data() + at * size); !s.ok()) {
-      return Status::Invalid("记录 " + std::to_string(at) + "：" + Describe(s));
+      return Status::Of(StatusCode::kInRecord, {std::to_string(at)}).Because(std::move(s));
     }
   }
   std::vector<bool> removed(records->size() / size, false);
@@ -162,8 +161,10 @@ Status ApplyChangeSet(const TableSchema& schema, const ChangeSet& changes, bool 
     for (const auto& [f, text] : values.fields) boxes[f] = text;
     Status built = BoxesToRecord(schema, boxes, record.data());
     if (built.ok()) built = Apply(schema, {{}, values.bytes}, record.data());
-    if (!built.ok())
-      return Status::Invalid("新增的第 " + std::to_string(n + 1) + " 条记录：" + Describe(built));
+    if (!built.ok()) {
+      return Status::Of(StatusCode::kInAddedRecord, {std::to_string(n + 1)})
+          .Because(std::move(built));
+    }
     result.insert(result.end(), record.begin(), record.end());
   }
   records->swap(result);

@@ -195,6 +195,38 @@ run merge-conflict "cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl; \"$tool\" se
 run merge-conflict-json "cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl; \"$tool\" set a.tbl 0 等级=91 --table HonorBase; \"$tool\" set b.tbl 0 等级=92 --table HonorBase" -- \
   merge HonorBase.tbl a.tbl b.tbl --table HonorBase --json
 run merge-missing merge HonorBase.tbl nope.tbl HonorBase.tbl
+run diff-missing diff HonorBase.tbl nope.tbl
+run diff-folder 'mkdir d.tbl' -- diff HonorBase.tbl d.tbl --table HonorBase
+run diff-wrong-length 'printf "\001\000\000\000abc" > x.tbl' -- diff HonorBase.tbl x.tbl --table HonorBase
+run diff-unknown-table 'cp HonorBase.tbl a.tbl' -- diff a.tbl HonorBase.tbl --table Nope
+run diff-no-table 'cp HonorBase.tbl a.tbl; cp HonorBase.tbl b.tbl' -- diff a.tbl b.tbl
+run diff-layout-wrong-length --layout Example.layout.json diff Example.tbl HonorBase.tbl
+run patch-missing patch HonorBase.tbl --from nope.json
+run patch-conflict "cp HairColour.tbl old.tbl; \"$tool\" set HairColour.tbl 0 名称=新; \"$tool\" diff old.tbl HairColour.tbl --json > p.json; cp old.tbl HairColour.tbl; \"$tool\" set HairColour.tbl 0 名称=别" -- \
+  patch HairColour.tbl --from p.json
+run patch-conflict-force "cp HairColour.tbl old.tbl; \"$tool\" set HairColour.tbl 0 名称=新; \"$tool\" diff old.tbl HairColour.tbl --json > p.json; cp old.tbl HairColour.tbl; \"$tool\" delete HairColour.tbl 0" -- \
+  patch HairColour.tbl --from p.json --force
+run patch-bytes-outside 'echo "{\"added\":[{\"record\":{\"@40\":\"00 00 00 00 00\"}}]}" > p.json' -- patch HairColour.tbl --from p.json
+run patch-new-too-long 'echo "{\"changed\":[{\"id\":1,\"oldIndex\":0,\"fields\":{\"名称\":{\"old\":\"乌黑\",\"new\":\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"}}}]}" > p.json' -- \
+  patch HairColour.tbl --from p.json
+run patch-added-too-long 'echo "{\"added\":[{\"record\":{\"名称\":\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"}}]}" > p.json' -- patch HairColour.tbl --from p.json
+run merge-other-tables merge HonorBase.tbl NpcBase.tbl HonorBase.tbl
+run merge-wrong-length 'printf "\001\000\000\000abc" > x.tbl' -- merge HonorBase.tbl x.tbl HonorBase.tbl --table HonorBase
+run merge-resolve-bad-value "cp HairColour.tbl a.tbl; cp HairColour.tbl b.tbl; \"$tool\" set a.tbl 0 名称=甲 --table HairColour; \"$tool\" set b.tbl 0 名称=乙 --table HairColour; \"$tool\" merge HairColour.tbl a.tbl b.tbl --table HairColour --json > c.json; sed -i 's/\"take\": null/\"take\": \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"/' c.json" -- \
+  merge HairColour.tbl a.tbl b.tbl --table HairColour --resolve c.json
+run merge-resolve-bad-number "cp HairColour.tbl a.tbl; cp HairColour.tbl b.tbl; \"$tool\" set a.tbl 0 颜色=1 --table HairColour; \"$tool\" set b.tbl 0 颜色=2 --table HairColour; \"$tool\" merge HairColour.tbl a.tbl b.tbl --table HairColour --json > c.json; sed -i 's/\"take\": null/\"take\": \"3x\"/' c.json" -- \
+  merge HairColour.tbl a.tbl b.tbl --table HairColour --resolve c.json
+run merge-resolve-ok "cp HairColour.tbl a.tbl; cp HairColour.tbl b.tbl; \"$tool\" set a.tbl 0 颜色=1 --table HairColour; \"$tool\" set b.tbl 0 颜色=2 --table HairColour; \"$tool\" merge HairColour.tbl a.tbl b.tbl --table HairColour --json > c.json; sed -i 's/\"take\": null/\"take\": \"3\"/' c.json" -- \
+  merge HairColour.tbl a.tbl b.tbl --table HairColour --resolve c.json
+run check-rules-values 'echo "{\"tables\":{\"NpcBase\":{\"fields\":{\"等级\":{\"min\":100,\"max\":150.5},\"类型\":{\"enum\":{\"7\":\"精英\",\"9\":\"首领\"}},\"颜色\":{\"flags\":{\"1\":\"红\"}},\"AI\":{\"required\":true}}}}}" > tbledit.rules.json' -- check .
+run check-rules-values-json 'echo "{\"tables\":{\"NpcBase\":{\"fields\":{\"等级\":{\"min\":100},\"类型\":{\"enum\":{\"7\":\"精英\"}}}}}}" > tbledit.rules.json' -- check . --json
+run show-bad-index show HonorBase.tbl abc
+run show-huge-index show HonorBase.tbl 99999999999999999999999
+run delete-bad-index delete HonorBase.tbl 1x
+run export-bad-encoding export HonorBase.tbl --encoding latin1
+run export-unknown-extension export HonorBase.tbl -o out.xyz
+run export-json-extension export HonorBase.tbl -o out.JSON
+run import-format-by-case 'printf "等级,所需经验\n1,2\n" > in.CSV' -- import HonorBase.tbl --from in.CSV
 
 # Exports that fail, the folder check and its rules.
 run export-over-itself export HonorBase.tbl -o HonorBase.tbl

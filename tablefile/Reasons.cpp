@@ -21,6 +21,11 @@ std::string Failures(const Status& status) {
   return Describe(*first) + "；复原也失败：" + Describe(*last);
 }
 
+// What led to `status`, for a failure that names only where it happened.
+std::string Because(const Status& status) {
+  return status.cause() ? Describe(*status.cause()) : std::string();
+}
+
 std::string Reason(const Status& status) {
   const std::string& detail = status.detail();
   switch (status.code()) {
@@ -115,6 +120,42 @@ std::string Reason(const Status& status) {
       return "内存不足";
     case StatusCode::kImportProblems:
       return "记录有错误";
+    case StatusCode::kFileMissing:
+      return "文件“" + detail + "”不存在";
+    case StatusCode::kNotAFile:
+      return "“" + detail + "”不是普通文件";
+    case StatusCode::kLengthNotOfTable:
+      return "文件“" + detail + "”的长度（" + status.fact(1) + " 字节）不合表 " + status.fact(2) +
+             "：记录大小是 " + status.fact(3) + " 字节";
+    case StatusCode::kTwoTables:
+      return "两个文件不是同一个表：“" + detail + "”是 " + status.fact(1) + "，“" + status.fact(2) +
+             "”是 " + status.fact(3);
+    case StatusCode::kTableNotNamed:
+      return "文件名认不出表，请用 --table 指定表";
+    case StatusCode::kTooManyToCompare:
+      return "记录太多，无法比较";
+    case StatusCode::kBytesOutsideRecord:
+      return "偏移 " + detail + " 处的 " + status.fact(1) + " 字节超出了记录（" + status.fact(2) +
+             " 字节）";
+    case StatusCode::kInRecord:
+      return "记录 " + detail + "：" + Because(status);
+    case StatusCode::kInAddedRecord:
+      return "新增的第 " + detail + " 条记录：" + Because(status);
+    case StatusCode::kStopped:
+      return "操作已停止";
+    case StatusCode::kUndecidedConflict:
+      return "第 " + detail + " 处冲突还没有选择";
+    case StatusCode::kChoiceWidth:
+      return "第 " + detail + " 处冲突是 " + status.fact(1) + " 个字节，选的却是 " +
+             status.fact(2) + " 个";
+    case StatusCode::kCountShrank:
+      return "读取记录数时文件变短了";
+    case StatusCode::kNotAnIndex:
+      return "序号“" + detail + "”不是非负整数";
+    case StatusCode::kUnknownFormat:
+      return "未知的格式“" + detail + "”：只能是 csv 或 json";
+    case StatusCode::kUnknownEncoding:
+      return "未知的编码“" + detail + "”：只能是 utf-8-bom、utf-8 或 gbk";
     case StatusCode::kInvalidInput:
       return detail;
   }

@@ -69,6 +69,29 @@ enum class StatusCode {
   kWrongUsage,           // a command given wrongly, nothing tried; detail = the line
   kOutOfMemory,          // memory ran out part way
   kImportProblems,       // records to import have problems, listed apart (exchange/Importer.h)
+  // Comparing, patching, merging and checking tables; the command line's words:
+  kFileMissing,         // no file at a path given; facts: the path
+  kNotAFile,            // a folder or device where a file is expected; facts: the path
+  kLengthNotOfTable,    // a length that is no count field and whole records of the table;
+                        // facts: the path, its length, the table, its record size
+  kTwoTables,           // two versions whose file names tell two tables;
+                        // facts: the first path, its table, the second path, its table
+  kTableNotNamed,       // file names that tell no table, and no table given
+  kTooManyToCompare,    // more records than a comparison can keep apart
+  kBytesOutsideRecord,  // bytes that reach past the record; facts: their offset, how many,
+                        // the record size
+  kInRecord,            // facts: the record's index; cause = what failed there
+  kInAddedRecord,       // facts: the added record's number, from 1; cause = what failed there
+  kStopped,             // a change its caller stopped, saying why itself (conflicts or
+                        // problems listed apart, nothing to change)
+  kUndecidedConflict,   // a merge written before a conflict has a choice;
+                        // facts: the conflict's number, from 1
+  kChoiceWidth,         // a choice of bytes of another width than its conflict's;
+                        // facts: the conflict's number from 1, the width, the bytes chosen
+  kCountShrank,         // the file became shorter than its count field while it was read
+  kNotAnIndex,          // a record index that is no decimal number; facts: the text
+  kUnknownFormat,       // a format that is neither csv nor json; facts: the name
+  kUnknownEncoding,     // an encoding that is none of utf-8-bom, utf-8, gbk; facts: the name
   kInvalidInput,         // anything else; detail = the whole sentence
 };
 

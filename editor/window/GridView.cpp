@@ -612,8 +612,12 @@ void GridView::ShowRefused(const GridChange& change) {
                   .arg(refused.cell.record + 1)
                   .arg(field)
             : QStringLiteral("追加的第 %1 条记录 %2").arg(refused.cell.record + 1).arg(field);
-    QString why = QString::fromStdString(refused.note);
-    if (why.isEmpty()) {
+    QString why;
+    if (refused.check.verdict != BoxCheck::Verdict::Fine) {
+      why = QString::fromStdString(refused.check.note);
+    } else if (!refused.failure.ok()) {
+      why = QString::fromStdString(Describe(refused.failure));
+    } else {
       const QString value = QString::fromStdString(refused.problem.value);
       switch (refused.problem.kind) {
         case ChangeProblem::Kind::kOutOfRange:

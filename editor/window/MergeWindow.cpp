@@ -330,13 +330,14 @@ void MergeWindow::TakeTyped() {
     }
     choice.value = bytes;
   }
-  Status why;
+  ValueRefusal why;
   ChoiceFault fault = problem.isEmpty() ? merge_.Choose(static_cast<size_t>(n), choice, &why)
                                         : ChoiceFault::kBadBytes;
   if (fault == ChoiceFault::kBadBytes && problem.isEmpty()) {
     problem = QStringLiteral("应是 %1 个字节").arg(c.width);
   } else if (fault == ChoiceFault::kBadValue) {
-    problem = Qs(why.detail().empty() ? Describe(why) : why.detail());
+    problem =
+        Qs(why.check.verdict != BoxCheck::Verdict::Fine ? why.check.note : Describe(why.failure));
   }
   if (fault == ChoiceFault::kNone) {
     choices_[static_cast<size_t>(n)] = choice;

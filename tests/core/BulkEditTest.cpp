@@ -178,7 +178,11 @@ TEST_F(BulkEditTest, ARefusedCellLeavesNothingWritten) {
     const char* name;
     std::function<GridChange(const EditSession&)> make;
     GridCell refused;
+    // A pasted text is refused by the box check; arithmetic and a replaced
+    // text (Fine here) by their problem.
+    BoxCheck::Verdict check = BoxCheck::Verdict::Fine;
   };
+  using Verdict = BoxCheck::Verdict;
   const Case cases[] = {
       {"+10 past uint8 in record 1",
        [](const EditSession& s) { return Fill(s, Column(kLevel), "+10"); },
@@ -198,14 +202,16 @@ TEST_F(BulkEditTest, ARefusedCellLeavesNothingWritten) {
          EXPECT_TRUE(MakePaste(s, {{0, kExp}, {1, kExp}}, {"7", "七"}, &change).ok());
          return change;
        },
-       {1, kExp}},
+       {1, kExp},
+       Verdict::Defaulted},
       {"a pasted text past 名称's 7 bytes",
        [](const EditSession& s) {
          GridChange change(GridSchema().recordSize);
          EXPECT_TRUE(MakePaste(s, {{0, kName}}, {"wolfking"}, &change).ok());
          return change;
        },
-       {0, kName}},
+       {0, kName},
+       Verdict::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +220,10 @@ TEST_F(BulkEditTest, ARefusedCellLeavesNothingWritten) {
     EXPECT_EQ(change.refusedCount, 1);
     ASSERT_EQ(change.refused.size(), 1u);
     EXPECT_EQ(change.refused[0].cell, c.refused);
-    EXPECT_TRUE(change.refused[0].problem || !change.refused[0].note.empty());
+    const RefusedCell& refused = change.refused[0];
+    EXPECT_EQ(refused.check.verdict, c.check);
+    EXPECT_EQ(static_cast<bool>(refused.problem), c.check == Verdict::Fine);
+    EXPECT_TRUE(refused.failure.ok());
     EXPECT_EQ(FileBytes(), With(records_));
     EXPECT_FALSE(session->canUndo());
   }

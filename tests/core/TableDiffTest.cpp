@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,114 @@ TEST(TableDiffTest, PatchFindsRepeatedIdsByIndexThenInTurn) {
   EXPECT_TRUE(conflicts.empty());
   ASSERT_EQ(records.size(), Character().recordSize);
   EXPECT_EQ(RecordToBoxes(Character(), records.data())[1], "乙");
+}
+
+// A change set that cannot be carried over fails with where it could not
+// (the record, the added record, the bytes past the record) and the cause
+// beside it, and leaves the records as they were.
+TEST(TableDiffTest, APatchThatCannotBeAppliedSaysWhereAndChangesNothing) {
+  const std::string tooLong(40, 'x');  // 名称 holds 31 bytes
+  const uint32_t size = Character().recordSize;
+  struct Case {
+    const char* name;
+    ChangeSet changes;
+    StatusCode code;
+    std::vector<std::string> facts;
+    bool caused;
+  };
+  const Case cases[] = {
+      {"BytesPastTheRecord",
+       {{}, {{7, 1, {}, {{}, {{size - 2, "abcd"}}}}}, {}},
+       StatusCode::kBytesOutsideRecord,
+       {std::to_string(size - 2), "4", std::to_string(size)},
+       false},
+      {"ChangedValueThatDoesNotFit",
+       {{}, {{7, 1, {{{1, "乙"}}, {}}, {{{1, tooLong}}, {}}}}, {}},
+       StatusCode::kInRecord,
+       {"1"},
+       true},
+      {"AddedValueThatDoesNotFit",
+       {{}, {}, {{{{0, "8"}}, {}}, {{{1, tooLong}}, {}}}},
+       StatusCode::kInAddedRecord,
+       {"2"},
+       true},
+  };
+  std::vector<uint8_t> records;
+  for (const char* name : {"甲", "乙"}) {
+    std::vector<uint8_t> r = Built(CharacterBoxes(name, "0"));
+    records.insert(records.end(), r.begin(), r.end());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> patched = records;
+    std::vector<PatchConflict> conflicts;
+    const Status s = ApplyChangeSet(Character(), c.changes, false, &patched, &conflicts);
+    EXPECT_EQ(s.code(), c.code) << Describe(s);
+    for (size_t i = 0; i <= c.facts.size(); ++i) {
+      EXPECT_EQ(s.fact(i), i < c.facts.size() ? c.facts[i] : "") << i;
+    }
+    EXPECT_EQ(s.cause() != nullptr, c.caused);
+    EXPECT_TRUE(conflicts.empty());
+    EXPECT_EQ(patched, records);
+  }
+}
+
+// Two files that cannot be compared as versions of one table fail with
+// the kind of fault and its facts, the first file's before the second's.
+TEST(TableDiffTest, VersionsThatCannotBeComparedSayWhy) {
+  TempDir dir;
+  const Bytes honor = {1, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0};
+  WriteFileBytes(dir.File("HonorBase.tbl"), honor);
+  WriteFileBytes(dir.File("a.tbl"), honor);
+  WriteFileBytes(dir.File("short.tbl"), Bytes{1, 0, 0, 0, 5, 0, 0});
+  std::filesystem::create_directory(dir.path() / "d.tbl");
+  const std::string base = dir.File("HonorBase.tbl");
+  struct Case {
+    const char* name;
+    std::string oldPath;
+    std::string newPath;
+    std::string table;
+    StatusCode code;
+    std::vector<std::string> facts;
+  };
+  const Case cases[] = {
+      {"Missing",
+       dir.File("gone.tbl"),
+       base,
+       "HonorBase",
+       StatusCode::kFileMissing,
+       {dir.File("gone.tbl")}},
+      {"Folder", base, dir.File("d.tbl"), "HonorBase", StatusCode::kNotAFile, {dir.File("d.tbl")}},
+      {"WrongLength",
+       base,
+       dir.File("short.tbl"),
+       "HonorBase",
+       StatusCode::kLengthNotOfTable,
+       {dir.File("short.tbl"), "7", "HonorBase", "8"}},
+      {"UnknownTable", base, base, "Nope", StatusCode::kUnknownTable, {"Nope"}},
+      {"TwoTables",
+       base,
+       dir.File("NpcBase.tbl"),
+       "",
+       StatusCode::kTwoTables,
+       {base, "HonorBase", dir.File("NpcBase.tbl"), "NpcBase"}},
+      {"NoNameTellsTheTable",
+       dir.File("a.tbl"),
+       dir.File("a.tbl"),
+       "",
+       StatusCode::kTableNotNamed,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TableSchema* schema = FindTable("NpcBase");
+    const Status s = ComparedTable(Env::Default(), c.oldPath, c.newPath, c.table, &schema);
+    EXPECT_EQ(s.code(), c.code) << Describe(s);
+    for (size_t i = 0; i <= c.facts.size(); ++i) {
+      EXPECT_EQ(s.fact(i), i < c.facts.size() ? c.facts[i] : "") << i;
+    }
+    EXPECT_EQ(schema, nullptr);
+  }
 }
 
 TEST(TableDiffTest, HexBytesReadBack) {

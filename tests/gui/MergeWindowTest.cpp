@@ -122,8 +122,9 @@ void MergeWindowTest::savesOnceEveryConflictIsChosen() {
   QLineEdit* typed = Find<QLineEdit>(window.get(), "TypedValue");
   typed->clear();
   QTest::keyClicks(typed, QStringLiteral("18x"));
-  // Not a number: no choice, and the window says why.
-  QVERIFY(!Find<QLabel>(window.get(), "ValueProblem")->text().isEmpty());
+  // Not a number: no choice, and the window says why, as the box would.
+  QCOMPARE(Find<QLabel>(window.get(), "ValueProblem")->text(),
+           QStringLiteral("不是有效的数字，将保存为 0"));
   QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("未选择"));
   typed->clear();
   QTest::keyClicks(typed, QStringLiteral("180"));
