@@ -17,10 +17,21 @@
 
 namespace tbl {
 
+// Where in an import file a problem lies.
+struct ImportPlace {
+  enum class Kind {
+    kRow,     // a CSV row, the header being row 1
+    kRecord,  // a JSON record, counted from 0
+    kFile,    // the whole file
+  };
+  Kind kind = Kind::kRow;
+  int64_t number = 0;  // the row or record
+};
+
 struct ImportProblem {
-  std::string where;   // "第 3 行" (CSV, header = row 1) or "记录 0" (JSON)
+  ImportPlace place;
   std::string column;  // the column as the file names it; empty for the whole row
-  std::string reason;
+  Status problem;      // what is wrong (tablefile/Status.h lists the codes and their facts)
 };
 
 class ImportSource {
@@ -44,7 +55,7 @@ class ImportSource {
                          std::vector<FieldProblem>* fieldProblems);
 
   // Where the record last read lies, and the column that gave field `f`.
-  virtual std::string Where() const = 0;
+  virtual ImportPlace Where() const = 0;
   virtual std::string ColumnOf(size_t field) const = 0;
 
   // Success, or why reading the file failed; reading stops there as if the
