@@ -75,16 +75,18 @@ class ImportSource {
 // A CSV source over `input`. A leading UTF-8 BOM is dropped and means
 // UTF-8; otherwise the text is UTF-8 unless `gbk`. The header row names the
 // columns by label or control, in any order; its problems go to *problems
-// at once. Fails when the text has no header row, or with the reason the
-// file could not be read.
+// at once. Fails with kCsvEmpty when the text has no header row, kWideText
+// on a UTF-16 or UTF-32 byte order mark, or as reading the file fails.
 Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source);
 
 // A JSON source over `input`: {"table": ..., "records": [{"label": "text", ...}, ...]}.
 // Values are texts (an integer is taken as its decimal text). The whole
 // document is checked when the source is opened, without being kept: fails
-// when it is not JSON of that shape (naming the place of a syntax error),
-// or with the reason the file could not be read. A member that appears
+// with kJsonSyntax or kJsonNumberRange (with the line and column of the
+// fault) when it is not JSON, kImportShape when it is not of that shape,
+// kWideText on a UTF-16 or UTF-32 byte order mark, or as reading the file
+// fails. A member that appears
 // twice counts as its last appearance, as in a JSON object read whole.
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source);

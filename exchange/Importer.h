@@ -56,8 +56,9 @@ class Importer {
   // none) with the records of `input`. A JSON file is read in one pass,
   // and read again with a check of the whole document first when that pass
   // cannot be sure of its records. Fails
-  //  - in step kReadInput on `input.path` when the input cannot be read or
-  //    is not a file of its format (kInvalidInput, detail the fault);
+  //  - in step kReadInput on `input.path` when the input cannot be read
+  //    (the system's code) or is not a file of its format (kWideText,
+  //    kJsonSyntax, kJsonNumberRange, kImportShape, kInputChanged, kCsvEmpty);
   //  - with kImportProblems when records have problems, which *result
   //    lists;
   //  - with the fault of the table's layout that no record can be built
