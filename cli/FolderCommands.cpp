@@ -15,7 +15,6 @@
 #include "exchange/ProblemWords.h"
 #include "exchange/RulesFile.h"
 #include "exchange/RulesGuess.h"
-#include "exchange/RulesMessages.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
@@ -110,8 +109,8 @@ int LoadRules(Env* env, const std::string& folder, const std::string& given, Rul
   if (Status read = ReadWholeFile(env, path, &text); !read.ok()) {
     return UsageError(Describe(read.In(StatusStep::kReadFile, path)));
   }
-  if (RulesFault f = ParseRules(text, FolderSchemaLookup(env, folder), rules); f) {
-    return UsageError(RulesFaultLine(path, f));
+  if (Status f = ParseRules(text, FolderSchemaLookup(env, folder), rules); !f.ok()) {
+    return UsageError(Describe(std::move(f).In(StatusStep::kRulesFile, path)));
   }
   return kExitDone;
 }

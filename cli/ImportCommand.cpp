@@ -12,6 +12,7 @@
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "exchange/Formats.h"
+#include "exchange/ImportWords.h"
 #include "exchange/Importer.h"
 #include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
@@ -29,10 +30,21 @@ struct ImportOptions {
   bool force = false;
 };
 
-std::string ProblemLine(const ImportProblem& p) {
-  std::string line = p.where;
-  if (!p.column.empty()) line += "，列“" + p.column + "”";
-  return line + "：" + p.reason;
+// Whether `code` says that the file imported is not one of its format,
+// rather than that it could not be read.
+bool IsContentFault(StatusCode code) {
+  switch (code) {
+    case StatusCode::kWideText:
+    case StatusCode::kJsonSyntax:
+    case StatusCode::kJsonNumberRange:
+    case StatusCode::kImportShape:
+    case StatusCode::kInputChanged:
+    case StatusCode::kCsvEmpty:
+    case StatusCode::kInvalidInput:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int RunImport(Env* env, const ImportOptions& o) {
@@ -70,22 +82,23 @@ int RunImport(Env* env, const ImportOptions& o) {
   }
 
   Importer importer(env, *schema);
-  const Status imported = importer.Run(o.file.file, input);
+  ImportResult result;
+  const Status imported = importer.Run(o.file.file, input, &result);
   if (imported.step() == StatusStep::kReadInput) {
-    if (imported.code() != StatusCode::kInvalidInput) {
+    if (!IsContentFault(imported.code())) {
       return Failed(kImportFailed, "无法读取文件“" + o.from + "”");
     }
-    return Failed(kImportFailed, "“" + o.from + "”" + imported.detail());
+    return Failed(kImportFailed, "“" + o.from + "”" + DescribeAlone(imported));
   }
   switch (imported.code()) {
     case StatusCode::kOk:
       break;
     case StatusCode::kImportProblems: {
       ErrorLine(kImportFailed);
-      for (const ImportProblem& p : importer.problems()) ErrorLine(ProblemLine(p));
-      const int64_t more = importer.unlisted();
+      for (const ImportProblem& p : result.problems) ErrorLine(DescribeImportProblem(p));
+      const int64_t more = result.unlisted;
       if (more > 0) ErrorLine("还有 " + std::to_string(more) + " 个问题");
-      ErrorLine("共 " + std::to_string(static_cast<int64_t>(importer.problems().size()) + more) +
+      ErrorLine("共 " + std::to_string(static_cast<int64_t>(result.problems.size()) + more) +
                 " 处错误，文件没有改动");
       return kExitFailed;
     }
@@ -97,9 +110,8 @@ int RunImport(Env* env, const ImportOptions& o) {
     default:
       return FailedStatus(kImportFailed, imported, o.file.file);
   }
-  if (!importer.warning().ok())
-    ErrorLine("警告：文件已替换，但之后" + Describe(importer.warning()));
-  return PrintDone("导入成功：共 " + std::to_string(importer.records()) + " 条记录");
+  if (!result.warning.ok()) ErrorLine("警告：文件已替换，但之后" + Describe(result.warning));
+  return PrintDone("导入成功：共 " + std::to_string(result.records) + " 条记录");
 }
 
 }  // namespace

@@ -34,18 +34,17 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-std::string LineAndColumn(std::string_view text, size_t byte) {
-  size_t line = 1;
-  size_t column = 1;
+TextPlace PlaceOfByte(std::string_view text, size_t byte) {
+  TextPlace place;
   for (size_t i = 0; i < byte && i < text.size(); ++i) {
     if (text[i] == '\n') {
-      ++line;
-      column = 1;
+      ++place.line;
+      place.column = 1;
     } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
+      ++place.column;
     }
   }
-  return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+  return place;
 }
 
 }  // namespace tbl

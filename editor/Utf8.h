@@ -51,8 +51,13 @@ size_t Utf8CharacterLength(std::string_view text, size_t pos);
 // Whether `text` is well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view text);
 
-// "第 L 行第 C 列": the line and character column (both from 1) of byte
-// `byte` of UTF-8 `text`, as messages about a place in an input file say it.
-std::string LineAndColumn(std::string_view text, size_t byte);
+// A place in a text file: its line and character column, both from 1.
+struct TextPlace {
+  size_t line = 1;
+  size_t column = 1;
+};
+
+// The place of byte `byte` of UTF-8 `text`.
+TextPlace PlaceOfByte(std::string_view text, size_t byte);
 
 }  // namespace tbl

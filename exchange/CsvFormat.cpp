@@ -265,12 +265,12 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
         }
       }
       if (!closed) {
-        *problem = Status::Invalid("引号没有闭合");
+        *problem = Status::Of(StatusCode::kCsvOpenQuote, {});
         return finish();
       }
       bool atEnd = in.AtEnd() || in.Current() == ',' || in.Current() == '\n' || crLfAhead();
       if (!atEnd) {
-        *problem = Status::Invalid("闭合的引号后面还有字符");
+        *problem = Status::Of(StatusCode::kCsvAfterQuote, {});
         SkipToLineEnd();
         return finish();
       }
@@ -290,7 +290,7 @@ bool CsvReader::Next(std::vector<std::string>* cells, Status* problem) {
           continue;
         }
         if (c == '"') {
-          *problem = Status::Invalid("没有引号的单元格中含有引号");
+          *problem = Status::Of(StatusCode::kCsvStrayQuote, {});
           SkipToLineEnd();
           return finish();
         }

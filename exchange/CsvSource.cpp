@@ -16,14 +16,13 @@
 #include "exchange/CsvFormat.h"
 #include "exchange/Formats.h"
 #include "exchange/ImportSource.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
 
 constexpr size_t kNoField = static_cast<size_t>(-1);
 
-std::string RowName(int64_t row) { return "第 " + std::to_string(row) + " 行"; }
+ImportPlace Row(int64_t row) { return {ImportPlace::Kind::kRow, row}; }
 
 class CsvSource : public ImportSource {
  public:
@@ -61,13 +60,14 @@ class CsvSource : public ImportSource {
     }
     boxes->assign(schema_.fields.size(), std::string_view());
     if (!malformed.ok()) {
-      problems->push_back({Where(), "", Describe(malformed)});
+      problems->push_back({Where(), "", std::move(malformed)});
       return true;
     }
     if (cells_.size() != fieldOfColumn_.size()) {
-      problems->push_back({Where(), "",
-                           "这一行有 " + std::to_string(cells_.size()) + " 个单元格，标题行有 " +
-                               std::to_string(fieldOfColumn_.size()) + " 个"});
+      problems->push_back(
+          {Where(), "",
+           Status::Of(StatusCode::kCsvCellCount,
+                      {std::to_string(cells_.size()), std::to_string(fieldOfColumn_.size())})});
     }
     for (size_t c = 0; c < cells_.size() && c < fieldOfColumn_.size(); ++c) {
       size_t f = fieldOfColumn_[c];
@@ -95,7 +95,7 @@ class CsvSource : public ImportSource {
     return ImportSource::NextBuilt(builder, record, problems, fieldProblems);
   }
 
-  std::string Where() const override { return RowName(reader_->row()); }
+  ImportPlace Where() const override { return Row(reader_->row()); }
   std::string ColumnOf(size_t field) const override { return columnOfField_[field]; }
 
  private:
@@ -103,7 +103,7 @@ class CsvSource : public ImportSource {
     std::vector<std::string> cells;
     Status malformed;
     if (!reader_->Next(&cells, &malformed)) return false;
-    if (!malformed.ok()) problems->push_back({RowName(1), "", Describe(malformed)});
+    if (!malformed.ok()) problems->push_back({Row(1), "", std::move(malformed)});
     columnOfField_.assign(schema_.fields.size(), std::string());
     texts_.resize(schema_.fields.size());
     bool anyForeign = false;
@@ -116,12 +116,13 @@ class CsvSource : public ImportSource {
         if (!gbk_ && !IsUtf8(name)) {
           anyForeign = true;
         } else {
-          problems->push_back({RowName(1), name, "表 " + schema_.name + " 没有这个字段"});
+          problems->push_back(
+              {Row(1), name, Status::Of(StatusCode::kImportNoField, {schema_.name})});
         }
       } else if (!columnOfField_[*field].empty()) {
-        problems->push_back({RowName(1), name,
-                             "与列“" + columnOfField_[*field] + "”是同一个字段“" +
-                                 schema_.fields[*field].name() + "”"});
+        problems->push_back({Row(1), name,
+                             Status::Of(StatusCode::kImportSameColumn,
+                                        {columnOfField_[*field], schema_.fields[*field].name()})});
         fieldOfColumn_.back() = kNoField;
       } else {
         columnOfField_[*field] = name;
@@ -135,8 +136,7 @@ class CsvSource : public ImportSource {
       if (schema_.fields[f].controlKind == ControlKind::Memo) memoFields_.push_back(f);
     }
     if (anyForeign) {
-      problems->push_back(
-          {RowName(1), "", "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk"});
+      problems->push_back({Row(1), "", Status::Of(StatusCode::kCsvHeaderNotUtf8, {})});
     }
     return true;
   }
@@ -249,7 +249,7 @@ Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> inpu
   auto csv = std::make_unique<CsvSource>(schema, std::move(input), gbk);
   if (!csv->Open(problems)) {
     if (!csv->status().ok()) return csv->status();
-    return Status::Invalid("CSV 文件是空的：没有标题行");
+    return Status::Of(StatusCode::kCsvEmpty, {});
   }
   *source = std::move(csv);
   return Status::Ok();

@@ -121,7 +121,7 @@ Status ExportWriter::Record(int64_t index, const std::vector<std::string>& boxes
   try {
     for (size_t f = 0; f < boxes.size(); ++f) *bytes += keys_[f] + JsonString(boxes[f]);
   } catch (const nlohmann::json::exception& e) {
-    return Status::Invalid("记录 " + std::to_string(index) + " 无法写成 JSON：" + e.what());
+    return Status::Of(StatusCode::kRecordNotJson, {std::to_string(index), e.what()});
   }
   *bytes += boxes.empty() ? "{}" : "}";
   return Status::Ok();

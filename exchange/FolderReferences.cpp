@@ -207,15 +207,16 @@ FolderReferences::~FolderReferences() = default;
 
 Status FolderReferences::Load(Env* env, const std::string& tablePath, const TableSchema& table,
                               const std::string& rulesPath, std::unique_ptr<FolderReferences>* refs,
-                              RulesFault* fault) {
+                              Status* fault) {
   const std::string folder = FolderOfPath(tablePath);
   std::string text;
   if (Status read = ReadWholeFile(env, rulesPath, &text); !read.ok()) {
     return read.In(StatusStep::kReadFile, rulesPath);
   }
   Rules rules;
-  *fault = ParseRules(text, FolderSchemaLookup(env, folder), &rules);
-  if (*fault) {
+  *fault = ParseRules(text, FolderSchemaLookup(env, folder), &rules)
+               .In(StatusStep::kRulesFile, rulesPath);
+  if (!fault->ok()) {
     refs->reset();
     return Status::Ok();
   }

@@ -89,10 +89,11 @@ class FolderReferences {
 
   // Reads the rules file at `rulesPath` for the table at `tablePath`. A
   // rules file that cannot be read fails with that step and file; one that
-  // is faulty succeeds with the fault in *fault and *refs null.
+  // is faulty succeeds with its fault in *fault (in step kRulesFile on
+  // `rulesPath`) and *refs null.
   static Status Load(Env* env, const std::string& tablePath, const TableSchema& table,
                      const std::string& rulesPath, std::unique_ptr<FolderReferences>* refs,
-                     RulesFault* fault);
+                     Status* fault);
 
   const std::string& folder() const { return folder_; }
   const TableSchema& table() const { return table_; }

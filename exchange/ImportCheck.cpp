@@ -10,29 +10,24 @@
 #include "editor/Utf8.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 
-std::string QuotedCell(std::string_view text) {
+namespace {
+
+// A text that is not of its field's kind. Only its first 64 characters are
+// kept, so that a huge cell does not flood the report.
+Status RefusedText(const FieldSpec& field, std::string_view text) {
   constexpr size_t kMaxCharacters = 64;
   size_t pos = 0;
   for (size_t shown = 0; pos < text.size() && shown < kMaxCharacters; ++shown) {
     size_t length = Utf8CharacterLength(text, pos);
     pos += length == 0 ? 1 : length;  // a stray byte counts as one character
   }
-  if (pos >= text.size()) return "“" + std::string(text) + "”";
-  return "“" + std::string(text.substr(0, pos)) + "…”";
-}
-
-namespace {
-
-std::string RefusedText(const FieldSpec& field, std::string_view text) {
-  if (field.kind == FieldKind::Bytes) {
-    return QuotedCell(text) + "不是 " + std::to_string(field.width) +
-           " 字节的十六进制数据（每字节两位十六进制数字）";
-  }
-  return QuotedCell(text) + "不是 " + KindDescription(field.kind);
+  const bool cut = pos < text.size();
+  return Status::Of(StatusCode::kImportNotOfKind,
+                    {std::string(text.substr(0, pos)), cut ? "1" : "", KindName(field.kind),
+                     std::to_string(field.width)});
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ RecordImport::RecordImport(const TableSchema& schema) : schema_(schema) {
 }
 
 bool RecordImport::StoreBox(const Step& step, std::string_view text, uint8_t* record,
-                            std::string* reason) const {
+                            Status* problem) const {
   // Most integer texts are plain decimal numbers within range.
   if (uint64_t pattern = 0; step.integer && step.integer->ParsePlain(text, &pattern)) {
     StoreInteger(pattern, step.bytes, record + step.offset);
@@ -109,11 +104,11 @@ bool RecordImport::StoreBox(const Step& step, std::string_view text, uint8_t* re
       !stored.ok()) {
     // Only a text fails to be stored; any other failure is the layout's.
     if (field.kind != FieldKind::Text) return true;
-    if (reason) *reason = Describe(stored);
+    if (problem) *problem = std::move(stored);
     return false;
   }
   if (field.kind != FieldKind::Text && defaulted && !text.empty()) {
-    if (reason) *reason = RefusedText(field, text);
+    if (problem) *problem = RefusedText(field, text);
     return false;
   }
   return true;
@@ -125,15 +120,15 @@ void RecordImport::Build(const std::vector<std::string_view>& boxes, uint8_t* re
   // change them, and they would be read again for every field.
   const std::string_view* const box = boxes.data();
   const size_t boxCount = boxes.size();
-  std::string reason;
+  Status problem;
   for (const Step *step = steps_.data(), *end = step + steps_.size(); step != end; ++step) {
     if (step->fixed) {
       StoreFixedField(schema_.fixed[step->index], record);  // refused by layout() if it fails
       continue;
     }
     const size_t f = step->index;
-    if (!StoreBox(*step, f < boxCount ? box[f] : std::string_view(), record, &reason)) {
-      problems->push_back({f, std::move(reason)});
+    if (!StoreBox(*step, f < boxCount ? box[f] : std::string_view(), record, &problem)) {
+      problems->push_back({f, std::move(problem)});
     }
   }
 }
@@ -159,7 +154,7 @@ std::vector<FieldProblem> CheckImportBoxes(const TableSchema& schema,
     const FieldPlace place{field.offset, field.width, field.kind};
     if (field.kind == FieldKind::Text) {
       Status stored = StoreField(place, text, field.parseDefault, field.name(), scratch.data());
-      if (!stored.ok()) problems.push_back({f, Describe(stored)});
+      if (!stored.ok()) problems.push_back({f, std::move(stored)});
     } else if (!text.empty() && !AcceptsText(place, text)) {
       problems.push_back({f, RefusedText(field, text)});
     }

@@ -21,8 +21,8 @@
 namespace tbl {
 
 struct FieldProblem {
-  size_t field = 0;    // index into schema.fields
-  std::string reason;  // Chinese sentence
+  size_t field = 0;  // index into schema.fields
+  Status problem;    // why its text cannot be stored
 };
 
 // Every problem of `boxes` (one text per schema field, in field order), in
@@ -109,11 +109,9 @@ class RecordImport {
   }
 
   // Stores the box `text` of field step `step` as Build does, and returns
-  // whether that made no problem; the problem's sentence goes to *reason
-  // when given. A field of no known kind (which layout() reports) is left
-  // as it was.
-  bool StoreBox(const Step& step, std::string_view text, uint8_t* record,
-                std::string* reason) const;
+  // whether that made no problem; the problem goes to *problem when given.
+  // A field of no known kind (which layout() reports) is left as it was.
+  bool StoreBox(const Step& step, std::string_view text, uint8_t* record, Status* problem) const;
 
   const TableSchema& schema_;
   std::vector<Step> steps_;
@@ -121,9 +119,5 @@ class RecordImport {
   bool apart_ = false;
   Status layout_;
 };
-
-// `text` in quotation marks for a problem line, cut after 64 characters
-// with "…" so that a huge cell does not flood the report.
-std::string QuotedCell(std::string_view text);
 
 }  // namespace tbl

@@ -17,10 +17,21 @@
 
 namespace tbl {
 
+// Where in an import file a problem lies.
+struct ImportPlace {
+  enum class Kind {
+    kRow,     // a CSV row, the header being row 1
+    kRecord,  // a JSON record, counted from 0
+    kFile,    // the whole file
+  };
+  Kind kind = Kind::kRow;
+  int64_t number = 0;  // the row or record
+};
+
 struct ImportProblem {
-  std::string where;   // "第 3 行" (CSV, header = row 1) or "记录 0" (JSON)
+  ImportPlace place;
   std::string column;  // the column as the file names it; empty for the whole row
-  std::string reason;
+  Status problem;      // what is wrong (tablefile/Status.h lists the codes and their facts)
 };
 
 class ImportSource {
@@ -44,7 +55,7 @@ class ImportSource {
                          std::vector<FieldProblem>* fieldProblems);
 
   // Where the record last read lies, and the column that gave field `f`.
-  virtual std::string Where() const = 0;
+  virtual ImportPlace Where() const = 0;
   virtual std::string ColumnOf(size_t field) const = 0;
 
   // Success, or why reading the file failed; reading stops there as if the
@@ -64,16 +75,18 @@ class ImportSource {
 // A CSV source over `input`. A leading UTF-8 BOM is dropped and means
 // UTF-8; otherwise the text is UTF-8 unless `gbk`. The header row names the
 // columns by label or control, in any order; its problems go to *problems
-// at once. Fails when the text has no header row, or with the reason the
-// file could not be read.
+// at once. Fails with kCsvEmpty when the text has no header row, kWideText
+// on a UTF-16 or UTF-32 byte order mark, or as reading the file fails.
 Status OpenCsvSource(const TableSchema& schema, std::unique_ptr<InputBytes> input, bool gbk,
                      std::vector<ImportProblem>* problems, std::unique_ptr<ImportSource>* source);
 
 // A JSON source over `input`: {"table": ..., "records": [{"label": "text", ...}, ...]}.
 // Values are texts (an integer is taken as its decimal text). The whole
 // document is checked when the source is opened, without being kept: fails
-// when it is not JSON of that shape (naming the place of a syntax error),
-// or with the reason the file could not be read. A member that appears
+// with kJsonSyntax or kJsonNumberRange (with the line and column of the
+// fault) when it is not JSON, kImportShape when it is not of that shape,
+// kWideText on a UTF-16 or UTF-32 byte order mark, or as reading the file
+// fails. A member that appears
 // twice counts as its last appearance, as in a JSON object read whole.
 Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> input,
                       std::unique_ptr<ImportSource>* source);

@@ -44,15 +44,28 @@ bool Importer::Convert(uint8_t* record) {
   if (!source_->NextBuilt(builder_, record, &problems_, &fieldProblems_)) return false;
   ++records_;
   for (const FieldProblem& p : fieldProblems_) {
-    problems_.push_back({source_->Where(), source_->ColumnOf(p.field), p.reason});
+    problems_.push_back({source_->Where(), source_->ColumnOf(p.field), p.problem});
   }
   KeepListed();
   return true;
 }
 
-Status Importer::Run(const std::string& table, const ImportInput& input, const Progress& progress) {
+Status Importer::Run(const std::string& table, const ImportInput& input, ImportResult* result,
+                     const Progress& progress) {
+  Status imported = Import(table, input, progress);
+  result->records = records_;
+  result->problems = std::move(problems_);
+  result->unlisted = unlisted_;
+  result->warning = imported.ok() ? std::move(warning_) : Status::Ok();
+  problems_.clear();
+  return imported;
+}
+
+Status Importer::Import(const std::string& table, const ImportInput& input,
+                        const Progress& progress) {
   records_ = 0;
   unlisted_ = 0;
+  problems_.clear();
   warning_ = Status::Ok();
   if (!builder_.layout().ok()) return builder_.layout();
   if (Status opened = Open(input, input.format == Format::Json); !opened.ok()) return opened;

@@ -19,6 +19,21 @@
 
 namespace tbl {
 
+// What an import did: how many records it wrote, or the problems that
+// kept it from writing any, and a failure that came after the new file
+// replaced the old one.
+struct ImportResult {
+  int64_t records = 0;
+  // The first Importer::kListedProblems problems, in the order of the
+  // input, and how many there were beyond them.
+  std::vector<ImportProblem> problems;
+  int64_t unlisted = 0;
+  // On success, a failure after the new file replaced the old one (the
+  // folder could not be flushed): the records are in the table, but may
+  // not last a crash of the system.
+  Status warning;
+};
+
 // The file to import and how to read it.
 struct ImportInput {
   std::string path;
@@ -41,27 +56,23 @@ class Importer {
   // none) with the records of `input`. A JSON file is read in one pass,
   // and read again with a check of the whole document first when that pass
   // cannot be sure of its records. Fails
-  //  - in step kReadInput on `input.path` when the input cannot be read or
-  //    is not a file of its format (kInvalidInput, detail the fault);
-  //  - with kImportProblems when records have problems: problems() and
-  //    unlisted();
+  //  - in step kReadInput on `input.path` when the input cannot be read
+  //    (the system's code) or is not a file of its format (kWideText,
+  //    kJsonSyntax, kJsonNumberRange, kImportShape, kInputChanged, kCsvEmpty);
+  //  - with kImportProblems when records have problems, which *result
+  //    lists;
   //  - with the fault of the table's layout that no record can be built
   //    with;
   //  - with kOutOfMemory, or as replacing the table fails (kTooManyRecords
   //    among others).
-  // The table is unchanged on every failure but kNeedsRecovery. On success
-  // records() were written; warning() is a failure after the new file
-  // replaced the old one (the folder could not be flushed).
-  Status Run(const std::string& table, const ImportInput& input, const Progress& progress = {});
-
-  int64_t records() const { return records_; }
-  // The first kListedProblems problems, in the order of the input.
-  const std::vector<ImportProblem>& problems() const { return problems_; }
-  // How many problems there were beyond those listed.
-  int64_t unlisted() const { return unlisted_; }
-  const Status& warning() const { return warning_; }
+  // The table is unchanged on every failure but kNeedsRecovery. *result
+  // says what was done, on success and on failure alike.
+  Status Run(const std::string& table, const ImportInput& input, ImportResult* result,
+             const Progress& progress = {});
 
  private:
+  // Run's work, leaving what it did in the members below.
+  Status Import(const std::string& table, const ImportInput& input, const Progress& progress);
   Status Open(const ImportInput& input, bool onePass);
   // Reads the next record and builds it into `record`, collecting its
   // problems; false at the end of the input.
@@ -73,6 +84,7 @@ class Importer {
   const RecordImport builder_;
   std::unique_ptr<ImportSource> source_;
   std::vector<FieldProblem> fieldProblems_;
+  // What the run under way has done so far.
   std::vector<ImportProblem> problems_;
   int64_t records_ = 0;
   int64_t unlisted_ = 0;

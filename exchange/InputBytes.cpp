@@ -91,13 +91,13 @@ Status RefuseWideText(InputBytes& input) {
   const bool four = input.Ensure(4);
   const auto* b = reinterpret_cast<const unsigned char*>(input.Run());
   if (four && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-    return Status::Invalid("文件以 UTF-32 字节顺序标记开头：请另存为 UTF-8 或 GBK 再导入");
+    return Status::Of(StatusCode::kWideText, {"UTF-32"});
   }
   if (four && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF) {
-    return Status::Invalid("文件以 UTF-32 字节顺序标记开头：请另存为 UTF-8 或 GBK 再导入");
+    return Status::Of(StatusCode::kWideText, {"UTF-32"});
   }
   if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF)) {
-    return Status::Invalid("文件以 UTF-16 字节顺序标记开头：请另存为 UTF-8 或 GBK 再导入");
+    return Status::Of(StatusCode::kWideText, {"UTF-16"});
   }
   return Status::Ok();
 }

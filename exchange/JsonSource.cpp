@@ -245,22 +245,21 @@ Outline OutlineOf(InputBytes& input) {
   return outline;
 }
 
-// "第 L 行第 C 列" of byte `byte` of the input, read again from its start.
-std::string PlaceInInput(InputBytes& input, uint64_t byte) {
+// The line and column of byte `byte` of the input, read again from its start.
+TextPlace PlaceInInput(InputBytes& input, uint64_t byte) {
   input.Rewind();
-  size_t line = 1;
-  size_t column = 1;
+  TextPlace place;
   while (input.Offset() < byte && !input.AtEnd()) {
     char c = input.Current();
     if (c == '\n') {
-      ++line;
-      column = 1;
+      ++place.line;
+      place.column = 1;
     } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;
+      ++place.column;
     }
     input.Advance();
   }
-  return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列";
+  return place;
 }
 
 // The offset of the first appearance of `needle` in the input, if any.
@@ -281,9 +280,9 @@ Status FaultOf(InputBytes& input, Survey* survey) {
   Json::sax_parse(ByteIterator(&input), ByteIterator(), survey);
   if (!input.status().ok()) return input.status();
   if (!survey->failed) return Status::Ok();
-  std::string place;
+  std::optional<TextPlace> place;
   if (survey->syntax) {
-    place = PlaceInInput(input, survey->errorByte == 0 ? 0 : survey->errorByte - 1) + "：";
+    place = PlaceInInput(input, survey->errorByte == 0 ? 0 : survey->errorByte - 1);
   } else {
     // A number beyond what a double holds, and the like: the parser names
     // the literal, which gives the place.
@@ -293,16 +292,16 @@ Status FaultOf(InputBytes& input, Survey* survey) {
       if (close != std::string::npos) {
         if (std::optional<uint64_t> at =
                 FindInInput(input, message.substr(open + 1, close - open - 1))) {
-          place = PlaceInInput(input, *at) + "：";
+          place = PlaceInInput(input, *at);
         }
       }
     }
   }
   if (!input.status().ok()) return input.status();
-  return Status::Invalid("不是有效的 JSON：" + place +
-                         (!survey->syntax && survey->errorId == 406
-                              ? "数值超出范围（" + survey->message + "）"
-                              : survey->message));
+  return Status::Of(!survey->syntax && survey->errorId == 406 ? StatusCode::kJsonNumberRange
+                                                              : StatusCode::kJsonSyntax,
+                    {place ? std::to_string(place->line) : std::string(),
+                     place ? std::to_string(place->column) : std::string(), survey->message});
 }
 
 class JsonSource : public ImportSource {
@@ -342,7 +341,9 @@ class JsonSource : public ImportSource {
 
   bool ReadAgain() const override { return readAgain_; }
 
-  std::string Where() const override { return "记录 " + std::to_string(current_); }
+  ImportPlace Where() const override {
+    return {ImportPlace::Kind::kRecord, static_cast<int64_t>(current_)};
+  }
   std::string ColumnOf(size_t field) const override {
     return memberOfField_[field] == kNoMember ? schema_.fields[field].name()
                                               : members_[memberOfField_[field]].key;
@@ -399,7 +400,7 @@ class JsonSource : public ImportSource {
       shape_.clear();
       std::fill(memberOfField_.begin(), memberOfField_.end(), kNoMember);
       if (!SkipValue(token)) return false;
-      problems->push_back({Where(), "", "记录应是一个 {\"标签\": \"文本\", …} 对象"});
+      problems->push_back({Where(), "", Status::Of(StatusCode::kImportNotObject, {})});
       return true;
     }
     if (ReadAsBefore(building)) return true;
@@ -410,23 +411,24 @@ class JsonSource : public ImportSource {
       const Member& member = members_[m];
       const std::string& key = member.key;
       if (member.repeated) {
-        problems->push_back({Where(), key, "这个键在记录中出现了不止一次"});
+        problems->push_back({Where(), key, Status::Of(StatusCode::kImportRepeatedKey, {})});
         continue;
       }
       if (member.field == kNoField) {
-        problems->push_back({Where(), key, "表 " + schema_.name + " 没有这个字段"});
+        problems->push_back({Where(), key, Status::Of(StatusCode::kImportNoField, {schema_.name})});
         continue;
       }
       const size_t field = member.field;
       if (memberOfField_[field] != m) {
-        problems->push_back({Where(), key,
-                             "与键“" + members_[memberOfField_[field]].key + "”是同一个字段“" +
-                                 schema_.fields[field].name() + "”"});
+        problems->push_back(
+            {Where(), key,
+             Status::Of(StatusCode::kImportSameKey,
+                        {members_[memberOfField_[field]].key, schema_.fields[field].name()})});
         continue;
       }
       if (member.typeName != nullptr) {
         problems->push_back(
-            {Where(), key, "值应是文本（或整数），而不是 " + std::string(member.typeName)});
+            {Where(), key, Status::Of(StatusCode::kImportNotText, {member.typeName})});
       } else if (memo_[field]) {
         texts_[field] = MemoLineBreaks(Box(field));
         held_[field].length = kNotHeld;
@@ -574,7 +576,7 @@ class JsonSource : public ImportSource {
     }
     Survey survey;
     fault_ = FaultOf(*input_, &survey);
-    if (fault_.ok()) fault_ = Status::Invalid("读取时文件被改动了");
+    if (fault_.ok()) fault_ = Status::Of(StatusCode::kInputChanged, {});
     return false;
   }
 
@@ -641,18 +643,18 @@ class JsonSource : public ImportSource {
   // names another table than this one, as patch checks it.
   void NoteTable(Token token) {
     if (token != Token::value_string) {
-      otherTable_ = "不是文本的表名";
+      otherTable_ = Status::Of(StatusCode::kImportOtherTable, {"", schema_.name, "1"});
     } else if (lexer_->Text() != schema_.name) {
-      otherTable_ = "表 " + std::string(lexer_->Text());
+      otherTable_ =
+          Status::Of(StatusCode::kImportOtherTable, {std::string(lexer_->Text()), schema_.name});
     }
   }
 
   // Reports once a "table" member that names another table.
   void ReportTable(std::vector<ImportProblem>* problems) {
-    if (otherTable_.empty() || tableReported_) return;
+    if (otherTable_.ok() || tableReported_) return;
     tableReported_ = true;
-    problems->push_back(
-        {"文件", "", "“table”说记录属于" + otherTable_ + "，不是表 " + schema_.name});
+    problems->push_back({{ImportPlace::Kind::kFile, 0}, "", otherTable_});
   }
 
   // Reads up to the opening bracket of the records list.
@@ -837,7 +839,7 @@ class JsonSource : public ImportSource {
   // Which "records" member of the root holds the records (1 = the first),
   // or 0 for the first in a file read in one pass.
   int recordsMember_;
-  std::string otherTable_;  // what a "table" member names, when not this table
+  Status otherTable_;  // a "table" member that names another table
   bool tableReported_ = false;
   Status fault_;
   bool readAgain_ = false;
@@ -881,8 +883,7 @@ Status OpenJsonSource(const TableSchema& schema, std::unique_ptr<InputBytes> inp
     Survey survey;
     if (Status fault = FaultOf(*input, &survey); !fault.ok()) return fault;
     if (!survey.rootIsObject || survey.recordsMembers == 0 || !survey.lastIsArray) {
-      return Status::Invalid(
-          "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式");
+      return Status::Of(StatusCode::kImportShape, {});
     }
     outline.recordsMembers = survey.recordsMembers;
   }

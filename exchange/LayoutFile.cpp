@@ -16,7 +16,6 @@
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -98,39 +97,31 @@ Json FixedValueJson(const FixedField& fixed) {
 
 // ---- reading ----
 
-// The fault of a layout: where (a JSON pointer) and what.
-struct Fault {
-  std::string where;
-  std::string what;
-};
-
 class Reader {
  public:
   explicit Reader(std::string fileName) : fileName_(std::move(fileName)) {}
 
-  std::optional<Fault> Read(const Json& root, TableSchema* schema);
+  Status Read(const Json& root, TableSchema* schema);
 
  private:
-  std::optional<Fault> Known(const Json& object, const std::string& where,
-                             std::initializer_list<const char*> keys);
-  static std::optional<Fault> Object(const Json* value, const std::string& where);
-  static std::optional<Fault> Unsigned(const Json& value, const std::string& where, uint64_t max,
-                                       uint64_t* out);
-  static std::optional<Fault> Integer(const Json& value, const std::string& where, int64_t* out);
-  static std::optional<Fault> String(const Json& value, const std::string& where, std::string* out);
-  static std::optional<Fault> Bool(const Json& value, const std::string& where, bool* out);
-  static std::optional<Fault> Kind(const Json& value, const std::string& where, FieldKind* out);
-  static std::optional<Fault> Width(FieldKind kind, uint64_t width, const std::string& where);
-  static std::optional<Fault> Value(const Json& value, const std::string& where, FieldKind kind,
-                                    uint32_t width, int64_t* number, double* real,
-                                    std::string* text);
-  std::optional<Fault> ReadField(const Json& value, const std::string& where, size_t index,
-                                 uint32_t recordSize, FieldSpec* field);
-  std::optional<Fault> ReadFixed(const Json& value, const std::string& where, uint32_t recordSize,
-                                 FixedField* fixed);
-  std::optional<Fault> ReadWindow(const Json& value, WindowSpec* window);
-  std::optional<Fault> ReadColumns(const Json& value, const TableSchema& schema,
-                                   std::array<ListColumn, 2>* columns);
+  Status Known(const Json& object, const std::string& where,
+               std::initializer_list<const char*> keys);
+  static Status Object(const Json* value, const std::string& where);
+  static Status Unsigned(const Json& value, const std::string& where, uint64_t max, uint64_t* out);
+  static Status Integer(const Json& value, const std::string& where, int64_t* out);
+  static Status String(const Json& value, const std::string& where, std::string* out);
+  static Status Bool(const Json& value, const std::string& where, bool* out);
+  static Status Kind(const Json& value, const std::string& where, FieldKind* out);
+  static Status Width(FieldKind kind, uint64_t width, const std::string& where);
+  static Status Value(const Json& value, const std::string& where, FieldKind kind, uint32_t width,
+                      int64_t* number, double* real, std::string* text);
+  Status ReadField(const Json& value, const std::string& where, size_t index, uint32_t recordSize,
+                   FieldSpec* field);
+  Status ReadFixed(const Json& value, const std::string& where, uint32_t recordSize,
+                   FixedField* fixed);
+  Status ReadWindow(const Json& value, WindowSpec* window);
+  Status ReadColumns(const Json& value, const TableSchema& schema,
+                     std::array<ListColumn, 2>* columns);
 
   std::string fileName_;
 };
@@ -140,110 +131,109 @@ std::string At(const std::string& where, size_t index) {
   return where + "/" + std::to_string(index);
 }
 
-std::optional<Fault> Reader::Known(const Json& object, const std::string& where,
-                                   std::initializer_list<const char*> keys) {
+Status Reader::Known(const Json& object, const std::string& where,
+                     std::initializer_list<const char*> keys) {
   for (const auto& item : object.items()) {
     const std::string& key = item.key();
     if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
-      return Fault{At(where, key), "未知的键“" + key + "”"};
+      return Status::Of(StatusCode::kLayoutUnknownKey, {At(where, key), key});
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Object(const Json* value, const std::string& where) {
-  if (!value->is_object()) return Fault{where.empty() ? "/" : where, "应为 JSON 对象"};
-  return std::nullopt;
+Status Reader::Object(const Json* value, const std::string& where) {
+  if (!value->is_object())
+    return Status::Of(StatusCode::kLayoutNotObject, {where.empty() ? "/" : where});
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Unsigned(const Json& value, const std::string& where, uint64_t max,
-                                      uint64_t* out) {
+Status Reader::Unsigned(const Json& value, const std::string& where, uint64_t max, uint64_t* out) {
   if (!value.is_number_integer() ||
       (value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0)) {
-    return Fault{where, "应为非负整数"};
+    return Status::Of(StatusCode::kLayoutNotUnsigned, {where});
   }
   *out = value.get<uint64_t>();
-  if (*out > max) return Fault{where, std::to_string(*out) + " 太大，最多 " + std::to_string(max)};
-  return std::nullopt;
+  if (*out > max) {
+    return Status::Of(StatusCode::kLayoutNumberTooLarge,
+                      {where, std::to_string(*out), std::to_string(max)});
+  }
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Integer(const Json& value, const std::string& where, int64_t* out) {
+Status Reader::Integer(const Json& value, const std::string& where, int64_t* out) {
   if (!value.is_number_integer() ||
       (value.is_number_unsigned() &&
        value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))) {
-    return Fault{where, "应为整数"};
+    return Status::Of(StatusCode::kLayoutNotInteger, {where});
   }
   *out = value.get<int64_t>();
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::String(const Json& value, const std::string& where, std::string* out) {
-  if (!value.is_string()) return Fault{where, "应为字符串"};
+Status Reader::String(const Json& value, const std::string& where, std::string* out) {
+  if (!value.is_string()) return Status::Of(StatusCode::kLayoutNotString, {where});
   *out = value.get<std::string>();
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Bool(const Json& value, const std::string& where, bool* out) {
-  if (!value.is_boolean()) return Fault{where, "应为 true 或 false"};
+Status Reader::Bool(const Json& value, const std::string& where, bool* out) {
+  if (!value.is_boolean()) return Status::Of(StatusCode::kLayoutNotBool, {where});
   *out = value.get<bool>();
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Kind(const Json& value, const std::string& where, FieldKind* out) {
-  if (!value.is_string()) return Fault{where, "应为类型名（字符串）"};
+Status Reader::Kind(const Json& value, const std::string& where, FieldKind* out) {
+  if (!value.is_string()) return Status::Of(StatusCode::kLayoutNotKindName, {where});
   std::optional<FieldKind> kind = KindFromName(value.get<std::string>());
   if (!kind) {
-    return Fault{where, "未知的类型“" + value.get<std::string>() +
-                            "”（可用：int8、uint8、int16、uint16、int32、uint32、int64、uint64、"
-                            "float32、float64、text、bytes）"};
+    return Status::Of(StatusCode::kLayoutUnknownKind, {where, value.get<std::string>()});
   }
   *out = *kind;
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::Width(FieldKind kind, uint64_t width, const std::string& where) {
+Status Reader::Width(FieldKind kind, uint64_t width, const std::string& where) {
   const uint32_t fixed = KindWidth(kind);
   if (fixed != 0 && width != fixed) {
-    return Fault{where, "宽度 " + std::to_string(width) + " 不符合类型 " + KindName(kind) +
-                            "（应为 " + std::to_string(fixed) + "）"};
+    return Status::Of(StatusCode::kLayoutWidthOfKind,
+                      {where, std::to_string(width), KindName(kind), std::to_string(fixed)});
   }
-  if (width == 0) return Fault{where, "宽度不能为 0"};
-  return std::nullopt;
+  if (width == 0) return Status::Of(StatusCode::kLayoutZeroWidth, {where});
+  return Status::Ok();
 }
 
 // A constant or parse default of `kind`: an integer in the kind's range, a
 // floating number (or its text), a text, or the hexadecimal bytes.
-std::optional<Fault> Reader::Value(const Json& value, const std::string& where, FieldKind kind,
-                                   uint32_t width, int64_t* number, double* real,
-                                   std::string* text) {
+Status Reader::Value(const Json& value, const std::string& where, FieldKind kind, uint32_t width,
+                     int64_t* number, double* real, std::string* text) {
   const FieldPlace place{0, width, kind};
   std::vector<uint8_t> scratch(width, 0);
   if (kind == FieldKind::Text) return String(value, where, text);
   if (kind == FieldKind::Bytes) {
     if (!value.is_string() || !AcceptsText(place, value.get<std::string>())) {
-      return Fault{where, "应为 " + std::to_string(width) + " 字节的十六进制数据（" +
-                              std::to_string(2 * width) + " 位十六进制数字）"};
+      return Status::Of(StatusCode::kLayoutNotHex, {where, std::to_string(width)});
     }
     *text = value.get<std::string>();
-    return std::nullopt;
+    return Status::Ok();
   }
   if (IsFloatKind(kind)) {
     if (value.is_number()) {
       *real = value.get<double>();
       if (kind == FieldKind::Float32 && std::isfinite(*real) &&
           !std::isfinite(static_cast<float>(*real))) {
-        return Fault{where, "超出 " + KindDescription(kind) + "范围"};
+        return Status::Of(StatusCode::kLayoutOutOfRange, {where, KindName(kind)});
       }
-      return std::nullopt;
+      return Status::Ok();
     }
     if (value.is_string() && AcceptsText(place, value.get<std::string>())) {
       StoreField(place, value.get<std::string>(), 0, "", scratch.data());
       const uint64_t pattern = LoadLittleEndian(scratch.data(), static_cast<int>(width));
       *real = width == 4 ? static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(pattern)))
                          : std::bit_cast<double>(pattern);
-      return std::nullopt;
+      return Status::Ok();
     }
-    return Fault{where, "应为数字，或 \"inf\"、\"-inf\"、\"nan\""};
+    return Status::Of(StatusCode::kLayoutNotReal, {where});
   }
   // An integer kind: the number in decimal through the kind's own syntax,
   // which checks the range.
@@ -253,10 +243,10 @@ std::optional<Fault> Reader::Value(const Json& value, const std::string& where, 
   } else if (value.is_number_integer()) {
     decimal = std::to_string(value.get<int64_t>());
   } else {
-    return Fault{where, "应为整数"};
+    return Status::Of(StatusCode::kLayoutNotInteger, {where});
   }
   if (!AcceptsText(place, decimal)) {
-    return Fault{where, decimal + " 超出 " + KindDescription(kind) + "范围"};
+    return Status::Of(StatusCode::kLayoutOutOfRange, {where, KindName(kind), decimal});
   }
   StoreField(place, decimal, 0, "", scratch.data());
   uint64_t pattern = LoadLittleEndian(scratch.data(), static_cast<int>(width));
@@ -265,56 +255,63 @@ std::optional<Fault> Reader::Value(const Json& value, const std::string& where, 
     pattern = (pattern ^ sign) - sign;
   }
   *number = static_cast<int64_t>(pattern);
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::ReadField(const Json& value, const std::string& where, size_t index,
-                                       uint32_t recordSize, FieldSpec* field) {
-  if (auto f = Object(&value, where)) return f;
-  if (auto f = Known(
+Status Reader::ReadField(const Json& value, const std::string& where, size_t index,
+                         uint32_t recordSize, FieldSpec* field) {
+  if (Status f = Object(&value, where); !f.ok()) return f;
+  if (Status f = Known(
           value, where,
-          {"control", "label", "offset", "width", "kind", "parseDefault", "labelControl", "box"})) {
+          {"control", "label", "offset", "width", "kind", "parseDefault", "labelControl", "box"});
+      !f.ok()) {
     return f;
   }
   for (const char* key : {"label", "offset", "width", "kind"}) {
     if (!value.contains(key))
-      return Fault{At(where, key), "缺少必需的键“" + std::string(key) + "”"};
+      return Status::Of(StatusCode::kLayoutMissingKey, {At(where, key), key});
   }
-  if (auto f = String(value["label"], At(where, "label"), &field->label)) return f;
+  if (Status f = String(value["label"], At(where, "label"), &field->label); !f.ok()) return f;
   uint64_t offset = 0;
   uint64_t width = 0;
-  if (auto f = Unsigned(value["offset"], At(where, "offset"), kMaxRecordSize, &offset)) return f;
-  if (auto f = Unsigned(value["width"], At(where, "width"), kMaxRecordSize, &width)) return f;
-  if (auto f = Kind(value["kind"], At(where, "kind"), &field->kind)) return f;
-  if (auto f = Width(field->kind, width, At(where, "width"))) return f;
+  if (Status f = Unsigned(value["offset"], At(where, "offset"), kMaxRecordSize, &offset); !f.ok())
+    return f;
+  if (Status f = Unsigned(value["width"], At(where, "width"), kMaxRecordSize, &width); !f.ok())
+    return f;
+  if (Status f = Kind(value["kind"], At(where, "kind"), &field->kind); !f.ok()) return f;
+  if (Status f = Width(field->kind, width, At(where, "width")); !f.ok()) return f;
   if (offset + width > recordSize) {
-    return Fault{At(where, "width"), "偏移 " + std::to_string(offset) + " 加宽度 " +
-                                         std::to_string(width) + " 超出记录大小 " +
-                                         std::to_string(recordSize)};
+    return Status::Of(StatusCode::kLayoutPastRecord,
+                      {At(where, "width"), std::to_string(offset), std::to_string(width),
+                       std::to_string(recordSize)});
   }
   field->offset = static_cast<uint32_t>(offset);
   field->width = static_cast<uint32_t>(width);
 
   if (value.contains("box")) {
     std::string box;
-    if (auto f = String(value["box"], At(where, "box"), &box)) return f;
+    if (Status f = String(value["box"], At(where, "box"), &box); !f.ok()) return f;
     if (box != "edit" && box != "memo") {
-      return Fault{At(where, "box"), "应为 \"edit\" 或 \"memo\""};
+      return Status::Of(StatusCode::kLayoutNotBox, {At(where, "box")});
     }
     if (box == "memo" && field->kind != FieldKind::Text) {
-      return Fault{At(where, "box"), "只有 text 字段可以用多行框"};
+      return Status::Of(StatusCode::kLayoutMemoNotText, {At(where, "box")});
     }
     field->controlKind = box == "memo" ? ControlKind::Memo : ControlKind::Edit;
   }
   const std::string position = std::to_string(index + 1);
   field->control = (field->controlKind == ControlKind::Memo ? "Memo" : "Edit") + position;
   if (value.contains("control")) {
-    if (auto f = String(value["control"], At(where, "control"), &field->control)) return f;
-    if (field->control.empty()) return Fault{At(where, "control"), "控件名不能为空"};
+    if (Status f = String(value["control"], At(where, "control"), &field->control); !f.ok())
+      return f;
+    if (field->control.empty()) {
+      return Status::Of(StatusCode::kLayoutEmptyControl, {At(where, "control")});
+    }
   }
   field->labelControl = field->label.empty() ? "" : "Label" + position;
   if (value.contains("labelControl")) {
-    if (auto f = String(value["labelControl"], At(where, "labelControl"), &field->labelControl)) {
+    if (Status f = String(value["labelControl"], At(where, "labelControl"), &field->labelControl);
+        !f.ok()) {
       return f;
     }
   }
@@ -322,35 +319,41 @@ std::optional<Fault> Reader::ReadField(const Json& value, const std::string& whe
     std::string unused;
     if (field->kind == FieldKind::Bytes) {
       int64_t zero = 0;
-      if (auto f = Integer(value["parseDefault"], At(where, "parseDefault"), &zero)) return f;
-      if (zero != 0) return Fault{At(where, "parseDefault"), "bytes 字段的默认值只能是 0"};
-    } else if (auto f =
+      if (Status f = Integer(value["parseDefault"], At(where, "parseDefault"), &zero); !f.ok())
+        return f;
+      if (zero != 0) {
+        return Status::Of(StatusCode::kLayoutBytesDefault, {At(where, "parseDefault")});
+      }
+    } else if (Status f =
                    Value(value["parseDefault"], At(where, "parseDefault"), field->kind,
-                         field->width, &field->parseDefault, &field->parseDefaultReal, &unused)) {
+                         field->width, &field->parseDefault, &field->parseDefaultReal, &unused);
+               !f.ok()) {
       return f;
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::ReadFixed(const Json& value, const std::string& where,
-                                       uint32_t recordSize, FixedField* fixed) {
-  if (auto f = Object(&value, where)) return f;
-  if (auto f = Known(value, where, {"offset", "width", "kind", "value"})) return f;
+Status Reader::ReadFixed(const Json& value, const std::string& where, uint32_t recordSize,
+                         FixedField* fixed) {
+  if (Status f = Object(&value, where); !f.ok()) return f;
+  if (Status f = Known(value, where, {"offset", "width", "kind", "value"}); !f.ok()) return f;
   for (const char* key : {"offset", "width", "kind", "value"}) {
     if (!value.contains(key))
-      return Fault{At(where, key), "缺少必需的键“" + std::string(key) + "”"};
+      return Status::Of(StatusCode::kLayoutMissingKey, {At(where, key), key});
   }
   uint64_t offset = 0;
   uint64_t width = 0;
-  if (auto f = Unsigned(value["offset"], At(where, "offset"), kMaxRecordSize, &offset)) return f;
-  if (auto f = Unsigned(value["width"], At(where, "width"), kMaxRecordSize, &width)) return f;
-  if (auto f = Kind(value["kind"], At(where, "kind"), &fixed->kind)) return f;
-  if (auto f = Width(fixed->kind, width, At(where, "width"))) return f;
+  if (Status f = Unsigned(value["offset"], At(where, "offset"), kMaxRecordSize, &offset); !f.ok())
+    return f;
+  if (Status f = Unsigned(value["width"], At(where, "width"), kMaxRecordSize, &width); !f.ok())
+    return f;
+  if (Status f = Kind(value["kind"], At(where, "kind"), &fixed->kind); !f.ok()) return f;
+  if (Status f = Width(fixed->kind, width, At(where, "width")); !f.ok()) return f;
   if (offset + width > recordSize) {
-    return Fault{At(where, "width"), "偏移 " + std::to_string(offset) + " 加宽度 " +
-                                         std::to_string(width) + " 超出记录大小 " +
-                                         std::to_string(recordSize)};
+    return Status::Of(StatusCode::kLayoutPastRecord,
+                      {At(where, "width"), std::to_string(offset), std::to_string(width),
+                       std::to_string(recordSize)});
   }
   fixed->offset = static_cast<uint32_t>(offset);
   fixed->width = static_cast<uint32_t>(width);
@@ -358,12 +361,13 @@ std::optional<Fault> Reader::ReadFixed(const Json& value, const std::string& whe
                &fixed->real, &fixed->text);
 }
 
-std::optional<Fault> Reader::ReadWindow(const Json& value, WindowSpec* window) {
+Status Reader::ReadWindow(const Json& value, WindowSpec* window) {
   const std::string where = "/window";
-  if (auto f = Object(&value, where)) return f;
-  if (auto f = Known(value, where,
-                     {"width", "height", "centred", "left", "top", "leftColumnFields",
-                      "panelUnderHelpMemo", "textBoxWidth"})) {
+  if (Status f = Object(&value, where); !f.ok()) return f;
+  if (Status f = Known(value, where,
+                       {"width", "height", "centred", "left", "top", "leftColumnFields",
+                        "panelUnderHelpMemo", "textBoxWidth"});
+      !f.ok()) {
     return f;
   }
   const uint64_t kMaxPixels = 100000;
@@ -376,55 +380,62 @@ std::optional<Fault> Reader::ReadWindow(const Json& value, WindowSpec* window) {
                    Number{"textBoxWidth", &window->textBoxWidth}}) {
     if (!value.contains(n.key)) continue;
     uint64_t number = 0;
-    if (auto f = Unsigned(value[n.key], At(where, n.key), kMaxPixels, &number)) return f;
+    if (Status f = Unsigned(value[n.key], At(where, n.key), kMaxPixels, &number); !f.ok()) return f;
     *n.to = static_cast<int>(number);
   }
   for (Number n : {Number{"left", &window->left}, Number{"top", &window->top}}) {
     if (!value.contains(n.key)) continue;
     int64_t number = 0;
-    if (auto f = Integer(value[n.key], At(where, n.key), &number)) return f;
-    if (number < -100000 || number > 100000) return Fault{At(where, n.key), "超出屏幕坐标范围"};
+    if (Status f = Integer(value[n.key], At(where, n.key), &number); !f.ok()) return f;
+    if (number < -100000 || number > 100000) {
+      return Status::Of(StatusCode::kLayoutOffScreen, {At(where, n.key)});
+    }
     *n.to = static_cast<int>(number);
   }
   if (value.contains("centred")) {
-    if (auto f = Bool(value["centred"], At(where, "centred"), &window->centred)) return f;
+    if (Status f = Bool(value["centred"], At(where, "centred"), &window->centred); !f.ok())
+      return f;
   }
   if (value.contains("panelUnderHelpMemo")) {
-    if (auto f = Bool(value["panelUnderHelpMemo"], At(where, "panelUnderHelpMemo"),
-                      &window->panelUnderHelpMemo)) {
+    if (Status f = Bool(value["panelUnderHelpMemo"], At(where, "panelUnderHelpMemo"),
+                        &window->panelUnderHelpMemo);
+        !f.ok()) {
       return f;
     }
   }
   if ((window->clientWidth == 0) != (window->clientHeight == 0)) {
-    return Fault{At(where, window->clientWidth == 0 ? "width" : "height"),
-                 "宽度和高度须同时给出（都不给则自动排列窗口）"};
+    return Status::Of(StatusCode::kLayoutHalfSize,
+                      {At(where, window->clientWidth == 0 ? "width" : "height")});
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::optional<Fault> Reader::ReadColumns(const Json& value, const TableSchema& schema,
-                                         std::array<ListColumn, 2>* columns) {
+Status Reader::ReadColumns(const Json& value, const TableSchema& schema,
+                           std::array<ListColumn, 2>* columns) {
   const std::string where = "/columns";
-  if (!value.is_array() || value.size() != 2) return Fault{where, "应为两列的数组"};
+  if (!value.is_array() || value.size() != 2) {
+    return Status::Of(StatusCode::kLayoutNotTwoColumns, {where});
+  }
   for (size_t c = 0; c < 2; ++c) {
     const Json& column = value[c];
     const std::string at = At(where, c);
     ListColumn& out = (*columns)[c];
-    if (auto f = Object(&column, at)) return f;
-    if (auto f = Known(column, at, {"caption", "offset", "kind", "width"})) return f;
+    if (Status f = Object(&column, at); !f.ok()) return f;
+    if (Status f = Known(column, at, {"caption", "offset", "kind", "width"}); !f.ok()) return f;
     for (const char* key : {"caption", "offset", "kind"}) {
       if (!column.contains(key))
-        return Fault{At(at, key), "缺少必需的键“" + std::string(key) + "”"};
+        return Status::Of(StatusCode::kLayoutMissingKey, {At(at, key), key});
     }
-    if (auto f = String(column["caption"], At(at, "caption"), &out.caption)) return f;
+    if (Status f = String(column["caption"], At(at, "caption"), &out.caption); !f.ok()) return f;
     uint64_t offset = 0;
-    if (auto f = Unsigned(column["offset"], At(at, "offset"), kMaxRecordSize, &offset)) return f;
-    if (auto f = Kind(column["kind"], At(at, "kind"), &out.kind)) return f;
+    if (Status f = Unsigned(column["offset"], At(at, "offset"), kMaxRecordSize, &offset); !f.ok())
+      return f;
+    if (Status f = Kind(column["kind"], At(at, "kind"), &out.kind); !f.ok()) return f;
     out.offset = static_cast<uint32_t>(offset);
     out.width = c == 0 ? kDefaultFirstColumnWidth : kDefaultSecondColumnWidth;
     if (column.contains("width")) {
       uint64_t width = 0;
-      if (auto f = Unsigned(column["width"], At(at, "width"), 10000, &width)) return f;
+      if (Status f = Unsigned(column["width"], At(at, "width"), 10000, &width); !f.ok()) return f;
       out.width = static_cast<int>(width);
     }
     const auto field = std::find_if(schema.fields.begin(), schema.fields.end(), [&](const auto& f) {
@@ -432,11 +443,11 @@ std::optional<Fault> Reader::ReadColumns(const Json& value, const TableSchema& s
     });
     const uint32_t width = KindWidth(out.kind);
     if (width == 0 ? field == schema.fields.end() : offset + width > schema.recordSize) {
-      return Fault{At(at, "offset"),
-                   "偏移 " + std::to_string(offset) + " 处没有 " + KindName(out.kind) + " 字段"};
+      return Status::Of(StatusCode::kLayoutNoColumnField,
+                        {At(at, "offset"), std::to_string(offset), KindName(out.kind)});
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 // The table name a layout file's name gives: "NpcBase.layout.json" -> "NpcBase".
@@ -449,26 +460,30 @@ std::string NameFromFileName(const std::string& fileName) {
   return name;
 }
 
-std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
-  if (auto f = Object(&root, "")) return f;
-  if (auto f = Known(root, "",
-                     {"table", "file", "editorClass", "unit", "formName", "recordSize", "helpMemo",
-                      "window", "columns", "fields", "fixed", "help"})) {
+Status Reader::Read(const Json& root, TableSchema* schema) {
+  if (Status f = Object(&root, ""); !f.ok()) return f;
+  if (Status f = Known(root, "",
+                       {"table", "file", "editorClass", "unit", "formName", "recordSize",
+                        "helpMemo", "window", "columns", "fields", "fixed", "help"});
+      !f.ok()) {
     return f;
   }
   for (const char* key : {"recordSize", "fields"}) {
-    if (!root.contains(key)) return Fault{At("", key), "缺少必需的键“" + std::string(key) + "”"};
+    if (!root.contains(key)) {
+      return Status::Of(StatusCode::kLayoutMissingKey, {At("", key), key});
+    }
   }
   uint64_t recordSize = 0;
-  if (auto f = Unsigned(root["recordSize"], "/recordSize", kMaxRecordSize, &recordSize)) return f;
-  if (recordSize == 0) return Fault{"/recordSize", "记录大小不能为 0"};
+  if (Status f = Unsigned(root["recordSize"], "/recordSize", kMaxRecordSize, &recordSize); !f.ok())
+    return f;
+  if (recordSize == 0) return Status::Of(StatusCode::kLayoutZeroRecordSize, {"/recordSize"});
   schema->recordSize = static_cast<uint32_t>(recordSize);
 
   schema->name = NameFromFileName(fileName_);
   if (root.contains("table")) {
-    if (auto f = String(root["table"], "/table", &schema->name)) return f;
+    if (Status f = String(root["table"], "/table", &schema->name); !f.ok()) return f;
   }
-  if (schema->name.empty()) return Fault{"/table", "表名不能为空"};
+  if (schema->name.empty()) return Status::Of(StatusCode::kLayoutEmptyTable, {"/table"});
   schema->fileName = schema->name + ".tbl";
   schema->editorClass = "T" + schema->name;
   schema->unit = "Unit" + schema->name;
@@ -480,24 +495,28 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
   for (Text t : {Text{"file", &schema->fileName}, Text{"editorClass", &schema->editorClass},
                  Text{"unit", &schema->unit}, Text{"formName", &schema->formName}}) {
     if (!root.contains(t.key)) continue;
-    if (auto f = String(root[t.key], At("", t.key), t.to)) return f;
+    if (Status f = String(root[t.key], At("", t.key), t.to); !f.ok()) return f;
   }
 
   const Json& fields = root["fields"];
-  if (!fields.is_array() || fields.empty()) return Fault{"/fields", "应为至少有一个字段的数组"};
+  if (!fields.is_array() || fields.empty()) {
+    return Status::Of(StatusCode::kLayoutNoFields, {"/fields"});
+  }
   schema->fields.resize(fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (auto f =
-            ReadField(fields[i], At("/fields", i), i, schema->recordSize, &schema->fields[i])) {
+    if (Status f =
+            ReadField(fields[i], At("/fields", i), i, schema->recordSize, &schema->fields[i]);
+        !f.ok()) {
       return f;
     }
   }
   if (root.contains("fixed")) {
     const Json& fixed = root["fixed"];
-    if (!fixed.is_array()) return Fault{"/fixed", "应为数组"};
+    if (!fixed.is_array()) return Status::Of(StatusCode::kLayoutNotArray, {"/fixed"});
     schema->fixed.resize(fixed.size());
     for (size_t i = 0; i < fixed.size(); ++i) {
-      if (auto f = ReadFixed(fixed[i], At("/fixed", i), schema->recordSize, &schema->fixed[i])) {
+      if (Status f = ReadFixed(fixed[i], At("/fixed", i), schema->recordSize, &schema->fixed[i]);
+          !f.ok()) {
         return f;
       }
     }
@@ -513,14 +532,14 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
     if (!field.label.empty()) {
       auto [it, fresh] = labels.emplace(field.label, i);
       if (!fresh) {
-        return Fault{At(at, "label"),
-                     "标签“" + field.label + "”与 /fields/" + std::to_string(it->second) + " 重复"};
+        return Status::Of(StatusCode::kLayoutSameLabel,
+                          {At(at, "label"), field.label, std::to_string(it->second)});
       }
     }
     auto [it, fresh] = controls.emplace(field.control, i);
     if (!fresh) {
-      return Fault{At(at, "control"), "控件名“" + field.control + "”与 /fields/" +
-                                          std::to_string(it->second) + " 重复"};
+      return Status::Of(StatusCode::kLayoutSameControl,
+                        {At(at, "control"), field.control, std::to_string(it->second)});
     }
   }
 
@@ -543,9 +562,9 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
     const Span& before = spans[i - 1];
     const Span& after = spans[i];
     if (after.offset < before.offset + before.width) {
-      return Fault{after.where + "/offset", "与 " + before.where + "（偏移 " +
-                                                std::to_string(before.offset) + "，宽度 " +
-                                                std::to_string(before.width) + "）重叠"};
+      return Status::Of(StatusCode::kLayoutOverlap,
+                        {after.where + "/offset", before.where, std::to_string(before.offset),
+                         std::to_string(before.width)});
     }
   }
 
@@ -555,23 +574,23 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
     if (!controls.contains(memo)) schema->helpMemo = memo;
   }
   if (root.contains("helpMemo")) {
-    if (auto f = String(root["helpMemo"], "/helpMemo", &schema->helpMemo)) return f;
+    if (Status f = String(root["helpMemo"], "/helpMemo", &schema->helpMemo); !f.ok()) return f;
   }
   if (root.contains("help")) {
     const Json& help = root["help"];
-    if (!help.is_array()) return Fault{"/help", "应为字符串数组（每行一个）"};
+    if (!help.is_array()) return Status::Of(StatusCode::kLayoutNotLines, {"/help"});
     for (size_t i = 0; i < help.size(); ++i) {
       std::string line;
-      if (auto f = String(help[i], At("/help", i), &line)) return f;
+      if (Status f = String(help[i], At("/help", i), &line); !f.ok()) return f;
       schema->helpLines.push_back(line);
     }
   }
   if (root.contains("window")) {
-    if (auto f = ReadWindow(root["window"], &schema->window)) return f;
+    if (Status f = ReadWindow(root["window"], &schema->window); !f.ok()) return f;
   }
 
   if (root.contains("columns")) {
-    if (auto f = ReadColumns(root["columns"], *schema, &schema->columns)) return f;
+    if (Status f = ReadColumns(root["columns"], *schema, &schema->columns); !f.ok()) return f;
   } else {
     // The number at offset 0 (or the first field) and the first text field.
     const FieldSpec* first = &schema->fields[0];
@@ -589,12 +608,14 @@ std::optional<Fault> Reader::Read(const Json& root, TableSchema* schema) {
     schema->columns = {{{first->name(), first->offset, first->kind, kDefaultFirstColumnWidth},
                         {second->name(), second->offset, second->kind, kDefaultSecondColumnWidth}}};
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
-std::string LayoutFault(const std::string& fileName, const std::string& where,
-                        const std::string& what) {
-  return "布局文件“" + fileName + "”：" + (where.empty() ? "" : where + "：") + what;
+// A fault at the place of byte `byte` of `text`, with one more fact.
+Status AtByte(StatusCode code, std::string_view text, size_t byte, std::string more = {}) {
+  const TextPlace place = PlaceOfByte(text, byte);
+  return Status::Of(code,
+                    {std::to_string(place.line), std::to_string(place.column), std::move(more)});
 }
 
 }  // namespace
@@ -655,24 +676,25 @@ std::string LayoutJson(const TableSchema& schema) {
 
 Status ParseLayout(std::string_view text, const std::string& fileName, SchemaPtr* schema) {
   if (text.size() > kMaxLayoutBytes) {
-    return Status::Invalid(LayoutFault(
-        fileName, "", "文件过大（" + std::to_string(text.size()) + " 字节，最多 1 MiB）"));
+    return Status::Of(StatusCode::kLayoutTooLarge, {"", std::to_string(text.size())})
+        .In(StatusStep::kLayoutFile, fileName);
   }
   if (size_t deep = TooDeepAt(text); deep != std::string_view::npos) {
-    return Status::Invalid(LayoutFault(fileName, LineAndColumn(text, deep),
-                                       "嵌套超过 " + std::to_string(kMaxNesting) + " 层"));
+    return AtByte(StatusCode::kJsonTooDeep, text, deep, std::to_string(kMaxNesting))
+        .In(StatusStep::kLayoutFile, fileName);
   }
   Json root;
   try {
     root = Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {
-    const std::string where = e.byte > 0 ? LineAndColumn(text, e.byte - 1) : std::string();
-    return Status::Invalid(LayoutFault(fileName, where, "不是有效的 JSON"));
+    Status fault = e.byte > 0 ? AtByte(StatusCode::kNotJson, text, e.byte - 1)
+                              : Status::Of(StatusCode::kNotJson, {});
+    return std::move(fault).In(StatusStep::kLayoutFile, fileName);
   }
   auto loaded = std::make_shared<TableSchema>();
   Reader reader(fileName);
-  if (std::optional<Fault> fault = reader.Read(root, loaded.get())) {
-    return Status::Invalid(LayoutFault(fileName, fault->where, fault->what));
+  if (Status fault = reader.Read(root, loaded.get()); !fault.ok()) {
+    return std::move(fault).In(StatusStep::kLayoutFile, fileName);
   }
   *schema = std::move(loaded);
   return Status::Ok();
@@ -681,15 +703,19 @@ Status ParseLayout(std::string_view text, const std::string& fileName, SchemaPtr
 Status ReadLayoutFile(Env* env, const std::string& path, SchemaPtr* schema) {
   uint64_t size = 0;
   if (Status sized = env->FileSize(path, &size); !sized.ok()) {
-    return Status::Invalid(LayoutFault(path, "", "无法读取：" + Describe(sized)));
+    return Status::Of(StatusCode::kLayoutUnreadable, {""})
+        .Because(std::move(sized))
+        .In(StatusStep::kLayoutFile, path);
   }
   if (size > kMaxLayoutBytes) {
-    return Status::Invalid(
-        LayoutFault(path, "", "文件过大（" + std::to_string(size) + " 字节，最多 1 MiB）"));
+    return Status::Of(StatusCode::kLayoutTooLarge, {"", std::to_string(size)})
+        .In(StatusStep::kLayoutFile, path);
   }
   std::string text;
   if (Status read = ReadWholeFile(env, path, &text); !read.ok()) {
-    return Status::Invalid(LayoutFault(path, "", "无法读取：" + Describe(read)));
+    return Status::Of(StatusCode::kLayoutUnreadable, {""})
+        .Because(std::move(read))
+        .In(StatusStep::kLayoutFile, path);
   }
   return ParseLayout(text, path, schema);
 }

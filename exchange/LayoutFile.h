@@ -27,8 +27,9 @@
 // A layout is refused when its JSON does not parse, a key is unknown or of
 // the wrong type, a kind is unknown, a width does not fit its kind, a field
 // lies past the record's end, fields overlap, or two fields share a label or
-// a control. The reason is one line naming the file, the JSON pointer of the
-// fault ("/fields/3/width") and what is wrong.
+// a control. The failure is in step kLayoutFile on the layout file; its
+// code says what is wrong and its first fact is the JSON pointer of the
+// fault ("/fields/3/width"), as tablefile/Status.h lists them.
 //
 // Loaded layouts are owned by shared pointers: whoever opens a table with
 // one keeps the pointer for as long as a session or window uses the schema.

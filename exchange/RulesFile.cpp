@@ -15,7 +15,6 @@ namespace tbl {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Kind = RulesFault::Kind;
 
 // A key as a JSON pointer's step: "~" as "~0", "/" as "~1".
 std::string Step(const std::string& key) {
@@ -32,13 +31,9 @@ std::string Step(const std::string& key) {
   return "/" + step;
 }
 
-RulesFault Fault(Kind kind, std::string pointer, std::string text = {}, std::string table = {}) {
-  RulesFault f;
-  f.kind = kind;
-  f.pointer = std::move(pointer);
-  f.text = std::move(text);
-  f.table = std::move(table);
-  return f;
+// A fault of kind `code` at `pointer`, with the facts that follow it.
+Status Fault(StatusCode code, std::string pointer, std::string fact = {}, std::string more = {}) {
+  return Status::Of(code, {std::move(pointer), std::move(fact), std::move(more)});
 }
 
 std::optional<int64_t> WholeNumber(const std::string& text) {
@@ -48,101 +43,104 @@ std::optional<int64_t> WholeNumber(const std::string& text) {
   return value;
 }
 
-bool HoldsNumber(const FieldSpec& field) { return IsIntegerKind(field.kind) || IsFloatKind(field.kind); }
+bool HoldsNumber(const FieldSpec& field) {
+  return IsIntegerKind(field.kind) || IsFloatKind(field.kind);
+}
 
 class RulesReader {
  public:
   RulesReader(const SchemaLookup& lookup) : lookup_(lookup) {}
 
-  RulesFault Read(const Json& doc, Rules* rules) {
-    if (!doc.is_object()) return Fault(Kind::kWrongType, "", "对象");
+  Status Read(const Json& doc, Rules* rules) {
+    if (!doc.is_object()) return Fault(StatusCode::kRulesWrongType, "", "object");
     for (const auto& [key, value] : doc.items()) {
-      if (key != "tables") return Fault(Kind::kUnknownKey, Step(key));
+      if (key != "tables") return Fault(StatusCode::kRulesUnknownKey, Step(key));
     }
-    if (!doc.contains("tables")) return {};
+    if (!doc.contains("tables")) return Status::Ok();
     const Json& tables = doc["tables"];
-    if (!tables.is_object()) return Fault(Kind::kWrongType, "/tables", "对象");
+    if (!tables.is_object()) return Fault(StatusCode::kRulesWrongType, "/tables", "object");
     for (const auto& [name, table] : tables.items()) {
-      if (RulesFault f = Table(name, table, "/tables" + Step(name), rules); f) return f;
+      if (Status f = Table(name, table, "/tables" + Step(name), rules); !f.ok()) return f;
     }
     return Loops(*rules);
   }
 
  private:
-  RulesFault Table(const std::string& name, const Json& table, const std::string& at,
-                   Rules* rules) {
+  Status Table(const std::string& name, const Json& table, const std::string& at, Rules* rules) {
     TableRules t;
     t.schema = lookup_(name);
-    if (!t.schema) return Fault(Kind::kUnknownTable, at, name);
+    if (!t.schema) return Fault(StatusCode::kRulesUnknownTable, at, name);
     t.table = t.schema->name;
-    if (!table.is_object()) return Fault(Kind::kWrongType, at, "对象");
+    if (!table.is_object()) return Fault(StatusCode::kRulesWrongType, at, "object");
     for (const auto& [key, value] : table.items()) {
       const std::string here = at + Step(key);
       if (key == "unique") {
-        if (!value.is_boolean()) return Fault(Kind::kWrongType, here, "true 或 false");
+        if (!value.is_boolean()) return Fault(StatusCode::kRulesWrongType, here, "boolean");
         t.unique = value.get<bool>();
       } else if (key == "fields") {
-        if (!value.is_object()) return Fault(Kind::kWrongType, here, "对象");
+        if (!value.is_object()) return Fault(StatusCode::kRulesWrongType, here, "object");
         for (const auto& [fieldName, rule] : value.items()) {
           FieldRule r;
-          if (RulesFault f = Field(*t.schema, fieldName, rule, here + Step(fieldName), &r); f) {
+          if (Status f = Field(*t.schema, fieldName, rule, here + Step(fieldName), &r); !f.ok()) {
             return f;
           }
           t.fields.push_back(std::move(r));
         }
       } else {
-        return Fault(Kind::kUnknownKey, here);
+        return Fault(StatusCode::kRulesUnknownKey, here);
       }
     }
     rules->tables.push_back(std::move(t));
-    return {};
+    return Status::Ok();
   }
 
-  RulesFault Field(const TableSchema& schema, const std::string& name, const Json& rule,
-                   const std::string& at, FieldRule* r) {
+  Status Field(const TableSchema& schema, const std::string& name, const Json& rule,
+               const std::string& at, FieldRule* r) {
     std::optional<size_t> field = FindField(schema, name);
-    if (!field) return Fault(Kind::kUnknownField, at, name, schema.name);
+    if (!field) return Fault(StatusCode::kRulesUnknownField, at, name, schema.name);
     r->field = *field;
     const FieldSpec& box = schema.fields[*field];
-    if (!rule.is_object()) return Fault(Kind::kWrongType, at, "对象");
+    if (!rule.is_object()) return Fault(StatusCode::kRulesWrongType, at, "object");
     for (const auto& [key, value] : rule.items()) {
       const std::string here = at + Step(key);
       if (key == "ref") {
-        if (!value.is_string()) return Fault(Kind::kWrongType, here, "文本");
+        if (!value.is_string()) return Fault(StatusCode::kRulesWrongType, here, "text");
         if (!IsIntegerKind(box.kind) && box.kind != FieldKind::Text) {
-          return Fault(Kind::kRefToText, here, box.name());
+          return Fault(StatusCode::kRulesRefToText, here, box.name());
         }
         const std::string ref = value.get<std::string>();
         const size_t dot = ref.find('.');
         const std::string tableName = ref.substr(0, dot);
         SchemaPtr target = lookup_(tableName);
-        if (!target) return Fault(Kind::kUnknownTable, here, tableName);
+        if (!target) return Fault(StatusCode::kRulesUnknownTable, here, tableName);
         r->refTable = target->name;
         if (dot != std::string::npos) {
           const std::string fieldName = ref.substr(dot + 1);
           std::optional<size_t> targetField = FindField(*target, fieldName);
-          if (!targetField) return Fault(Kind::kUnknownField, here, fieldName, target->name);
+          if (!targetField)
+            return Fault(StatusCode::kRulesUnknownField, here, fieldName, target->name);
           r->refField = *targetField;
         }
         refs_.push_back({schema.name, *field, target->name, r->refField, here});
       } else if (key == "separator") {
         if (!value.is_string() || value.get<std::string>().empty()) {
-          return Fault(Kind::kWrongType, here, "文本");
+          return Fault(StatusCode::kRulesWrongType, here, "text");
         }
-        if (box.kind != FieldKind::Text) return Fault(Kind::kSeparatorNotText, here, box.name());
+        if (box.kind != FieldKind::Text)
+          return Fault(StatusCode::kRulesSeparatorNotText, here, box.name());
         r->separator = value.get<std::string>();
       } else if (key == "enum" || key == "flags") {
-        if (!value.is_object()) return Fault(Kind::kWrongType, here, "对象");
-        if (!IsIntegerKind(box.kind)) return Fault(Kind::kNotNumeric, here, box.name());
+        if (!value.is_object()) return Fault(StatusCode::kRulesWrongType, here, "object");
+        if (!IsIntegerKind(box.kind)) return Fault(StatusCode::kRulesNotNumeric, here, box.name());
         std::set<int64_t> seen;
         for (const auto& [number, label] : value.items()) {
           const std::string entry = here + Step(number);
-          if (!label.is_string()) return Fault(Kind::kWrongType, entry, "文本");
+          if (!label.is_string()) return Fault(StatusCode::kRulesWrongType, entry, "text");
           std::optional<int64_t> n = WholeNumber(number);
           if (!n || (key == "flags" && (*n < 0 || *n >= 8 * static_cast<int64_t>(box.width)))) {
-            return Fault(Kind::kBadValue, entry, number);
+            return Fault(StatusCode::kRulesBadValue, entry, number);
           }
-          if (!seen.insert(*n).second) return Fault(Kind::kRepeatedValue, entry, number);
+          if (!seen.insert(*n).second) return Fault(StatusCode::kRulesRepeatedValue, entry, number);
           if (key == "enum") {
             r->enumNames.emplace_back(*n, label.get<std::string>());
           } else {
@@ -152,42 +150,43 @@ class RulesReader {
         std::sort(r->enumNames.begin(), r->enumNames.end());
         std::sort(r->flagNames.begin(), r->flagNames.end());
       } else if (key == "min" || key == "max") {
-        if (!value.is_number()) return Fault(Kind::kWrongType, here, "数");
-        if (!HoldsNumber(box)) return Fault(Kind::kNotNumeric, here, box.name());
+        if (!value.is_number()) return Fault(StatusCode::kRulesWrongType, here, "number");
+        if (!HoldsNumber(box)) return Fault(StatusCode::kRulesNotNumeric, here, box.name());
         (key == "min" ? r->min : r->max) = value.get<long double>();
       } else if (key == "required") {
-        if (!value.is_boolean()) return Fault(Kind::kWrongType, here, "true 或 false");
+        if (!value.is_boolean()) return Fault(StatusCode::kRulesWrongType, here, "boolean");
         r->required = value.get<bool>();
       } else if (key == "guessed") {
         // What `rules --guess` found; for the person who reads the file.
       } else {
-        return Fault(Kind::kUnknownKey, here);
+        return Fault(StatusCode::kRulesUnknownKey, here);
       }
     }
     if (!r->separator.empty() && r->refTable.empty()) {
-      return Fault(Kind::kUnknownKey, at + "/separator");
+      return Fault(StatusCode::kRulesUnknownKey, at + "/separator");
     }
-    return {};
+    return Status::Ok();
   }
 
   // A reference to a field that itself refers on, round to where it began.
-  RulesFault Loops(const Rules&) const {
+  Status Loops(const Rules&) const {
     for (const Ref& start : refs_) {
-      std::string path = start.table + "." + Name(start.table, start.field);
+      std::vector<std::string> loop{start.pointer,
+                                    start.table + "." + Name(start.table, start.field)};
       const Ref* at = &start;
       for (size_t steps = 0; steps <= refs_.size(); ++steps) {
         const size_t targetField = at->targetField ? *at->targetField : IdField(at->target);
-        path += " → " + at->target + "." + Name(at->target, targetField);
+        loop.push_back(at->target + "." + Name(at->target, targetField));
         const Ref* next = nullptr;
         for (const Ref& r : refs_) {
           if (r.table == at->target && r.field == targetField) next = &r;
         }
         if (!next) break;
-        if (next == &start) return Fault(Kind::kRefLoop, start.pointer, path);
+        if (next == &start) return Status::Of(StatusCode::kRulesLoop, std::move(loop));
         at = next;
       }
     }
-    return {};
+    return Status::Ok();
   }
 
   size_t IdField(const std::string& table) const {
@@ -223,18 +222,20 @@ const TableRules* Rules::For(std::string_view table) const {
   return nullptr;
 }
 
-RulesFault ParseRules(std::string_view json, const SchemaLookup& lookup, Rules* rules) {
+Status ParseRules(std::string_view json, const SchemaLookup& lookup, Rules* rules) {
   Json doc;
   try {
     doc = Json::parse(json.begin(), json.end());
   } catch (const Json::parse_error& e) {
     const size_t byte = e.byte > 0 ? static_cast<size_t>(e.byte) - 1 : 0;
-    return Fault(Kind::kNotJson, "", LineAndColumn(json, std::min(byte, json.size())));
+    const TextPlace place = PlaceOfByte(json, std::min(byte, json.size()));
+    return Status::Of(StatusCode::kNotJson,
+                      {std::to_string(place.line), std::to_string(place.column)});
   }
   Rules parsed;
-  if (RulesFault f = RulesReader(lookup).Read(doc, &parsed); f) return f;
+  if (Status f = RulesReader(lookup).Read(doc, &parsed); !f.ok()) return f;
   *rules = std::move(parsed);
-  return {};
+  return Status::Ok();
 }
 
 SchemaLookup FolderSchemaLookup(Env* env, const std::string& folder) {

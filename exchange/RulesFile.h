@@ -20,8 +20,10 @@
 // not know or a value of the wrong type, names a table or field that does
 // not exist, gives an enum two names for one value, a flag a bit past the
 // field's width, a range or enum to a field that holds no number, or makes
-// references that lead round in a loop. The fault is its JSON pointer and
-// kind, which the edges word with the file's name.
+// references that lead round in a loop. The fault's code says what is
+// wrong and its first fact is the JSON pointer of the fault, as
+// tablefile/Status.h lists them; the edges word it in step kRulesFile with
+// the file's name.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +43,10 @@ namespace tbl {
 inline constexpr char kRulesFileName[] = "tbledit.rules.json";
 
 struct FieldRule {
-  size_t field = 0;        // into the table's fields
-  std::string refTable;    // the table referred to; empty when none
+  size_t field = 0;                // into the table's fields
+  std::string refTable;            // the table referred to; empty when none
   std::optional<size_t> refField;  // its field; none: its ID field
-  std::string separator;   // a text field listing several references
+  std::string separator;           // a text field listing several references
   std::vector<std::pair<int64_t, std::string>> enumNames;  // by value, ascending
   std::vector<std::pair<int, std::string>> flagNames;      // by bit, ascending
   std::optional<long double> min;
@@ -65,34 +67,12 @@ struct Rules {
   const TableRules* For(std::string_view table) const;
 };
 
-struct RulesFault {
-  enum class Kind {
-    kNone,
-    kNotJson,         // `text`: the parser's place ("第 2 行第 13 列")
-    kUnknownKey,      // a key the shape does not have
-    kWrongType,       // `text`: the type expected ("对象", "文本", "数", "true 或 false")
-    kUnknownTable,    // `text`: the table's name
-    kUnknownField,    // `text`: the field's name (`table`: its table)
-    kNotNumeric,      // a range, enum or flags on a field that holds no number
-    kRefToText,       // a reference from a field that holds neither a number nor a text
-    kSeparatorNotText,  // a separator on a field that holds no text
-    kBadValue,        // `text`: an enum value or flag bit that is no whole number in range
-    kRepeatedValue,   // `text`: an enum value given twice
-    kRefLoop,         // `text`: the loop, "A.x → B.y → A.x"
-  };
-  Kind kind = Kind::kNone;
-  std::string pointer;  // JSON pointer of the fault ("/tables/NpcBase/fields/技能/ref")
-  std::string text;
-  std::string table;
-  explicit operator bool() const { return kind != Kind::kNone; }
-};
-
 // The schema of a table by its name, or null (built-in tables, and what
 // else the caller knows).
 using SchemaLookup = std::function<SchemaPtr(std::string_view table)>;
 
 // Reads rules from `json`. On a fault leaves *rules as it was.
-RulesFault ParseRules(std::string_view json, const SchemaLookup& lookup, Rules* rules);
+Status ParseRules(std::string_view json, const SchemaLookup& lookup, Rules* rules);
 
 // The built-in tables by name, then layouts "NAME.layout.json" in `folder`.
 SchemaLookup FolderSchemaLookup(Env* env, const std::string& folder);

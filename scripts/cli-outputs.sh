@@ -129,6 +129,79 @@ run layout-bad-fixed 'echo "{\"table\":\"X\",\"recordSize\":4,\"fields\":[{\"lab
 run layout-dup-label 'echo "{\"table\":\"X\",\"recordSize\":8,\"fields\":[{\"label\":\"a\",\"offset\":0,\"width\":4,\"kind\":\"int32\"},{\"label\":\"a\",\"offset\":4,\"width\":4,\"kind\":\"int32\"}]}" > bad.json' -- \
   --layout bad.json list Example.tbl
 
+# One layout fault each: NAME and the layout file's text (no single quotes).
+while read -r name layout; do
+  run "layout-$name" "printf '%s\n' '$layout' > bad.json" -- --layout bad.json list Example.tbl
+done <<'LAYOUTS'
+not-object [1]
+unknown-key {"recordSize":4,"fields":[],"colour":1}
+field-not-object {"recordSize":4,"fields":[7]}
+field-missing-kind {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4}]}
+negative-offset {"recordSize":4,"fields":[{"label":"a","offset":-1,"width":4,"kind":"int32"}]}
+record-too-large {"recordSize":99999999,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}]}
+zero-record {"recordSize":0,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}]}
+label-not-string {"recordSize":4,"fields":[{"label":1,"offset":0,"width":4,"kind":"int32"}]}
+kind-not-string {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":4}]}
+zero-width {"recordSize":4,"fields":[{"label":"a","offset":0,"width":0,"kind":"text"}]}
+bad-box {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"text","box":"list"}]}
+memo-not-text {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32","box":"memo"}]}
+empty-control {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32","control":""}]}
+same-control {"recordSize":8,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32","control":"E"},{"label":"b","offset":4,"width":4,"kind":"int32","control":"E"}]}
+bytes-default {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"bytes","parseDefault":1}]}
+default-range {"recordSize":4,"fields":[{"label":"a","offset":0,"width":1,"kind":"int8","parseDefault":200}]}
+default-float-range {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"float32","parseDefault":1e300}]}
+default-not-real {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"float32","parseDefault":"x"}]}
+default-not-integer {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32","parseDefault":1.5}]}
+fixed-not-hex {"recordSize":4,"fields":[{"label":"a","offset":0,"width":2,"kind":"int16"}],"fixed":[{"offset":2,"width":2,"kind":"bytes","value":"zz"}]}
+fixed-not-array {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"fixed":{}}
+no-fields {"recordSize":4,"fields":[]}
+empty-table {"table":"","recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}]}
+help-not-lines {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"help":"x"}
+help-line-not-string {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"help":[1]}
+window-not-bool {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"window":{"centred":1}}
+window-off-screen {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"window":{"left":999999}}
+window-half-size {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"window":{"width":300}}
+window-left-not-integer {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"window":{"left":"x"}}
+columns-not-two {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"columns":[]}
+column-no-field {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"columns":[{"caption":"a","offset":0,"kind":"int32"},{"caption":"b","offset":2,"kind":"text"}]}
+column-missing-caption {"recordSize":4,"fields":[{"label":"a","offset":0,"width":4,"kind":"int32"}],"columns":[{"offset":0,"kind":"int32"},{"caption":"b","offset":0,"kind":"int32"}]}
+too-deep [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[
+not-json-late {"recordSize":4, "fields":x}
+LAYOUTS
+run layout-empty-file ': > bad.json' -- --layout bad.json list Example.tbl
+run layout-folder 'mkdir bad.json' -- --layout bad.json list Example.tbl
+run layout-too-large 'head -c 1100000 /dev/zero | tr "\0" " " > bad.json' -- --layout bad.json list Example.tbl
+
+# One rules fault each: NAME and the rules file's text (no single quotes).
+while read -r name rules; do
+  run "rules-$name" "printf '%s\n' '$rules' > r.json" -- check . --rules r.json
+done <<'RULES'
+not-json {"tables": 
+not-object []
+unknown-key {"tablets": {}}
+tables-not-object {"tables": 1}
+unknown-table {"tables": {"Nope": {}}}
+table-not-object {"tables": {"HairColour": 1}}
+unique-not-bool {"tables": {"HairColour": {"unique": 1}}}
+table-unknown-key {"tables": {"HairColour": {"uniq": true}}}
+unknown-field {"tables": {"HairColour": {"fields": {"颜料": {}}}}}
+ref-not-text {"tables": {"HairColour": {"fields": {"颜色": {"ref": 1}}}}}
+ref-unknown-table {"tables": {"HairColour": {"fields": {"颜色": {"ref": "Nope"}}}}}
+ref-unknown-field {"tables": {"HairColour": {"fields": {"颜色": {"ref": "NpcBase.颜料"}}}}}
+separator-not-text {"tables": {"HairColour": {"fields": {"颜色": {"ref": "NpcBase", "separator": ","}}}}}
+separator-alone {"tables": {"HairColour": {"fields": {"名称": {"separator": ","}}}}}
+enum-on-text {"tables": {"HairColour": {"fields": {"名称": {"enum": {"1": "a"}}}}}}
+min-on-text {"tables": {"HairColour": {"fields": {"名称": {"min": 1}}}}}
+min-not-number {"tables": {"HairColour": {"fields": {"颜色": {"min": "1"}}}}}
+enum-bad-value {"tables": {"HairColour": {"fields": {"颜色": {"enum": {"x": "a"}}}}}}
+flag-past-width {"tables": {"HairColour": {"fields": {"颜色": {"flags": {"32": "a"}}}}}}
+enum-twice {"tables": {"HairColour": {"fields": {"颜色": {"enum": {"1": "a", "01": "b"}}}}}}
+enum-name-not-text {"tables": {"HairColour": {"fields": {"颜色": {"enum": {"1": 2}}}}}}
+required-not-bool {"tables": {"HairColour": {"fields": {"颜色": {"required": "yes"}}}}}
+loop {"tables": {"HairColour": {"fields": {"颜色": {"ref": "HairColour.费用"}, "费用": {"ref": "HairColour.颜色"}}}}}
+pointer-escaped {"tables": {"HairColour": {"fields": {"a/b~c": {}}}}}
+RULES
+
 # Imports from CSV and JSON that fail.
 run import-missing import HairColour.tbl --from nope.csv
 run import-no-format 'echo x > in.txt' -- import HairColour.tbl --from in.txt
@@ -158,6 +231,16 @@ run import-json-bad-values 'echo "{\"records\": [{\"编号\": \"x\", \"名称\":
 run import-json-wrong-table 'echo "{\"table\": \"NpcBase\", \"records\": []}" > in.json' -- import HairColour.tbl --from in.json
 run import-json-twice 'echo "{\"records\": [{\"名称\": \"a\"}], \"records\": [{\"名称\": \"b\"}]}" > in.json' -- \
   import HairColour.tbl --from in.json
+run import-json-number-range 'echo "{\"records\": [{\"名称\": 1e999}]}" > in.json' -- import HairColour.tbl --from in.json
+run import-json-record-problems 'echo "{\"records\": [1, {\"名称\": \"a\", \"名称\": \"b\"}, {\"编号\": \"1\", \"Edit1\": \"2\"}]}" > in.json' -- \
+  import HairColour.tbl --from in.json
+run import-json-table-not-text 'echo "{\"table\": 1, \"records\": []}" > in.json' -- import HairColour.tbl --from in.json
+run import-csv-quotes 'printf "编号,名称\n1,\"a\"b\n2,a\"b\n" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-same-column 'printf "编号,Edit1,\xff\n1,2,3\n" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-utf32 'printf "\xff\xfe\x00\x001\x00\x00\x00" > in.csv' -- import HairColour.tbl --from in.csv
+run import-csv-long-cell 'printf "编号,名称\n%s,a\n" 1234567890123456789012345678901234567890123456789012345678901234567890 > in.csv' -- \
+  import HairColour.tbl --from in.csv
+run import-bytes-not-hex 'printf "编号,标志\n1,zz\n" > in.csv' -- --layout Example.layout.json import Example.tbl --from in.csv
 run import-json-dup-key 'echo "{\"records\": [{\"名称\": \"a\", \"名称\": \"b\"}]}" > in.json' -- import HairColour.tbl --from in.json
 run import-json-table-after 'echo "{\"records\": [{\"名称\": \"a\"}], \"table\": \"NpcBase\"}" > in.json' -- \
   import HairColour.tbl --from in.json

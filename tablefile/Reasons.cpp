@@ -26,6 +26,46 @@ std::string Because(const Status& status) {
   return status.cause() ? Describe(*status.cause()) : std::string();
 }
 
+// The words for a field kind named as layout files name it ("int32").
+std::string KindWords(const std::string& name) {
+  static const struct {
+    const char* name;
+    const char* words;
+  } kKinds[] = {{"int8", "8 位整数"},       {"uint8", "8 位无符号整数"},
+                {"int16", "16 位整数"},     {"uint16", "16 位无符号整数"},
+                {"int32", "32 位整数"},     {"uint32", "32 位无符号整数"},
+                {"int64", "64 位整数"},     {"uint64", "64 位无符号整数"},
+                {"float32", "32 位浮点数"}, {"float64", "64 位浮点数"},
+                {"text", "文本"},           {"bytes", "十六进制字节"}};
+  for (const auto& kind : kKinds) {
+    if (name == kind.name) return kind.words;
+  }
+  return "?";
+}
+
+// "第 L 行第 C 列：" from a line and column given as facts; empty without them.
+std::string LinePlace(const std::string& line, const std::string& column) {
+  if (line.empty()) return {};
+  return "第 " + line + " 行第 " + column + " 列：";
+}
+
+// What is wrong at the JSON pointer that is fact 0 of a layout's or rules
+// file's fault: "/fields/3/width：<what>", or <what> alone for the whole file.
+std::string Placed(const Status& status, const std::string& what) {
+  const std::string& pointer = status.fact(0);
+  return pointer.empty() ? what : pointer + "：" + what;
+}
+
+// Twice the number in `fact` (a count of bytes written in decimal).
+std::string Twice(const std::string& fact) {
+  unsigned long long n = 0;
+  for (char c : fact) {
+    if (c < '0' || c > '9') return "?";
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return std::to_string(2 * n);
+}
+
 std::string Reason(const Status& status) {
   const std::string& detail = status.detail();
   switch (status.code()) {
@@ -156,6 +196,164 @@ std::string Reason(const Status& status) {
       return "未知的格式“" + detail + "”：只能是 csv 或 json";
     case StatusCode::kUnknownEncoding:
       return "未知的编码“" + detail + "”：只能是 utf-8-bom、utf-8 或 gbk";
+    case StatusCode::kNotJson:
+      return LinePlace(status.fact(0), status.fact(1)) + "不是有效的 JSON";
+    case StatusCode::kJsonTooDeep:
+      return LinePlace(status.fact(0), status.fact(1)) + "嵌套超过 " + status.fact(2) + " 层";
+    case StatusCode::kLayoutTooLarge:
+      return Placed(status, "文件过大（" + status.fact(1) + " 字节，最多 1 MiB）");
+    case StatusCode::kLayoutUnreadable:
+      return Placed(status, "无法读取：" + (status.cause() ? Describe(*status.cause()) : ""));
+    case StatusCode::kLayoutUnknownKey:
+      return Placed(status, "未知的键“" + status.fact(1) + "”");
+    case StatusCode::kLayoutMissingKey:
+      return Placed(status, "缺少必需的键“" + status.fact(1) + "”");
+    case StatusCode::kLayoutNotObject:
+      return Placed(status, "应为 JSON 对象");
+    case StatusCode::kLayoutNotUnsigned:
+      return Placed(status, "应为非负整数");
+    case StatusCode::kLayoutNotInteger:
+      return Placed(status, "应为整数");
+    case StatusCode::kLayoutNotString:
+      return Placed(status, "应为字符串");
+    case StatusCode::kLayoutNotBool:
+      return Placed(status, "应为 true 或 false");
+    case StatusCode::kLayoutNotArray:
+      return Placed(status, "应为数组");
+    case StatusCode::kLayoutNotLines:
+      return Placed(status, "应为字符串数组（每行一个）");
+    case StatusCode::kLayoutNotKindName:
+      return Placed(status, "应为类型名（字符串）");
+    case StatusCode::kLayoutNumberTooLarge:
+      return Placed(status, status.fact(1) + " 太大，最多 " + status.fact(2));
+    case StatusCode::kLayoutUnknownKind:
+      return Placed(status, "未知的类型“" + status.fact(1) +
+                                "”（可用：int8、uint8、int16、uint16、int32、uint32、int64、"
+                                "uint64、float32、float64、text、bytes）");
+    case StatusCode::kLayoutWidthOfKind:
+      return Placed(status, "宽度 " + status.fact(1) + " 不符合类型 " + status.fact(2) + "（应为 " +
+                                status.fact(3) + "）");
+    case StatusCode::kLayoutZeroWidth:
+      return Placed(status, "宽度不能为 0");
+    case StatusCode::kLayoutNotHex:
+      return Placed(status, "应为 " + status.fact(1) + " 字节的十六进制数据（" +
+                                Twice(status.fact(1)) + " 位十六进制数字）");
+    case StatusCode::kLayoutOutOfRange:
+      return Placed(status, (status.fact(2).empty() ? "" : status.fact(2) + " ") + "超出 " +
+                                KindWords(status.fact(1)) + "范围");
+    case StatusCode::kLayoutNotReal:
+      return Placed(status, "应为数字，或 \"inf\"、\"-inf\"、\"nan\"");
+    case StatusCode::kLayoutPastRecord:
+      return Placed(status, "偏移 " + status.fact(1) + " 加宽度 " + status.fact(2) +
+                                " 超出记录大小 " + status.fact(3));
+    case StatusCode::kLayoutNotBox:
+      return Placed(status, "应为 \"edit\" 或 \"memo\"");
+    case StatusCode::kLayoutMemoNotText:
+      return Placed(status, "只有 text 字段可以用多行框");
+    case StatusCode::kLayoutEmptyControl:
+      return Placed(status, "控件名不能为空");
+    case StatusCode::kLayoutBytesDefault:
+      return Placed(status, "bytes 字段的默认值只能是 0");
+    case StatusCode::kLayoutOffScreen:
+      return Placed(status, "超出屏幕坐标范围");
+    case StatusCode::kLayoutHalfSize:
+      return Placed(status, "宽度和高度须同时给出（都不给则自动排列窗口）");
+    case StatusCode::kLayoutNotTwoColumns:
+      return Placed(status, "应为两列的数组");
+    case StatusCode::kLayoutNoColumnField:
+      return Placed(status, "偏移 " + status.fact(1) + " 处没有 " + status.fact(2) + " 字段");
+    case StatusCode::kLayoutZeroRecordSize:
+      return Placed(status, "记录大小不能为 0");
+    case StatusCode::kLayoutEmptyTable:
+      return Placed(status, "表名不能为空");
+    case StatusCode::kLayoutNoFields:
+      return Placed(status, "应为至少有一个字段的数组");
+    case StatusCode::kLayoutSameLabel:
+      return Placed(status, "标签“" + status.fact(1) + "”与 /fields/" + status.fact(2) + " 重复");
+    case StatusCode::kLayoutSameControl:
+      return Placed(status, "控件名“" + status.fact(1) + "”与 /fields/" + status.fact(2) + " 重复");
+    case StatusCode::kLayoutOverlap:
+      return Placed(status, "与 " + status.fact(1) + "（偏移 " + status.fact(2) + "，宽度 " +
+                                status.fact(3) + "）重叠");
+    case StatusCode::kRulesUnknownKey:
+      return Placed(status, "不认识的键");
+    case StatusCode::kRulesWrongType: {
+      const std::string& type = status.fact(1);
+      return Placed(status, std::string("应是") + (type == "object"    ? "对象"
+                                                   : type == "text"    ? "文本"
+                                                   : type == "number"  ? "数"
+                                                   : type == "boolean" ? "true 或 false"
+                                                                       : type));
+    }
+    case StatusCode::kRulesUnknownTable:
+      return Placed(status, "没有表“" + status.fact(1) + "”");
+    case StatusCode::kRulesUnknownField:
+      return Placed(status, "表 " + status.fact(2) + " 没有字段“" + status.fact(1) + "”");
+    case StatusCode::kRulesNotNumeric:
+      return Placed(status, "字段“" + status.fact(1) + "”不是整数，不能有范围、枚举或标志");
+    case StatusCode::kRulesRefToText:
+      return Placed(status, "字段“" + status.fact(1) + "”既不是整数也不是文本，不能引用");
+    case StatusCode::kRulesSeparatorNotText:
+      return Placed(status, "字段“" + status.fact(1) + "”不是文本，不能有分隔符");
+    case StatusCode::kRulesBadValue:
+      return Placed(status, "“" + status.fact(1) + "”不是这里可用的整数");
+    case StatusCode::kRulesRepeatedValue:
+      return Placed(status, "值 " + status.fact(1) + " 给出了不止一次");
+    case StatusCode::kRulesLoop: {
+      std::string loop;
+      for (size_t i = 1; !status.fact(i).empty(); ++i) {
+        loop += (i == 1 ? "" : " → ") + status.fact(i);
+      }
+      return Placed(status, "引用绕成了圈：" + loop);
+    }
+    case StatusCode::kWideText:
+      return "文件以 " + detail + " 字节顺序标记开头：请另存为 UTF-8 或 GBK 再导入";
+    case StatusCode::kJsonSyntax:
+      return "不是有效的 JSON：" + LinePlace(status.fact(0), status.fact(1)) + status.fact(2);
+    case StatusCode::kJsonNumberRange:
+      return "不是有效的 JSON：" + LinePlace(status.fact(0), status.fact(1)) + "数值超出范围（" +
+             status.fact(2) + "）";
+    case StatusCode::kImportShape:
+      return "JSON 应是 {\"table\": …, \"records\": [{\"标签\": \"文本\", …}, …]} 的形式";
+    case StatusCode::kInputChanged:
+      return "读取时文件被改动了";
+    case StatusCode::kCsvEmpty:
+      return "CSV 文件是空的：没有标题行";
+    case StatusCode::kCsvOpenQuote:
+      return "引号没有闭合";
+    case StatusCode::kCsvAfterQuote:
+      return "闭合的引号后面还有字符";
+    case StatusCode::kCsvStrayQuote:
+      return "没有引号的单元格中含有引号";
+    case StatusCode::kCsvCellCount:
+      return "这一行有 " + status.fact(0) + " 个单元格，标题行有 " + status.fact(1) + " 个";
+    case StatusCode::kCsvHeaderNotUtf8:
+      return "标题行不是 UTF-8 文本；GBK 编码的文件请加 --encoding gbk";
+    case StatusCode::kImportNoField:
+      return "表 " + detail + " 没有这个字段";
+    case StatusCode::kImportSameKey:
+      return "与键“" + status.fact(0) + "”是同一个字段“" + status.fact(1) + "”";
+    case StatusCode::kImportSameColumn:
+      return "与列“" + status.fact(0) + "”是同一个字段“" + status.fact(1) + "”";
+    case StatusCode::kImportRepeatedKey:
+      return "这个键在记录中出现了不止一次";
+    case StatusCode::kImportNotObject:
+      return "记录应是一个 {\"标签\": \"文本\", …} 对象";
+    case StatusCode::kImportNotText:
+      return "值应是文本（或整数），而不是 " + detail;
+    case StatusCode::kImportOtherTable:
+      return "“table”说记录属于" +
+             (status.fact(2).empty() ? "表 " + status.fact(0) : std::string("不是文本的表名")) +
+             "，不是表 " + status.fact(1);
+    case StatusCode::kImportNotOfKind: {
+      const std::string cell = "“" + status.fact(0) + (status.fact(1).empty() ? "" : "…") + "”";
+      if (status.fact(2) == "bytes") {
+        return cell + "不是 " + status.fact(3) + " 字节的十六进制数据（每字节两位十六进制数字）";
+      }
+      return cell + "不是 " + KindWords(status.fact(2));
+    }
+    case StatusCode::kRecordNotJson:
+      return "记录 " + status.fact(0) + " 无法写成 JSON：" + status.fact(1);
     case StatusCode::kInvalidInput:
       return detail;
   }
@@ -163,6 +361,8 @@ std::string Reason(const Status& status) {
 }
 
 }  // namespace
+
+std::string DescribeAlone(const Status& status) { return Reason(status); }
 
 std::string Describe(const Status& status) {
   std::string reason = Reason(status);
@@ -183,6 +383,10 @@ std::string Describe(const Status& status) {
       return "写入标准输出失败：" + reason;
     case StatusStep::kUseJournal:
       return "表旁的日志“" + path + "”没有应用，也没有删除：" + reason;
+    case StatusStep::kLayoutFile:
+      return "布局文件“" + path + "”：" + reason;
+    case StatusStep::kRulesFile:
+      return "规则文件“" + path + "”：" + reason;
   }
   return reason;
 }

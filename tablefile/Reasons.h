@@ -15,4 +15,7 @@ namespace tbl {
 // in when it has one. Empty for success.
 std::string Describe(const Status& status);
 
+// The sentence for `status` alone, without the step and file it happened in.
+std::string DescribeAlone(const Status& status);
+
 }  // namespace tbl

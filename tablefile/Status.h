@@ -92,6 +92,84 @@ enum class StatusCode {
   kNotAnIndex,          // a record index that is no decimal number; facts: the text
   kUnknownFormat,       // a format that is neither csv nor json; facts: the name
   kUnknownEncoding,     // an encoding that is none of utf-8-bom, utf-8, gbk; facts: the name
+  // Layout files and rules files (exchange/LayoutFile.h, exchange/RulesFile.h),
+  // in step kLayoutFile or kRulesFile. Fact 0 is the JSON pointer of the fault
+  // ("/fields/3/width"), empty for the whole file, except where a line and
+  // column are listed instead:
+  kNotJson,                // text that is not JSON; facts: line, column (both empty when unknown)
+  kJsonTooDeep,            // facts: line, column, the most levels allowed
+  kLayoutTooLarge,         // facts: -, the file's size in bytes
+  kLayoutUnreadable,       // facts: -; cause = why the file could not be read
+  kLayoutUnknownKey,       // facts: pointer, the key
+  kLayoutMissingKey,       // facts: pointer, the key
+  kLayoutNotObject,        // facts: pointer
+  kLayoutNotUnsigned,      // facts: pointer
+  kLayoutNotInteger,       // facts: pointer
+  kLayoutNotString,        // facts: pointer
+  kLayoutNotBool,          // facts: pointer
+  kLayoutNotArray,         // facts: pointer
+  kLayoutNotLines,         // not an array of strings; facts: pointer
+  kLayoutNotKindName,      // facts: pointer
+  kLayoutNumberTooLarge,   // facts: pointer, the number, the most allowed
+  kLayoutUnknownKind,      // facts: pointer, the name
+  kLayoutWidthOfKind,      // facts: pointer, the width, the kind's name, the kind's width
+  kLayoutZeroWidth,        // facts: pointer
+  kLayoutNotHex,           // facts: pointer, the width in bytes
+  kLayoutOutOfRange,       // facts: pointer, the kind's name, the number (empty for a real one)
+  kLayoutNotReal,          // facts: pointer
+  kLayoutPastRecord,       // facts: pointer, offset, width, record size
+  kLayoutNotBox,           // not "edit" nor "memo"; facts: pointer
+  kLayoutMemoNotText,      // facts: pointer
+  kLayoutEmptyControl,     // facts: pointer
+  kLayoutBytesDefault,     // a bytes field's default other than 0; facts: pointer
+  kLayoutOffScreen,        // facts: pointer
+  kLayoutHalfSize,         // a window width without a height or the reverse; facts: pointer
+  kLayoutNotTwoColumns,    // facts: pointer
+  kLayoutNoColumnField,    // facts: pointer, offset, the kind's name
+  kLayoutZeroRecordSize,   // facts: pointer
+  kLayoutEmptyTable,       // facts: pointer
+  kLayoutNoFields,         // facts: pointer
+  kLayoutSameLabel,        // facts: pointer, the label, the index of the field that has it first
+  kLayoutSameControl,      // facts: pointer, the control, the index of the field that has it first
+  kLayoutOverlap,          // facts: pointer, the other's pointer, its offset, its width
+  kRulesUnknownKey,        // facts: pointer
+  kRulesWrongType,         // facts: pointer, what was expected: "object", "text", "number"
+                           // or "boolean"
+  kRulesUnknownTable,      // facts: pointer, the table
+  kRulesUnknownField,      // facts: pointer, the field, its table
+  kRulesNotNumeric,        // a range, enum or flags on a field that holds no number;
+                           // facts: pointer, the field
+  kRulesRefToText,         // a reference from a field that is neither an integer nor a text;
+                           // facts: pointer, the field
+  kRulesSeparatorNotText,  // facts: pointer, the field
+  kRulesBadValue,          // an enum value or flag bit that is no whole number in range;
+                           // facts: pointer, the text
+  kRulesRepeatedValue,     // facts: pointer, the value
+  kRulesLoop,              // references that lead round; facts: pointer, then each field on
+                           // the way as "Table.field", the first again at the end
+  // Importing and exporting (exchange/Importer.h, exchange/ImportSource.h,
+  // exchange/ImportCheck.h, exchange/ExportWriter.h):
+  kWideText,           // a UTF-16 or UTF-32 byte order mark; facts: "UTF-16" or "UTF-32"
+  kJsonSyntax,         // facts: line, column (both empty when unknown), the parser's message
+  kJsonNumberRange,    // facts: line, column (both empty when unknown), the parser's message
+  kImportShape,        // JSON that is not {"table": …, "records": [{…}, …]}
+  kInputChanged,       // the file changed while it was read
+  kCsvEmpty,           // no header row
+  kCsvOpenQuote,       // a quotation mark never closed
+  kCsvAfterQuote,      // characters after a closing quotation mark
+  kCsvStrayQuote,      // a quotation mark inside a cell without them
+  kCsvCellCount,       // facts: the row's cells, the header's
+  kCsvHeaderNotUtf8,   // a header that is not UTF-8
+  kImportNoField,      // a column or key that names no field; facts: the table
+  kImportSameKey,      // facts: the key naming the field before, the field
+  kImportSameColumn,   // facts: the column naming the field before, the field
+  kImportRepeatedKey,  // a key twice in one record
+  kImportNotObject,    // a record that is no JSON object
+  kImportNotText,      // facts: the JSON type of the value
+  kImportOtherTable,   // facts: the table named, this table, "1" when the name is no text
+  kImportNotOfKind,    // facts: the text (its first 64 characters), "1" when it was cut,
+                       // the kind's name, the field's width
+  kRecordNotJson,      // facts: the record's index, the JSON library's message
   kInvalidInput,         // anything else; detail = the whole sentence
 };
 
@@ -106,6 +184,8 @@ enum class StatusStep {
   kWriteStdout,  // writing standard output
   kUseJournal,   // using the journal `path` left beside a table
   kReadInput,    // reading the file `path` that is imported
+  kLayoutFile,   // reading the layout file `path`
+  kRulesFile,    // reading the rules file `path`
 };
 
 // One pointer: null for success, so that returning success costs what
@@ -139,6 +219,12 @@ class Status {
     Status s;
     s.rep_.reset(new Rep{code, std::vector<std::string>(facts), 0, StatusStep::kNone, {},
                          nullptr});
+    return s;
+  }
+  // As above, with facts whose number is known only when the failure is made.
+  static Status Of(StatusCode code, std::vector<std::string> facts) {
+    Status s;
+    s.rep_.reset(new Rep{code, std::move(facts), 0, StatusStep::kNone, {}, nullptr});
     return s;
   }
   // A failure of the system call that reported `errorNumber` (errno on

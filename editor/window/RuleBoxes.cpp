@@ -25,7 +25,6 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/ReferrersDialog.h"
 #include "exchange/ReferenceWords.h"
-#include "exchange/RulesMessages.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
@@ -646,7 +645,7 @@ void UseRulesFile(RecordEditorWindow* window, const std::string& given, MessageS
   std::string rulesPath;
   Status s = FindRulesFile(env, table, given, &rulesPath);
   std::unique_ptr<FolderReferences> refs;
-  RulesFault fault;
+  Status fault;
   if (s.ok() && !rulesPath.empty()) {
     s = FolderReferences::Load(env, table, window->session().schema(), rulesPath, &refs, &fault);
   }
@@ -656,9 +655,8 @@ void UseRulesFile(RecordEditorWindow* window, const std::string& given, MessageS
                    Q(Describe(s)) + QLatin1Char('\n') + without);
     return;
   }
-  if (fault) {
-    messages->Show(window, MessageKind::Warning, AppTitle(), Q(RulesFaultLine(rulesPath, fault)),
-                   without);
+  if (!fault.ok()) {
+    messages->Show(window, MessageKind::Warning, AppTitle(), Q(Describe(fault)), without);
     return;
   }
   if (refs) window->UseReferences(std::move(refs));

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "support/TestFiles.h"
 #include "editor/RecordBoxes.h"
 #include "exchange/FolderReferences.h"
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
 #include "support/FaultyEnv.h"
+#include "support/TestFiles.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Reasons.h"
 
@@ -81,11 +81,11 @@ class FolderReferencesTest : public ::testing::Test {
 
   std::unique_ptr<FolderReferences> Load(Env* env = Env::Default()) {
     std::unique_ptr<FolderReferences> refs;
-    RulesFault fault;
+    Status fault;
     Status loaded = FolderReferences::Load(env, dir_.File("NpcBase.tbl"), Table("NpcBase"),
                                            dir_.File(kRulesFileName), &refs, &fault);
     EXPECT_TRUE(loaded.ok()) << Describe(loaded);
-    EXPECT_FALSE(fault) << fault.pointer;
+    EXPECT_TRUE(fault.ok()) << Describe(fault);
     return refs;
   }
 
@@ -387,12 +387,14 @@ TEST_F(FolderReferencesTest, RulesFileBesideTheTableOrGiven) {
 TEST_F(FolderReferencesTest, AFaultyRulesFileIsAFaultNotAFailure) {
   WriteText(kRulesFileName, R"({"tables": {"NpcBase": {"fields": {"技能": {"ref": "Skills"}}}}})");
   std::unique_ptr<FolderReferences> refs;
-  RulesFault fault;
+  Status fault;
   Status s = FolderReferences::Load(Env::Default(), dir_.File("NpcBase.tbl"), Table("NpcBase"),
                                     dir_.File(kRulesFileName), &refs, &fault);
   ASSERT_TRUE(s.ok());
-  EXPECT_EQ(fault.kind, RulesFault::Kind::kUnknownTable);
-  EXPECT_EQ(fault.pointer, "/tables/NpcBase/fields/技能/ref");
+  EXPECT_EQ(fault.code(), StatusCode::kRulesUnknownTable);
+  EXPECT_EQ(fault.fact(0), "/tables/NpcBase/fields/技能/ref");
+  EXPECT_EQ(fault.step(), StatusStep::kRulesFile);
+  EXPECT_EQ(fault.path(), dir_.File(kRulesFileName));
   EXPECT_EQ(refs, nullptr);
   s = FolderReferences::Load(Env::Default(), dir_.File("NpcBase.tbl"), Table("NpcBase"),
                              dir_.File("none.json"), &refs, &fault);
@@ -414,17 +416,17 @@ class ValueRuleTest : public ::testing::TestWithParam<ValueRuleCase> {};
 TEST_P(ValueRuleTest, ChecksTheStoredValue) {
   const ValueRuleCase& c = GetParam();
   Rules rules;
-  RulesFault fault = ParseRules(R"({"tables": {"NpcBase": {"fields": {
+  Status fault = ParseRules(R"({"tables": {"NpcBase": {"fields": {
       "类型": {"enum": {"0": "普通", "1": "精英"}},
       "等级": {"min": 1, "max": 200, "required": true},
       "名称": {"required": true},
       "二进制标志1": {"flags": {"0": "可交易", "31": "绑定"}}}}}})",
-                                [](std::string_view t) -> SchemaPtr {
-                                  const TableSchema* s = FindTable(t);
-                                  return s ? BorrowSchema(*s) : nullptr;
-                                },
-                                &rules);
-  ASSERT_FALSE(fault) << fault.pointer;
+                            [](std::string_view t) -> SchemaPtr {
+                              const TableSchema* s = FindTable(t);
+                              return s ? BorrowSchema(*s) : nullptr;
+                            },
+                            &rules);
+  ASSERT_TRUE(fault.ok()) << fault.fact(0);
   const TableSchema& npc = Table("NpcBase");
   const size_t field = FieldOf(npc, c.field);
   const FieldRule* rule = nullptr;

@@ -106,7 +106,8 @@ TEST(LayoutFile, AShortLayoutTakesItsNamesColumnsAndControlsFromDefaults) {
 struct FaultCase {
   const char* name;
   const char* json;
-  const char* reason;
+  StatusCode code;
+  std::vector<std::string> facts;  // the JSON pointer first, or the line and column
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -114,10 +115,16 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class LayoutFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LayoutFault, IsRefusedWithTheFileThePlaceAndWhatIsWrong) {
+  const FaultCase& c = GetParam();
   SchemaPtr schema;
-  Status parsed = ParseLayout(GetParam().json, "my.layout.json", &schema);
+  Status parsed = ParseLayout(c.json, "my.layout.json", &schema);
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(Describe(parsed), GetParam().reason);
+  EXPECT_EQ(parsed.code(), c.code) << Describe(parsed);
+  EXPECT_EQ(parsed.step(), StatusStep::kLayoutFile);
+  EXPECT_EQ(parsed.path(), "my.layout.json");
+  for (size_t i = 0; i <= c.facts.size(); ++i) {
+    EXPECT_EQ(parsed.fact(i), i < c.facts.size() ? c.facts[i] : "") << "fact " << i;
+  }
   EXPECT_EQ(schema, nullptr);
 }
 
@@ -128,65 +135,90 @@ TEST_P(LayoutFault, IsRefusedWithTheFileThePlaceAndWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, LayoutFault,
     ::testing::Values(
-        FaultCase{"NotJson", "{\"recordSize\": 8,\n \"fields\": [}",
-                  "布局文件“my.layout.json”：第 2 行第 13 列：不是有效的 JSON"},
+        FaultCase{
+            "NotJson", "{\"recordSize\": 8,\n \"fields\": [}", StatusCode::kNotJson, {"2", "13"}},
         FaultCase{
             "Overlap",
             "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD("b", 2, 4,
                                                                                      "int32") "]}",
-            "布局文件“my.layout.json”：/fields/1/offset：与 /fields/0（偏移 0，宽度 4）重叠"},
+            StatusCode::kLayoutOverlap,
+            {"/fields/1/offset", "/fields/0", "0", "4"}},
         FaultCase{"OverlapWithFixed",
                   "{\"recordSize\": 8, \"fields\": [" FIELD(
                       "a", 0, 4, "int32") "], \"fixed\": [{\"offset\": 3, \"width\": 1, "
                                           "\"kind\": \"uint8\", \"value\": 0}]}",
-                  "布局文件“my.layout.json”：/fixed/0/offset：与 /fields/0（偏移 0，宽度 4）重叠"},
-        FaultCase{"PastTheEnd", "{\"recordSize\": 8, \"fields\": [" FIELD("a", 6, 4, "int32") "]}",
-                  "布局文件“my.layout.json”：/fields/0/width：偏移 6 加宽度 4 超出记录大小 8"},
+                  StatusCode::kLayoutOverlap,
+                  {"/fixed/0/offset", "/fields/0", "0", "4"}},
+        FaultCase{"PastTheEnd",
+                  "{\"recordSize\": 8, \"fields\": [" FIELD("a", 6, 4, "int32") "]}",
+                  StatusCode::kLayoutPastRecord,
+                  {"/fields/0/width", "6", "4", "8"}},
         FaultCase{"WidthOfKind",
                   "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD(
                       "b", 4, 2, "float32") "]}",
-                  "布局文件“my.layout.json”：/fields/1/width：宽度 2 不符合类型 float32（应为 4）"},
-        FaultCase{"UnknownKind", "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 3, "int24") "]}",
-                  "布局文件“my.layout.json”：/fields/0/kind：未知的类型“int24”（可用：int8、uint8、"
-                  "int16、uint16、int32、uint32、int64、uint64、float32、float64、text、bytes）"},
+                  StatusCode::kLayoutWidthOfKind,
+                  {"/fields/1/width", "2", "float32", "4"}},
+        FaultCase{"UnknownKind",
+                  "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 3, "int24") "]}",
+                  StatusCode::kLayoutUnknownKind,
+                  {"/fields/0/kind", "int24"}},
         FaultCase{
             "RepeatedLabel",
             "{\"recordSize\": 8, \"fields\": [" FIELD("a", 0, 4, "int32") ", " FIELD("a", 4, 4,
                                                                                      "int32") "]}",
-            "布局文件“my.layout.json”：/fields/1/label：标签“a”与 /fields/0 重复"},
-        FaultCase{"MissingRecordSize", "{\"fields\": [" FIELD("a", 0, 4, "int32") "]}",
-                  "布局文件“my.layout.json”：/recordSize：缺少必需的键“recordSize”"},
+            StatusCode::kLayoutSameLabel,
+            {"/fields/1/label", "a", "0"}},
+        FaultCase{"MissingRecordSize",
+                  "{\"fields\": [" FIELD("a", 0, 4, "int32") "]}",
+                  StatusCode::kLayoutMissingKey,
+                  {"/recordSize", "recordSize"}},
         FaultCase{"DefaultOutOfRange",
                   "{\"recordSize\": 1, \"fields\": [{\"label\": \"a\", \"offset\": 0, "
                   "\"width\": 1, \"kind\": \"uint8\", \"parseDefault\": 256}]}",
-                  "布局文件“my.layout.json”：/fields/0/parseDefault：256 超出 8 位无符号整数范围"},
+                  StatusCode::kLayoutOutOfRange,
+                  {"/fields/0/parseDefault", "uint8", "256"}},
+        FaultCase{"FloatDefaultOutOfRange",
+                  "{\"recordSize\": 4, \"fields\": [{\"label\": \"a\", \"offset\": 0, "
+                  "\"width\": 4, \"kind\": \"float32\", \"parseDefault\": 1e300}]}",
+                  StatusCode::kLayoutOutOfRange,
+                  {"/fields/0/parseDefault", "float32"}},
         FaultCase{
             "UnknownKey",
             "{\"recordSize\": 4, \"fields\": [" FIELD("a", 0, 4, "int32") "], \"colums\": []}",
-            "布局文件“my.layout.json”：/colums：未知的键“colums”"},
-        FaultCase{"WrongType", "{\"recordSize\": \"8\", \"fields\": []}",
-                  "布局文件“my.layout.json”：/recordSize：应为非负整数"},
-        FaultCase{"RecordOfOneGibibyte", "{\"recordSize\": 1073741824, \"fields\": []}",
-                  "布局文件“my.layout.json”：/recordSize：1073741824 太大，最多 1048576"},
+            StatusCode::kLayoutUnknownKey,
+            {"/colums", "colums"}},
+        FaultCase{"NotAnObject", "[]", StatusCode::kLayoutNotObject, {"/"}},
+        FaultCase{"WrongType",
+                  "{\"recordSize\": \"8\", \"fields\": []}",
+                  StatusCode::kLayoutNotUnsigned,
+                  {"/recordSize"}},
+        FaultCase{"RecordOfOneGibibyte",
+                  "{\"recordSize\": 1073741824, \"fields\": []}",
+                  StatusCode::kLayoutNumberTooLarge,
+                  {"/recordSize", "1073741824", "1048576"}},
         FaultCase{"NestedTooDeep",
                   "{\"recordSize\": 8, \"help\": "
                   "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]"
                   "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
-                  "布局文件“my.layout.json”：第 1 行第 90 列：嵌套超过 64 层"},
+                  StatusCode::kJsonTooDeep,
+                  {"1", "90", "64"}},
         FaultCase{"BracketsInTextsDoNotNest",
-                  "{\"recordSize\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+                  "{\"recordSize\": \"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
                   "[[[[[[[[[[[\\\"\", \"fields\": []}",
-                  "布局文件“my.layout.json”：/recordSize：应为非负整数"}),
+                  StatusCode::kLayoutNotUnsigned,
+                  {"/recordSize"}}),
     test::ByName());
 
-TEST(LayoutFile, AMissingFileIsNamedInTheReason) {
+TEST(LayoutFile, AMissingFileIsNamedWithWhyItCannotBeRead) {
   test::TempDir dir;
   SchemaPtr schema;
   Status read = ReadLayoutFile(Env::Default(), dir.File("none.layout.json"), &schema);
   ASSERT_FALSE(read.ok());
-  EXPECT_NE(Describe(read).find("布局文件“" + dir.File("none.layout.json") + "”：无法读取："),
-            std::string::npos)
-      << Describe(read);
+  EXPECT_EQ(read.code(), StatusCode::kLayoutUnreadable);
+  EXPECT_EQ(read.step(), StatusStep::kLayoutFile);
+  EXPECT_EQ(read.path(), dir.File("none.layout.json"));
+  ASSERT_NE(read.cause(), nullptr);
+  EXPECT_EQ(read.cause()->code(), StatusCode::kNotFound);
 }
 
 // A 12-byte record: an ID, a 4-byte name and 4 bytes that no field covers.

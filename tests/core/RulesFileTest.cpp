@@ -1,9 +1,10 @@
 // Rules files: a table of files that are read and of files that are
-// refused, each refusal with its JSON pointer and kind.
+// refused, each refusal with its code and facts, the JSON pointer first.
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "exchange/RulesFile.h"
 #include "schemas/Catalogue.h"
@@ -12,8 +13,6 @@
 namespace tbl::test {
 namespace {
 
-using Kind = RulesFault::Kind;
-
 SchemaPtr BuiltIn(std::string_view table) {
   const TableSchema* schema = FindTable(table);
   return schema ? BorrowSchema(*schema) : nullptr;
@@ -21,7 +20,7 @@ SchemaPtr BuiltIn(std::string_view table) {
 
 TEST(RulesFileTest, ReadsEveryKindOfRule) {
   Rules rules;
-  RulesFault f = ParseRules(R"({"tables": {
+  Status f = ParseRules(R"({"tables": {
       "NpcBase": {"fields": {
         "技能": {"ref": "SkillBase"},
         "携带物品": {"ref": "ObjectBase.名称", "separator": ",", "guessed": {"coverage": 1}},
@@ -29,8 +28,8 @@ TEST(RulesFileTest, ReadsEveryKindOfRule) {
         "二进制标志1": {"flags": {"3": "绑定", "0": "可交易"}},
         "等级": {"min": 1, "max": 200, "required": true}}},
       "SkillLevelBase": {"unique": false}}})",
-                            BuiltIn, &rules);
-  ASSERT_FALSE(f) << f.pointer;
+                        BuiltIn, &rules);
+  ASSERT_TRUE(f.ok()) << f.fact(0);
   const TableRules* npc = rules.For("NpcBase");
   ASSERT_NE(npc, nullptr);
   EXPECT_TRUE(npc->unique);
@@ -56,9 +55,8 @@ TEST(RulesFileTest, ReadsEveryKindOfRule) {
 struct FaultCase {
   const char* name;
   const char* json;
-  Kind kind;
-  const char* pointer;
-  const char* text;
+  StatusCode code;
+  std::vector<std::string> facts;  // the JSON pointer first, or the line and column
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -69,59 +67,80 @@ TEST_P(RulesFileFault, IsRefusedWithItsPlace) {
   const FaultCase& c = GetParam();
   Rules rules;
   rules.tables.push_back({});  // left as it was on a fault
-  RulesFault f = ParseRules(c.json, BuiltIn, &rules);
-  EXPECT_EQ(f.kind, c.kind);
-  EXPECT_EQ(f.pointer, c.pointer);
-  EXPECT_EQ(f.text, c.text);
+  Status f = ParseRules(c.json, BuiltIn, &rules);
+  EXPECT_EQ(f.code(), c.code);
+  for (size_t i = 0; i <= c.facts.size(); ++i) {
+    EXPECT_EQ(f.fact(i), i < c.facts.size() ? c.facts[i] : "") << "fact " << i;
+  }
   EXPECT_EQ(rules.tables.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RulesFileFault,
     ::testing::Values(
-        FaultCase{"NotJson", "{\"tables\":\n {]}", Kind::kNotJson, "", "第 2 行第 3 列"},
-        FaultCase{"UnknownTopKey", R"({"table": {}})", Kind::kUnknownKey, "/table", ""},
-        FaultCase{"UnknownTable", R"({"tables": {"Npc": {}}})", Kind::kUnknownTable,
-                  "/tables/Npc", "Npc"},
-        FaultCase{"UnknownField", R"({"tables": {"NpcBase": {"fields": {"高度": {}}}}})",
-                  Kind::kUnknownField, "/tables/NpcBase/fields/高度", "高度"},
+        FaultCase{"NotJson", "{\"tables\":\n {]}", StatusCode::kNotJson, {"2", "3"}},
+        FaultCase{"UnknownTopKey", R"({"table": {}})", StatusCode::kRulesUnknownKey, {"/table"}},
+        FaultCase{"UnknownTable",
+                  R"({"tables": {"Npc": {}}})",
+                  StatusCode::kRulesUnknownTable,
+                  {"/tables/Npc", "Npc"}},
+        FaultCase{"UnknownField",
+                  R"({"tables": {"NpcBase": {"fields": {"高度": {}}}}})",
+                  StatusCode::kRulesUnknownField,
+                  {"/tables/NpcBase/fields/高度", "高度", "NpcBase"}},
         FaultCase{"UnknownRuleKey",
                   R"({"tables": {"NpcBase": {"fields": {"等级": {"maximum": 3}}}}})",
-                  Kind::kUnknownKey, "/tables/NpcBase/fields/等级/maximum", ""},
-        FaultCase{"UniqueNotBoolean", R"({"tables": {"NpcBase": {"unique": "no"}}})",
-                  Kind::kWrongType, "/tables/NpcBase/unique", "true 或 false"},
+                  StatusCode::kRulesUnknownKey,
+                  {"/tables/NpcBase/fields/等级/maximum"}},
+        FaultCase{"UniqueNotBoolean",
+                  R"({"tables": {"NpcBase": {"unique": "no"}}})",
+                  StatusCode::kRulesWrongType,
+                  {"/tables/NpcBase/unique", "boolean"}},
         FaultCase{"RefToUnknownTable",
                   R"({"tables": {"NpcBase": {"fields": {"技能": {"ref": "Skills"}}}}})",
-                  Kind::kUnknownTable, "/tables/NpcBase/fields/技能/ref", "Skills"},
+                  StatusCode::kRulesUnknownTable,
+                  {"/tables/NpcBase/fields/技能/ref", "Skills"}},
         FaultCase{"RefToUnknownField",
                   R"({"tables": {"NpcBase": {"fields": {"技能": {"ref": "SkillBase.名字"}}}}})",
-                  Kind::kUnknownField, "/tables/NpcBase/fields/技能/ref", "名字"},
+                  StatusCode::kRulesUnknownField,
+                  {"/tables/NpcBase/fields/技能/ref", "名字", "SkillBase"}},
         FaultCase{"EnumOnText",
                   R"({"tables": {"NpcBase": {"fields": {"名称": {"enum": {"0": "a"}}}}}})",
-                  Kind::kNotNumeric, "/tables/NpcBase/fields/名称/enum", "名称"},
-        FaultCase{"EnumValueTwice",
-                  R"({"tables": {"NpcBase": {"fields": {"类型": {"enum": {"1": "a", "01": "b"}}}}}})",
-                  Kind::kRepeatedValue, "/tables/NpcBase/fields/类型/enum/01", "01"},
+                  StatusCode::kRulesNotNumeric,
+                  {"/tables/NpcBase/fields/名称/enum", "名称"}},
+        FaultCase{
+            "EnumValueTwice",
+            R"({"tables": {"NpcBase": {"fields": {"类型": {"enum": {"1": "a", "01": "b"}}}}}})",
+            StatusCode::kRulesRepeatedValue,
+            {"/tables/NpcBase/fields/类型/enum/01", "01"}},
         FaultCase{"EnumValueNotANumber",
                   R"({"tables": {"NpcBase": {"fields": {"类型": {"enum": {"x": "a"}}}}}})",
-                  Kind::kBadValue, "/tables/NpcBase/fields/类型/enum/x", "x"},
+                  StatusCode::kRulesBadValue,
+                  {"/tables/NpcBase/fields/类型/enum/x", "x"}},
         FaultCase{"FlagPastTheWidth",
                   R"({"tables": {"NpcBase": {"fields": {"二进制标志1": {"flags": {"32": "a"}}}}}})",
-                  Kind::kBadValue, "/tables/NpcBase/fields/二进制标志1/flags/32", "32"},
-        FaultCase{"SeparatorOnNumber",
-                  R"({"tables": {"NpcBase": {"fields": {"技能": {"ref": "SkillBase", "separator": ","}}}}})",
-                  Kind::kSeparatorNotText, "/tables/NpcBase/fields/技能/separator", "技能"},
+                  StatusCode::kRulesBadValue,
+                  {"/tables/NpcBase/fields/二进制标志1/flags/32", "32"}},
+        FaultCase{
+            "SeparatorOnNumber",
+            R"({"tables": {"NpcBase": {"fields": {"技能": {"ref": "SkillBase", "separator": ","}}}}})",
+            StatusCode::kRulesSeparatorNotText,
+            {"/tables/NpcBase/fields/技能/separator", "技能"}},
         FaultCase{"SeparatorWithoutRef",
                   R"({"tables": {"NpcBase": {"fields": {"携带物品": {"separator": ","}}}}})",
-                  Kind::kUnknownKey, "/tables/NpcBase/fields/携带物品/separator", ""},
-        FaultCase{"PointerEscapesSlash", R"({"tables": {"a/b~": {}}})", Kind::kUnknownTable,
-                  "/tables/a~1b~0", "a/b~"},
+                  StatusCode::kRulesUnknownKey,
+                  {"/tables/NpcBase/fields/携带物品/separator"}},
+        FaultCase{"PointerEscapesSlash",
+                  R"({"tables": {"a/b~": {}}})",
+                  StatusCode::kRulesUnknownTable,
+                  {"/tables/a~1b~0", "a/b~"}},
         FaultCase{"ReferencesInALoop",
                   R"({"tables": {
                      "SkillBase": {"fields": {"前提技能一": {"ref": "SkillLevelBase.前提技能一"}}},
                      "SkillLevelBase": {"fields": {"前提技能一": {"ref": "SkillBase.前提技能一"}}}}})",
-                  Kind::kRefLoop, "/tables/SkillBase/fields/前提技能一/ref",
-                  "SkillBase.前提技能一 → SkillLevelBase.前提技能一 → SkillBase.前提技能一"}),
+                  StatusCode::kRulesLoop,
+                  {"/tables/SkillBase/fields/前提技能一/ref", "SkillBase.前提技能一",
+                   "SkillLevelBase.前提技能一", "SkillBase.前提技能一"}}),
     test::ByName());
 
 }  // namespace

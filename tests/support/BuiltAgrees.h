@@ -10,8 +10,13 @@
 
 #include "exchange/ImportCheck.h"
 #include "exchange/ImportSource.h"
+#include "tablefile/Reasons.h"
 
 namespace tbl::test {
+
+inline bool SamePlace(const ImportPlace& a, const ImportPlace& b) {
+  return a.kind == b.kind && a.number == b.number;
+}
 
 // Reads up to `most` records of `boxed` through Next and RecordImport::Build
 // and of `built`, a source over the same bytes opened the same way, through
@@ -27,7 +32,8 @@ inline std::string BuiltDisagrees(const TableSchema& schema, ImportSource& boxed
   std::vector<FieldProblem> fieldProblems[2];
   auto same = [](const std::vector<ImportProblem>& a, const std::vector<ImportProblem>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-      return x.where == y.where && x.column == y.column && x.reason == y.reason;
+      return SamePlace(x.place, y.place) && x.column == y.column &&
+             Describe(x.problem) == Describe(y.problem);
     });
   };
   for (int record = 0; record < most; ++record) {
@@ -45,11 +51,12 @@ inline std::string BuiltDisagrees(const TableSchema& schema, ImportSource& boxed
     if (fromBoxes != straight) return "record " + std::to_string(record) + ": its bytes";
     if (!std::equal(fieldProblems[0].begin(), fieldProblems[0].end(), fieldProblems[1].begin(),
                     fieldProblems[1].end(), [](const FieldProblem& x, const FieldProblem& y) {
-                      return x.field == y.field && x.reason == y.reason;
+                      return x.field == y.field && Describe(x.problem) == Describe(y.problem);
                     })) {
       return "record " + std::to_string(record) + ": its field problems";
     }
-    if (boxed.Where() != built.Where()) return "record " + std::to_string(record) + ": its place";
+    if (!SamePlace(boxed.Where(), built.Where()))
+      return "record " + std::to_string(record) + ": its place";
   }
   if (boxed.status().ok() != built.status().ok() || boxed.ReadAgain() != built.ReadAgain()) {
     return "how reading ended";
