@@ -5,7 +5,6 @@
 #include "editor/BoxCheck.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/FieldKinds.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
@@ -171,7 +170,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           const FieldSpec& field = schema.fields[cells[i].field];
           const BoxCheck check = CheckBoxText(field, texts[i]);
           if (check.verdict != BoxCheck::Verdict::Fine) {
-            Refuse(change, {cells[i], {}, check.note});
+            Refuse(change, {cells[i], {}, check.why});
             continue;
           }
           std::vector<uint8_t> scratch(field.width, 0);
@@ -179,7 +178,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           if (Status failure = StoreField(place, texts[i], field.parseDefault, field.name(),
                                           scratch.data(), nullptr, field.parseDefaultReal);
               !failure.ok()) {
-            Refuse(change, {cells[i], {}, Describe(failure)});
+            Refuse(change, {cells[i], {}, std::move(failure)});
             continue;
           }
           if (!std::equal(scratch.begin(), scratch.end(), record + field.offset)) {
@@ -203,7 +202,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
       const auto field = static_cast<uint32_t>(firstField + j);
       const BoxCheck check = CheckBoxText(schema.fields[field], rows[i][j]);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        Refuse(change, {{row, field}, {}, check.note});
+        Refuse(change, {{row, field}, {}, check.why});
         fine = false;
       }
       boxes[field] = rows[i][j];
@@ -211,7 +210,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
     if (!fine) continue;
     std::fill(record.begin(), record.end(), uint8_t{0});
     if (Status built = BoxesToRecord(schema, boxes, record.data()); !built.ok()) {
-      Refuse(change, {{row, firstField}, {}, Describe(built)});
+      Refuse(change, {{row, firstField}, {}, std::move(built)});
       continue;
     }
     if (change->refusedCount == 0) change->edit.Append(row, record.data());

@@ -29,11 +29,11 @@ struct GridCell {
 };
 
 // A cell that cannot take the change, and why: `problem` for arithmetic or
-// a replaced text, `note` (the box check's words) for a pasted text.
+// a replaced text, `why` (the box check's) for a pasted text.
 struct RefusedCell {
   GridCell cell;
   ChangeProblem problem;
-  std::string note;
+  Status why;
 };
 
 // What a change came to: the edit to apply, or the refused cells (the

@@ -530,7 +530,7 @@ ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why)
       // default, as the editor warns; a choice is refused instead.
       const BoxCheck check = CheckBoxText(m.schema->fields[c.field], choice.value);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        if (why) *why = Status::Invalid(check.note);
+        if (why) *why = check.why;
         return ChoiceFault::kBadValue;
       }
       std::vector<uint8_t> record(m.pool.begin() + m.places[n].pool,

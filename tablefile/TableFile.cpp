@@ -546,7 +546,7 @@ Status TableFile::OverwriteRanges(int64_t listedCount, const ByteRanges& ranges,
   if (!ranges.Ordered() || tail.addedCount < 0 || tail.removedCount < 0 ||
       (tail.addedCount > 0 && tail.removedCount > 0) ||
       (tail.addedCount > 0 && tail.added == nullptr)) {
-    return Status::Invalid("改动的字节范围次序不对");
+    return Status::Failure(StatusCode::kRangesOutOfOrder);
   }
   if (listedCount + tail.addedCount > kMaxRecords && file_ && recordSize_ != 0) {
     return Status::Failure(StatusCode::kTableFull);

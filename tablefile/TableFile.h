@@ -195,7 +195,7 @@ class TableFile {
   // `tail.removedCount` away (rewriting the count field), as one change:
   // all of it or, should anything fail, none. Every range must lie within
   // the records that stay (kNoSuchRecord), the ranges in ascending order
-  // without overlap (kInvalidInput); `listedCount` is the listed count
+  // without overlap (kRangesOutOfOrder); `listedCount` is the listed count
   // (kLengthChanged when the file holds another). Without a tail, length
   // and count stay as they were. Nothing to do: nothing is written.
   Status OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes);

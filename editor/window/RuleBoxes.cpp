@@ -21,13 +21,13 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/window/BoxTips.h"
+#include "editor/window/MessageSink.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/ReferrersDialog.h"
 #include "exchange/ReferenceWords.h"
 #include "exchange/RulesMessages.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 namespace {
@@ -369,7 +369,7 @@ bool RuleBoxes::ShowRuleCheck(size_t field, bool valueFine) {
       std::vector<ReferredRecord> found;
       Status resolved = references_->Resolve(field, text, &found);
       if (!resolved.ok()) {
-        notes << QStringLiteral("无法读取引用的表：") + Q(Describe(resolved));
+        notes << QStringLiteral("无法读取引用的表：") + FailureText(resolved);
       }
       for (const ReferredRecord& r : found) {
         if (!r.found) {
@@ -489,8 +489,7 @@ void RuleBoxes::OpenReferenced(size_t field) {
   std::vector<ReferredRecord> found;
   Status resolved = references_->Resolve(field, text, &found);
   if (!resolved.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(), QStringLiteral("无法打开引用"),
-                    Q(Describe(resolved)));
+    ShowFailure(messages_, window_, QStringLiteral("无法打开引用"), resolved);
     return;
   }
   if (found.empty()) return;  // 0 or empty: it refers to nothing
@@ -516,8 +515,7 @@ void RuleBoxes::OpenReferenced(size_t field) {
   std::string path;
   SchemaPtr schema;
   if (Status s = references_->ReferredFile(field, &path, &schema); !s.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(), QStringLiteral("无法打开引用"),
-                    Q(Describe(s)));
+    ShowFailure(messages_, window_, QStringLiteral("无法打开引用"), s);
     return;
   }
   OpenRecordBeside(window_, messages_, path, schema, target.row, references_->rules());
@@ -528,8 +526,7 @@ void RuleBoxes::ShowReferrers() {
   if (!row) return;
   std::vector<uint8_t> record(session_.schema().recordSize);
   if (Status read = session_.ReadRecords(*row, 1, record.data()); !read.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法读取第 %1 行记录").arg(*row + 1), Q(Describe(read)));
+    ShowFailure(messages_, window_, QStringLiteral("无法读取第 %1 行记录").arg(*row + 1), read);
     return;
   }
   const QString id = Q(ColumnText(session_.schema(), 0, record.data()));
@@ -545,14 +542,12 @@ void OpenRecordBeside(QWidget* editor, MessageSink* messages, const std::string&
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(Env::Default(), *schema, path, Access::ReadOnly, &session);
   if (!opened.ok()) {
-    messages->Show(editor, MessageKind::Warning, AppTitle(),
-                   QStringLiteral("无法打开“%1”").arg(Q(FileNameOf(path))), Q(Describe(opened)));
+    ShowFailure(messages, editor, QStringLiteral("无法打开“%1”").arg(Q(FileNameOf(path))), opened);
     return;
   }
   if (row >= 0 && row < session->rowCount()) {
     if (Status shown = session->Select(row); !shown.ok()) {
-      messages->Show(editor, MessageKind::Warning, AppTitle(),
-                     QStringLiteral("无法读取第 %1 行记录").arg(row + 1), Q(Describe(shown)));
+      ShowFailure(messages, editor, QStringLiteral("无法读取第 %1 行记录").arg(row + 1), shown);
     }
   }
   auto* window = new RecordEditorWindow(std::move(session), messages, editor);
@@ -589,8 +584,7 @@ void UseRulesFile(RecordEditorWindow* window, const std::string& given, MessageS
   }
   const QString without = QStringLiteral("编辑器将不按规则文件显示引用的名称和检查取值。");
   if (!s.ok()) {
-    messages->Show(window, MessageKind::Warning, AppTitle(), QStringLiteral("无法读取规则文件"),
-                   Q(Describe(s)) + QLatin1Char('\n') + without);
+    ShowFailure(messages, window, QStringLiteral("无法读取规则文件"), s, without);
     return;
   }
   if (fault) {

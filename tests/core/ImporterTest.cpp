@@ -128,7 +128,7 @@ TEST_F(ImporterTest, ALayoutNoRecordCanBeBuiltWithIsRefusedFirst) {
   Importer importer(Env::Default(), schema);
   const std::string fresh = dir_.File("Faulty.tbl");
   const Status imported = importer.Run(fresh, {dir_.File("not-there.csv"), Format::Csv, false});
-  EXPECT_EQ(imported.code(), StatusCode::kInvalidInput);
+  EXPECT_EQ(imported.code(), StatusCode::kFixedOutOfRange);
   EXPECT_EQ(imported.step(), StatusStep::kNone);
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(fresh)));
 }

@@ -214,9 +214,9 @@ TEST_F(JournalTest, RangesOutsideTheRecordsOrOutOfOrderAreRefusedWithNothingWrit
       {"in a record taken away", {{4 + 2 * kR, 1}}, StatusCode::kNoSuchRecord, 1},
       {"more records taken away than there are", {}, StatusCode::kNoSuchRecord, 4},
       {"past the last record", {{4 + 2 * kR + 4, 3}}, StatusCode::kNoSuchRecord},
-      {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kInvalidInput},
-      {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kInvalidInput},
-      {"empty range", {{4, 0}}, StatusCode::kInvalidInput},
+      {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kRangesOutOfOrder},
+      {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kRangesOutOfOrder},
+      {"empty range", {{4, 0}}, StatusCode::kRangesOutOfOrder},
       {"a listed count the file does not have", {{4, 1}}, StatusCode::kLengthChanged, 0, 2},
   };
   for (const auto& c : cases) {
