@@ -207,7 +207,9 @@ TEST_F(EditSessionTest, SaveAndDeleteNeedASelectedRowAddDoesNot) {
   Bytes before = FileBytes();
   EXPECT_EQ(session->Save().status.code(), StatusCode::kNoRecordSelected);
   EXPECT_EQ(session->Delete().status.code(), StatusCode::kNoRecordSelected);
+  EXPECT_EQ(session->Duplicate().status.code(), StatusCode::kNoRecordSelected);
   EXPECT_EQ(FileBytes(), before);
+  EXPECT_FALSE(session->canUndo());
   EXPECT_TRUE(session->Add().status.ok());
   EXPECT_EQ(session->rowCount(), 4);
 }
