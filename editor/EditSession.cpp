@@ -117,10 +117,10 @@ Outcome EditSession::Fail(EditChange change, Status failure, bool wroteToFile) {
   return outcome;
 }
 
-Outcome EditSession::Done(EditChange change) {
+Outcome EditSession::Done(EditChange change, Status later) {
   Outcome outcome;
   outcome.change = change;
-  outcome.warning = file_->TakeWarning();
+  outcome.warning = std::move(later);
   return outcome;
 }
 
@@ -133,17 +133,20 @@ Outcome EditSession::Add() {
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
   if (!built.ok()) return Fail(EditChange::kAdd, built, false);
   const int64_t row = rows_.size();
-  if (Status written = Append(record); !written.ok()) return Fail(EditChange::kAdd, written, true);
+  Status later;
+  if (Status written = Append(record, &later); !written.ok()) {
+    return Fail(EditChange::kAdd, written, true);
+  }
   // The new record is selected and shown as the file holds it.
   ShowRow(row);
-  Outcome done = Done(EditChange::kAdd);
+  Outcome done = Done(EditChange::kAdd, std::move(later));
   done.defaulted = std::move(defaulted);
   return done;
 }
 
-Status EditSession::Append(std::vector<uint8_t> record) {
+Status EditSession::Append(std::vector<uint8_t> record, Status* later) {
   int64_t n = rows_.size();
-  Status written = file_->AppendRecord(n, record.data());
+  Status written = file_->AppendRecord(n, record.data(), later);
   if (!written.ok()) return written;
   Notify(RowEvent::BeginAppend, n);
   rows_.Appended();
@@ -172,7 +175,8 @@ Outcome EditSession::Save() {
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted,
                                LayoutGaps(schema_).empty() ? nullptr : stored.data());
   if (!built.ok()) return Fail(EditChange::kSave, built, false);
-  Status written = file_->OverwriteRecord(row, record.data());
+  Status later;
+  Status written = file_->OverwriteRecord(row, record.data(), &later);
   if (!written.ok()) return Fail(EditChange::kSave, written, true);
   buffer_ = record;
   rows_.Changed(row);
@@ -181,7 +185,7 @@ Outcome EditSession::Save() {
   history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record), nullptr});
   // Read back: a text stored as its default shows so at once.
   ShowRow(row);
-  Outcome done = Done(EditChange::kSave);
+  Outcome done = Done(EditChange::kSave, std::move(later));
   done.defaulted = std::move(defaulted);
   return done;
 }
@@ -199,7 +203,8 @@ Outcome EditSession::Delete() {
   if (Status read = file_->ReadRecord(row, stored.data()); !read.ok()) {
     return Fail(EditChange::kDelete, read, false);
   }
-  Status written = file_->DeleteRecord(row, rows_.size());
+  Status later;
+  Status written = file_->DeleteRecord(row, rows_.size(), &later);
   if (!written.ok()) return Fail(EditChange::kDelete, written, true);
   selected_.reset();
   Notify(RowEvent::BeginRemove, row);
@@ -209,7 +214,7 @@ Outcome EditSession::Delete() {
   history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}, nullptr});
   // The record that took its place is selected, or the one before at the end.
   if (rows_.size() > 0) ShowRow(row < rows_.size() ? row : rows_.size() - 1);
-  return Done(EditChange::kDelete);
+  return Done(EditChange::kDelete, std::move(later));
 }
 
 Outcome EditSession::ApplyBulk(BulkEdit edit) {
@@ -229,16 +234,17 @@ Outcome EditSession::ApplyBulk(BulkEdit edit) {
   step.row = edit.records() > 0 ? edit.firstRow() : edit.appendedFrom();
   step.bulk = std::make_shared<const BulkEdit>(std::move(edit));
   bool wrote = false;
-  if (Status applied = Apply(step, true, &wrote); !applied.ok()) {
+  Status later;
+  if (Status applied = Apply(step, true, &wrote, &later); !applied.ok()) {
     return Fail(EditChange::kBulk, applied, wrote);
   }
   history_.Made(std::move(step));
-  Outcome done = Done(EditChange::kBulk);
+  Outcome done = Done(EditChange::kBulk, std::move(later));
   done.bulk = counts;
   return done;
 }
 
-Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile) {
+Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile, Status* later) {
   *wroteToFile = false;
   const int64_t n = rows_.size();
   if (step.kind == EditStep::Kind::Bulk) {
@@ -259,7 +265,7 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
     } else {
       tail.removedCount = added;
     }
-    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail);
+    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail, later);
         !written.ok()) {
       return written;
     }
@@ -292,7 +298,9 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
     if (row >= n) return Status::Of(StatusCode::kRecordGone, {std::to_string(row + 1)});
     const std::vector<uint8_t>& bytes = forward ? step.after : step.before;
     *wroteToFile = true;
-    if (Status written = file_->OverwriteRecord(row, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->OverwriteRecord(row, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     rows_.Changed(row);
     Notify(RowEvent::Changed, row);
     if (std::optional<int64_t> id = IdOf(bytes)) ids_.Changed(row, *id);
@@ -304,7 +312,7 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
       return Status::Of(StatusCode::kRecordMoved, {std::to_string(row + 1)});
     }
     *wroteToFile = true;
-    if (Status written = file_->DeleteRecord(row, n); !written.ok()) return written;
+    if (Status written = file_->DeleteRecord(row, n, later); !written.ok()) return written;
     if (selected_ && *selected_ >= row) selected_.reset();
     Notify(RowEvent::BeginRemove, row);
     rows_.Removed(row);
@@ -318,12 +326,16 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   }
   *wroteToFile = true;
   if (row == n) {
-    if (Status written = file_->AppendRecord(n, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->AppendRecord(n, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     Notify(RowEvent::BeginAppend, row);
     rows_.Appended();
     Notify(RowEvent::EndAppend, row);
   } else {
-    if (Status written = file_->InsertRecord(row, n, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->InsertRecord(row, n, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     if (selected_ && *selected_ >= row) selected_.reset();
     Notify(RowEvent::BeginInsert, row);
     rows_.Inserted(row);
@@ -347,7 +359,8 @@ Outcome EditSession::Replay(bool forward) {
   }
   if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(change, refusal, false);
   bool wrote = false;
-  if (Status applied = Apply(*step, forward, &wrote); !applied.ok()) {
+  Status later;
+  if (Status applied = Apply(*step, forward, &wrote, &later); !applied.ok()) {
     return Fail(change, applied, wrote);
   }
   // The row stays when the step left a record there: not after undoing an
@@ -364,7 +377,7 @@ Outcome EditSession::Replay(bool forward) {
     history_.Undone();
   }
   if (!bulk) ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
-  Outcome done = Done(change);
+  Outcome done = Done(change, std::move(later));
   done.bulk = counts;
   return done;
 }
@@ -444,9 +457,12 @@ Outcome EditSession::Duplicate() {
     return Fail(EditChange::kAdd, Status::Failure(StatusCode::kNoFreeId), false);
   }
   const int64_t row = rows_.size();
-  if (Status written = Append(record); !written.ok()) return Fail(EditChange::kAdd, written, true);
+  Status later;
+  if (Status written = Append(record, &later); !written.ok()) {
+    return Fail(EditChange::kAdd, written, true);
+  }
   ShowRow(row);
-  return Done(EditChange::kAdd);
+  return Done(EditChange::kAdd, std::move(later));
 }
 
 Status EditSession::Close() {

@@ -212,16 +212,16 @@ class EditSession {
   // A failed outcome; after a failed write the rows are listed again from the
   // file so that they keep matching its records.
   Outcome Fail(EditChange change, Status failure, bool wroteToFile);
-  // A successful outcome, with the table file's warning after a change
-  // that committed.
-  Outcome Done(EditChange change);
+  // A successful outcome, with what failed after the change committed.
+  Outcome Done(EditChange change, Status later);
   void Notify(RowEvent event, int64_t row);
   // Runs `step` forward (redo) or backward (undo) in the file and the rows.
-  Status Apply(const EditStep& step, bool forward, bool* wroteToFile);
+  // *later as TableFile's changes give it.
+  Status Apply(const EditStep& step, bool forward, bool* wroteToFile, Status* later);
   // Undo (forward false) or redo (forward true) of the next step.
   Outcome Replay(bool forward);
   // Appends `record` as one add: file, rows, ID index and history.
-  Status Append(std::vector<uint8_t> record);
+  Status Append(std::vector<uint8_t> record, Status* later);
   // Builds the ID index if it is not yet.
   Status NeedIds();
   std::optional<int64_t> IdOf(const std::vector<uint8_t>& record) const;

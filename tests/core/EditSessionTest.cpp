@@ -214,6 +214,36 @@ TEST_F(EditSessionTest, SaveAndDeleteNeedASelectedRowAddDoesNot) {
   EXPECT_EQ(session->rowCount(), 4);
 }
 
+// The folder not flushed after a change that committed: the change stands,
+// and its outcome carries that failure as a warning, for each kind of change.
+TEST_F(EditSessionTest, AFailureAfterTheChangeCommittedComesWithItsOutcome) {
+  const std::function<Outcome(EditSession&)> changes[] = {
+      [](EditSession& s) { return s.Add(); },
+      [](EditSession& s) { return s.Save(); },
+      [](EditSession& s) { return s.Delete(); },
+      [](EditSession& s) { return s.Duplicate(); },
+  };
+  for (const auto& change : changes) {
+    SetUp();
+    test::FaultyEnv env;
+    std::unique_ptr<EditSession> session;
+    ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
+    session->SetBox(0, "77");
+    const Bytes before = FileBytes();
+    env.Arm({test::FileCall::SyncFolder, 2});  // the first makes the journal last
+    Outcome done = change(*session);
+    ASSERT_TRUE(done.status.ok()) << Describe(done.status);
+    EXPECT_EQ(done.warning.code(), StatusCode::kNoSpace);
+    EXPECT_NE(FileBytes(), before);
+    env.Disarm();
+    // Undo commits cleanly: no warning is left over from the change before.
+    Outcome undone = session->Undo();
+    ASSERT_TRUE(undone.status.ok()) << Describe(undone.status);
+    EXPECT_TRUE(undone.warning.ok());
+    EXPECT_EQ(FileBytes(), before);
+  }
+}
+
 TEST_F(EditSessionTest, ReselectingDiscardsTyping) {
   auto session = OpenSession();
   session->SetBox(1, "改过的");
