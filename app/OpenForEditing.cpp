@@ -3,7 +3,6 @@
 #include "exchange/ProblemWords.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -51,18 +50,14 @@ std::unique_ptr<EditSession> OpenForEditing(Env* env, const TableSchema& schema,
                                     readOnly ? Access::ReadOnly : Access::ReadWrite, &session);
   if (!opened.ok() && !readOnly) {
     if (const std::optional<QString> offer = ReadOnlyOffer(opened)) {
-      if (!messages->AskYesNo(parent, AppTitle(), *offer,
-                              QString::fromStdString(Describe(opened)))) {
+      if (!messages->AskYesNo(parent, AppTitle(), *offer, FailureText(opened))) {
         return nullptr;
       }
       opened = EditSession::Open(env, schema, path, Access::ReadOnly, &session);
     }
   }
   if (!opened.ok()) {
-    QString detail = QString::fromStdString(Describe(opened));
-    if (!whatToDo.isEmpty()) detail += QLatin1Char('\n') + whatToDo;
-    messages->Show(parent, MessageKind::Warning, AppTitle(),
-                   QStringLiteral("无法打开“%1”").arg(name), detail);
+    ShowFailure(messages, parent, QStringLiteral("无法打开“%1”").arg(name), opened, whatToDo);
     return nullptr;
   }
   return session;

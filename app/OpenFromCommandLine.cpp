@@ -11,16 +11,16 @@
 #include "exchange/LayoutFile.h"
 #include "exchange/TableDiff.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
 int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messages,
                      FileChooser* chooser) {
   const QString file = QString::fromStdString(FileNameOf(line.file));
-  auto refuse = [&](const std::string& reason) {
+  // Why, and what to do about it right after in the same sentence.
+  auto refuse = [&](const Status& why, const QString& hint = {}) {
     messages->Show(nullptr, MessageKind::Warning, AppTitle(),
-                   QStringLiteral("无法打开“%1”").arg(file), QString::fromStdString(reason));
+                   QStringLiteral("无法打开“%1”").arg(file), FailureText(why) + hint);
     return 1;
   };
 
@@ -32,14 +32,14 @@ int RunEditorForFile(Env* env, const app::CommandLine& line, MessageSink* messag
       break;
     case StatusCode::kUnknownTable:
       return refuse(
-          Describe(found) +
-          "。请用 --table 给出表名或表文件名（如 NpcBase），或在主窗口中按表的按钮选择文件");
+          found,
+          QStringLiteral(
+              "。请用 --table 给出表名或表文件名（如 NpcBase），或在主窗口中按表的按钮选择文件"));
     case StatusCode::kUnknownFileName:
-      return refuse(Describe(found) +
-                    "，请用 --table 指定表，或用 --layout 给出布局文件，"
-                    "或在主窗口中按表的按钮选择文件");
+      return refuse(found, QStringLiteral("，请用 --table 指定表，或用 --layout 给出布局文件，"
+                                          "或在主窗口中按表的按钮选择文件"));
     default:
-      return refuse(Describe(found));
+      return refuse(found);
   }
 
   std::unique_ptr<EditSession> session =
@@ -61,11 +61,11 @@ bool MayCompare(Env* env, const app::CommandLine& line, MessageSink* messages,
                 const TableSchema** schema) {
   Status fits = ComparedTable(env, line.diffOld, line.diffNew, line.table, schema);
   if (fits.ok()) return true;
-  messages->Show(nullptr, MessageKind::Warning, AppTitle(),
-                 QStringLiteral("无法比较“%1”和“%2”")
-                     .arg(QString::fromStdString(FileNameOf(line.diffOld)),
-                          QString::fromStdString(FileNameOf(line.diffNew))),
-                 QString::fromStdString(Describe(fits)));
+  ShowFailure(messages, nullptr,
+              QStringLiteral("无法比较“%1”和“%2”")
+                  .arg(QString::fromStdString(FileNameOf(line.diffOld)),
+                       QString::fromStdString(FileNameOf(line.diffNew))),
+              fits);
   return false;
 }
 

@@ -25,7 +25,6 @@
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -215,10 +214,10 @@ void CompareWithOtherFile(FileChooser* chooser, MessageSink* messages, const Tab
   Status fits =
       CheckVersions(tbl::Env::Default(), schema, oldPath.toStdString(), newPath->toStdString());
   if (!fits.ok()) {
-    messages->Show(editor, MessageKind::Warning, AppTitle(),
-                   QStringLiteral("无法比较“%1”")
-                       .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
-                   QString::fromStdString(Describe(fits)));
+    ShowFailure(messages, editor,
+                QStringLiteral("无法比较“%1”")
+                    .arg(QString::fromStdString(FileNameOf(newPath->toStdString()))),
+                fits);
     return;
   }
   auto* window = new CompareWindow(schema, oldPath, *newPath, editor);

@@ -89,12 +89,13 @@ int main(int argc, char* argv[]) {
       fits = tbl::ComparedTable(tbl::Env::Default(), line.merge[0], line.merge[2],
                                 line.table.empty() ? schema->name : line.table, &other);
     }
-    if (fits.ok() && line.table.empty() && tbl::FindTable(tbl::FileNameOf(line.merge[2])) &&
-        tbl::FindTable(tbl::FileNameOf(line.merge[2])) != schema) {
-      fits = tbl::Status::Invalid("三个文件不是同一个表");
-    }
     if (!fits.ok()) {
       std::fprintf(stderr, "tbledit: %s\n", tbl::Describe(fits).c_str());
+      return 2;
+    }
+    if (line.table.empty() && tbl::FindTable(tbl::FileNameOf(line.merge[2])) &&
+        tbl::FindTable(tbl::FileNameOf(line.merge[2])) != schema) {
+      std::fprintf(stderr, "tbledit: 三个文件不是同一个表\n");
       return 2;
     }
     QApplication app(argc, argv);

@@ -92,19 +92,17 @@ int main(int argc, char** argv) {
     // Add, then save and delete row 0 (selected since opening).
     const struct {
       const char* label;
-      std::function<std::optional<tbl::Outcome>()> run;
+      std::function<tbl::Outcome()> run;
     } edits[] = {
-        {"增加", [&] { return std::optional<tbl::Outcome>(session->Add()); }},
+        {"增加", [&] { return session->Add(); }},
         {"保存第 0 行", [&] { return session->Save(); }},
         {"删除第 0 行", [&] { return session->Delete(); }},
     };
     for (const auto& edit : edits) {
-      std::optional<tbl::Outcome> outcome;
+      tbl::Outcome outcome;
       double ms = TimeMs([&] { outcome = edit.run(); });
-      if (!outcome || !outcome->ok) {
-        std::fprintf(
-            stderr, "%s：%s\n", edit.label,
-            outcome ? (outcome->sentence + "：" + outcome->reason).c_str() : "没有选中的行");
+      if (!outcome.status.ok()) {
+        std::fprintf(stderr, "%s：%s\n", edit.label, tbl::Describe(outcome.status).c_str());
         status = 1;
         break;
       }

@@ -57,16 +57,20 @@ int main(int argc, char** argv) {
   const long long rows = session->rowCount();
   const double deleted = Milliseconds(
       [&] {
-        std::optional<tbl::Outcome> outcome = session->Delete();
-        if (outcome && !outcome->ok) std::fprintf(stderr, "%s\n", outcome->reason.c_str());
-        return outcome && outcome->ok;
+        tbl::Outcome outcome = session->Delete();
+        if (!outcome.status.ok()) {
+          std::fprintf(stderr, "%s\n", tbl::Describe(outcome.status).c_str());
+        }
+        return outcome.status.ok();
       },
       "delete first");
   const double undone = Milliseconds(
       [&] {
-        std::optional<tbl::Outcome> outcome = session->Undo();
-        if (outcome && !outcome->ok) std::fprintf(stderr, "%s\n", outcome->reason.c_str());
-        return outcome && outcome->ok;
+        tbl::Outcome outcome = session->Undo();
+        if (!outcome.status.ok()) {
+          std::fprintf(stderr, "%s\n", tbl::Describe(outcome.status).c_str());
+        }
+        return outcome.status.ok();
       },
       "undo");
   // The boxes show record 0 again: its ID is taken (by row 0 itself).

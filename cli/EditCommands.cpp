@@ -17,6 +17,7 @@
 #include "editor/EditSession.h"
 #include "editor/FieldConversion.h"
 #include "editor/Messages.h"
+#include "editor/OutcomeWords.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Journal.h"
 #include "tablefile/Reasons.h"
@@ -102,18 +103,17 @@ void WarnDefaulted(const TableSchema& schema, const Assignments& assigns,
 
 int Finish(EditSession& session, const Outcome& outcome, const Prepared& p,
            const std::string& path) {
-  if (!outcome.ok && outcome.status.code() == StatusCode::kNeedsRecovery) {
-    return NeedsRecovery(outcome.sentence, outcome.reason, path);
+  const std::string sentence = OutcomeSentence(outcome);
+  if (outcome.status.code() == StatusCode::kNeedsRecovery) {
+    return NeedsRecovery(sentence, OutcomeReason(outcome), path);
   }
-  if (!outcome.ok && IsRefusedJournal(outcome.status)) {
-    return FailedStatus(outcome.sentence, outcome.status, path);
-  }
-  if (!outcome.ok) return Failed(outcome.sentence, outcome.reason);
+  if (IsRefusedJournal(outcome.status)) return FailedStatus(sentence, outcome.status, path);
+  if (!outcome.status.ok()) return Failed(sentence, OutcomeReason(outcome));
   WarnDefaulted(*p.schema, p.assigns, outcome.defaulted);
-  if (!outcome.warning.empty()) ErrorLine("警告：" + outcome.warning);
+  if (!outcome.warning.ok()) ErrorLine("警告：" + OutcomeWarning(outcome));
   Status closed = session.Close();
   if (!closed.ok()) ErrorLine("警告：关闭文件时出错：" + Describe(closed));
-  return PrintDone(outcome.sentence);
+  return PrintDone(sentence);
 }
 
 int RunAdd(Env* env, const EditOptions& o) {
@@ -134,9 +134,7 @@ int RunSet(Env* env, const EditOptions& o) {
     return ExitStatusOf(ready, kSaveFailed, o.file.file);
   }
   for (auto& [field, text] : p.assigns) session->SetBox(field, text);
-  std::optional<Outcome> outcome = session->Save();
-  if (!outcome) return Failed(kSaveFailed, "没有选中的记录");
-  return Finish(*session, *outcome, p, o.file.file);
+  return Finish(*session, session->Save(), p, o.file.file);
 }
 
 // Deletes that move less than this stay moves in place.
@@ -151,9 +149,7 @@ int RunDelete(Env* env, const EditOptions& o) {
   // The command closes the table right after: a delete near the front of a
   // large table writes the rest once, into a new file renamed over the old.
   session->ReplaceOnLargeDeletes(kReplaceDeletesFrom);
-  std::optional<Outcome> outcome = session->Delete();
-  if (!outcome) return Failed(kDeleteFailed, "没有选中的记录");
-  return Finish(*session, *outcome, p, o.file.file);
+  return Finish(*session, session->Delete(), p, o.file.file);
 }
 
 struct RecoverOptions {

@@ -305,7 +305,7 @@ bool ReadChoices(Env* env, const TableSchema& schema, const std::vector<std::str
         choice.value = values.fields.at(0).second;
       }
     }
-    ValueRefusal why;
+    Status why;
     switch (merge->Choose(n, choice, &why)) {
       case ChoiceFault::kNone:
         break;
@@ -313,9 +313,7 @@ bool ReadChoices(Env* env, const TableSchema& schema, const std::vector<std::str
         Trouble(where + "是整条记录的冲突：\"take\" 只能是 \"ours\"、\"theirs\" 或 \"base\"");
         return false;
       case ChoiceFault::kBadValue:
-        Trouble(where + "：" +
-                (why.check.verdict != BoxCheck::Verdict::Fine ? why.check.note
-                                                              : Describe(why.failure)));
+        Trouble(where + "：" + Describe(why));
         return false;
       case ChoiceFault::kBadBytes:
         Trouble(where + "：字节数应是 " + std::to_string(conflicts[n].width));

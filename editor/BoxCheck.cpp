@@ -3,7 +3,6 @@
 #include "editor/FieldConversion.h"
 #include "editor/TextCodec.h"
 #include "schemas/FieldKinds.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 
@@ -18,23 +17,21 @@ BoxCheck CheckText(const FieldSpec& field, std::string_view text) {
   Status encoded = EncodeGbk(text, &bytes);
   if (!encoded.ok()) {
     check.verdict = BoxCheck::Verdict::Refused;
-    check.note = Describe(encoded) + "，无法保存";
+    check.why = Status::Failure(StatusCode::kBoxNotEncodable).Because(std::move(encoded));
     return check;
   }
+  check.measured = true;
   check.bytes = bytes.size();
   if (bytes.find('\0') != std::string::npos) {
     check.verdict = BoxCheck::Verdict::Refused;
-    check.note = "含有空字符(U+0000)，无法保存";
+    check.why = Status::Failure(StatusCode::kBoxHasZero);
     return check;
   }
   if (check.bytes > check.limit) {
     check.verdict = BoxCheck::Verdict::Refused;
-    check.note = "超出长度：" + std::to_string(check.bytes) + " 字节，最多 " +
-                 std::to_string(check.limit) + " 字节";
-    return check;
+    check.why = Status::Of(StatusCode::kBoxTooLong,
+                           {std::to_string(check.bytes), std::to_string(check.limit)});
   }
-  check.note =
-      "已用 " + std::to_string(check.bytes) + " / " + std::to_string(check.limit) + " 字节";
   return check;
 }
 
@@ -51,8 +48,8 @@ bool IsDecimalNumber(std::string_view text) {
   return true;
 }
 
-// "uint8 的范围 0～255".
-std::string IntegerRange(FieldKind kind) {
+// The kind's name and the least and largest value it holds.
+Status OutOfRange(FieldKind kind, std::string stored) {
   const int bits = static_cast<int>(KindWidth(kind)) * 8;
   std::string low = "0";
   std::string high;
@@ -62,21 +59,21 @@ std::string IntegerRange(FieldKind kind) {
   } else {
     high = bits == 64 ? "18446744073709551615" : std::to_string((uint64_t{1} << bits) - 1);
   }
-  return std::string(KindName(kind)) + " 的范围 " + low + "～" + high;
+  return Status::Of(StatusCode::kBoxOutOfRange, {KindName(kind), low, high, std::move(stored)});
 }
 
 }  // namespace
 
-std::vector<std::string> DefaultedBoxes(const TableSchema& schema,
-                                        const std::vector<std::string>& boxes) {
-  std::vector<std::string> lines;
+std::vector<DefaultedBox> DefaultedBoxes(const TableSchema& schema,
+                                         const std::vector<std::string>& boxes) {
+  std::vector<DefaultedBox> defaulted;
   for (size_t i = 0; i < schema.fields.size() && i < boxes.size(); ++i) {
     const FieldSpec& field = schema.fields[i];
-    const BoxCheck check = CheckBoxText(field, boxes[i]);
+    BoxCheck check = CheckBoxText(field, boxes[i]);
     if (check.verdict != BoxCheck::Verdict::Defaulted) continue;
-    lines.push_back(field.name() + "：“" + boxes[i] + "”" + check.note);
+    defaulted.push_back({i, std::move(check.why)});
   }
-  return lines;
+  return defaulted;
 }
 
 BoxCheck CheckBoxText(const FieldSpec& field, std::string_view text) {
@@ -85,12 +82,13 @@ BoxCheck CheckBoxText(const FieldSpec& field, std::string_view text) {
   const FieldPlace place{field.offset, field.width, field.kind};
   if (AcceptsText(place, text)) return check;
   check.verdict = BoxCheck::Verdict::Defaulted;
-  const std::string stored = ParseDefaultText(field);
+  std::string stored = ParseDefaultText(field);
   if (IsIntegerKind(field.kind) && IsDecimalNumber(text)) {
-    check.note = "超出 " + IntegerRange(field.kind) + "，将保存为 " + stored;
+    check.why = OutOfRange(field.kind, std::move(stored));
   } else {
-    check.note = IsNumberKind(field.kind) ? "不是有效的数字，将保存为 " + stored
-                                          : "不是有效的十六进制字节，将保存为 " + stored;
+    check.why =
+        Status::Of(IsNumberKind(field.kind) ? StatusCode::kBoxNotNumber : StatusCode::kBoxNotHex,
+                   {std::move(stored)});
   }
   return check;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "schemas/TableSchema.h"
+#include "tablefile/Status.h"
 
 namespace tbl {
 
@@ -20,12 +21,13 @@ struct BoxCheck {
     Refused,    // add and save refuse it (a text too long or not encodable)
   };
   Verdict verdict = Verdict::Fine;
-  // For people: "不是有效的数字，将保存为 0", "已用 5 / 15 字节",
-  // "超出长度：18 字节，最多 15 字节", the character that cannot be
-  // encoded...; empty when there is nothing to say.
-  std::string note;
-  // Text fields: the bytes the text takes in code page 936 (without the
-  // terminating zero) and the most the field holds; 0 and 0 otherwise.
+  // Defaulted and Refused: why, with what is stored instead (kBoxNotNumber,
+  // kBoxOutOfRange, kBoxTooLong, kBoxNotEncodable ...); success when Fine.
+  Status why;
+  // Text fields: whether the text could be measured, the bytes it takes in
+  // code page 936 (without the terminating zero) and the most the field
+  // holds; false, 0 and 0 otherwise.
+  bool measured = false;
   size_t bytes = 0;
   size_t limit = 0;
 };
@@ -34,11 +36,16 @@ struct BoxCheck {
 // by "\r\n") against `field`.
 BoxCheck CheckBoxText(const FieldSpec& field, std::string_view text);
 
+// A box whose text add and save would store as the field's parse default.
+struct DefaultedBox {
+  size_t field = 0;  // index into schema.fields
+  Status why;        // as BoxCheck::why
+};
+
 // The boxes among `boxes` (one per field of `schema`) whose text add and
-// save would store as the field's parse default, one line each for the
-// question asked before they run: "等级：“8级”不是有效的数字，将保存为 0",
-// "等级：“300”超出 uint8 的范围 0～255，将保存为 0". Empty when none.
-std::vector<std::string> DefaultedBoxes(const TableSchema& schema,
-                                        const std::vector<std::string>& boxes);
+// save would store as the field's parse default, for the question asked
+// before they run. Empty when none.
+std::vector<DefaultedBox> DefaultedBoxes(const TableSchema& schema,
+                                         const std::vector<std::string>& boxes);
 
 }  // namespace tbl

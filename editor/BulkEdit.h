@@ -12,6 +12,14 @@
 
 namespace tbl {
 
+// What a change to many records touches: the records and cells that
+// change, and the records it appends.
+struct BulkCounts {
+  int64_t records = 0;
+  int64_t cells = 0;
+  int64_t appended = 0;
+};
+
 class BulkEdit {
  public:
   explicit BulkEdit(uint32_t recordSize) : recordSize_(recordSize) {}
@@ -31,6 +39,7 @@ class BulkEdit {
   int64_t cells() const { return cells_; }
   int64_t appendedCount() const { return appendedCount_; }
   int64_t appendedFrom() const { return appendedFrom_; }
+  BulkCounts counts() const { return {records_, cells_, appendedCount_}; }
   const std::vector<uint8_t>& appended() const { return appended_; }
   bool empty() const { return ranges_.empty() && appendedCount_ == 0; }
 

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "editor/Messages.h"
 #include "editor/RecordBoxes.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 
@@ -87,7 +85,7 @@ Status EditSession::Relist() {
 
 Status EditSession::Select(int64_t row) {
   if (row < 0 || row >= rows_.size()) {
-    return Status::Invalid("没有第 " + std::to_string(row) + " 行记录");
+    return Status::Of(StatusCode::kNoSuchRow, {std::to_string(row)});
   }
   std::vector<uint8_t> record(schema_.recordSize);
   Status read = file_->ReadRecord(row, record.data());
@@ -107,40 +105,48 @@ void EditSession::ClearBoxes() { boxes_.assign(schema_.fields.size(), std::strin
 
 Status EditSession::WriteRefusal() const {
   if (closed_) return Status::Failure(StatusCode::kClosed);
-  if (readOnly_) return Status::Invalid("文件以只读方式打开");
+  if (readOnly_) return Status::Failure(StatusCode::kReadOnly);
   return Status::Ok();
 }
 
-Outcome EditSession::Fail(std::string_view sentence, const Status& failure, bool wroteToFile) {
+Outcome EditSession::Fail(EditChange change, Status failure, bool wroteToFile) {
   Outcome outcome;
-  outcome.sentence = std::string(sentence);
-  outcome.reason = Describe(failure);
-  outcome.status = failure;
-  if (wroteToFile) {
-    Status relisted = Relist();
-    if (!relisted.ok()) outcome.reason += "；重新读取文件也失败：" + Describe(relisted);
-  }
+  outcome.change = change;
+  outcome.status = std::move(failure);
+  if (wroteToFile) outcome.relisted = Relist();
+  return outcome;
+}
+
+Outcome EditSession::Done(EditChange change, Status later) {
+  Outcome outcome;
+  outcome.change = change;
+  outcome.warning = std::move(later);
   return outcome;
 }
 
 Outcome EditSession::Add() {
   if (Status refusal = WriteRefusal(); !refusal.ok()) {
-    return Fail(kAddFailed, refusal, false);
+    return Fail(EditChange::kAdd, refusal, false);
   }
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted);
-  if (!built.ok()) return Fail(kAddFailed, built, false);
+  if (!built.ok()) return Fail(EditChange::kAdd, built, false);
   const int64_t row = rows_.size();
-  if (Status written = Append(record); !written.ok()) return Fail(kAddFailed, written, true);
+  Status later;
+  if (Status written = Append(record, &later); !written.ok()) {
+    return Fail(EditChange::kAdd, written, true);
+  }
   // The new record is selected and shown as the file holds it.
   ShowRow(row);
-  return Outcome{true, std::string(kAddSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
+  Outcome done = Done(EditChange::kAdd, std::move(later));
+  done.defaulted = std::move(defaulted);
+  return done;
 }
 
-Status EditSession::Append(std::vector<uint8_t> record) {
+Status EditSession::Append(std::vector<uint8_t> record, Status* later) {
   int64_t n = rows_.size();
-  Status written = file_->AppendRecord(n, record.data());
+  Status written = file_->AppendRecord(n, record.data(), later);
   if (!written.ok()) return written;
   Notify(RowEvent::BeginAppend, n);
   rows_.Appended();
@@ -150,25 +156,28 @@ Status EditSession::Append(std::vector<uint8_t> record) {
   return Status::Ok();
 }
 
-std::optional<Outcome> EditSession::Save() {
-  if (!selected_) return std::nullopt;
+Outcome EditSession::Save() {
+  if (!selected_) {
+    return Fail(EditChange::kSave, Status::Failure(StatusCode::kNoRecordSelected), false);
+  }
   if (Status refusal = WriteRefusal(); !refusal.ok()) {
-    return Fail(kSaveFailed, refusal, false);
+    return Fail(EditChange::kSave, refusal, false);
   }
   int64_t row = *selected_;
   // The record as the file holds it: undo writes it back, and bytes that
   // no field covers keep their values.
   std::vector<uint8_t> stored(schema_.recordSize);
   if (Status read = file_->ReadRecord(row, stored.data()); !read.ok()) {
-    return Fail(kSaveFailed, read, false);
+    return Fail(EditChange::kSave, read, false);
   }
   std::vector<uint8_t> record(schema_.recordSize);
   std::vector<size_t> defaulted;
   Status built = BoxesToRecord(schema_, boxes_, record.data(), &defaulted,
                                LayoutGaps(schema_).empty() ? nullptr : stored.data());
-  if (!built.ok()) return Fail(kSaveFailed, built, false);
-  Status written = file_->OverwriteRecord(row, record.data());
-  if (!written.ok()) return Fail(kSaveFailed, written, true);
+  if (!built.ok()) return Fail(EditChange::kSave, built, false);
+  Status later;
+  Status written = file_->OverwriteRecord(row, record.data(), &later);
+  if (!written.ok()) return Fail(EditChange::kSave, written, true);
   buffer_ = record;
   rows_.Changed(row);
   Notify(RowEvent::Changed, row);
@@ -176,22 +185,27 @@ std::optional<Outcome> EditSession::Save() {
   history_.Made(EditStep{EditStep::Kind::Save, row, std::move(stored), std::move(record), nullptr});
   // Read back: a text stored as its default shows so at once.
   ShowRow(row);
-  return Outcome{true, std::string(kSaveSucceeded), {}, std::move(defaulted), {}, TakeWarning()};
+  Outcome done = Done(EditChange::kSave, std::move(later));
+  done.defaulted = std::move(defaulted);
+  return done;
 }
 
-std::optional<Outcome> EditSession::Delete() {
-  if (!selected_) return std::nullopt;
+Outcome EditSession::Delete() {
+  if (!selected_) {
+    return Fail(EditChange::kDelete, Status::Failure(StatusCode::kNoRecordSelected), false);
+  }
   if (Status refusal = WriteRefusal(); !refusal.ok()) {
-    return Fail(kDeleteFailed, refusal, false);
+    return Fail(EditChange::kDelete, refusal, false);
   }
   int64_t row = *selected_;
   // The record's bytes, for undo to put back.
   std::vector<uint8_t> stored(schema_.recordSize);
   if (Status read = file_->ReadRecord(row, stored.data()); !read.ok()) {
-    return Fail(kDeleteFailed, read, false);
+    return Fail(EditChange::kDelete, read, false);
   }
-  Status written = file_->DeleteRecord(row, rows_.size());
-  if (!written.ok()) return Fail(kDeleteFailed, written, true);
+  Status later;
+  Status written = file_->DeleteRecord(row, rows_.size(), &later);
+  if (!written.ok()) return Fail(EditChange::kDelete, written, true);
   selected_.reset();
   Notify(RowEvent::BeginRemove, row);
   rows_.Removed(row);
@@ -200,39 +214,37 @@ std::optional<Outcome> EditSession::Delete() {
   history_.Made(EditStep{EditStep::Kind::Delete, row, std::move(stored), {}, nullptr});
   // The record that took its place is selected, or the one before at the end.
   if (rows_.size() > 0) ShowRow(row < rows_.size() ? row : rows_.size() - 1);
-  return Outcome{true, std::string(kDeleteSucceeded), {}, {}, {}, TakeWarning()};
+  return Done(EditChange::kDelete, std::move(later));
 }
 
 Outcome EditSession::ApplyBulk(BulkEdit edit) {
-  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kBulkFailed, refusal, false);
-  const std::string done =
-      (edit.records() > 0 || edit.appendedCount() == 0 ? "已修改 " : "已") + BulkWhat(edit);
-  if (edit.empty()) return Outcome{true, done, {}, {}, {}, {}};
+  if (Status refusal = WriteRefusal(); !refusal.ok()) {
+    return Fail(EditChange::kBulk, refusal, false);
+  }
+  const BulkCounts counts = edit.counts();
+  if (edit.empty()) {
+    Outcome nothing;
+    nothing.change = EditChange::kBulk;
+    nothing.bulk = counts;
+    return nothing;
+  }
   edit.Shrink();
   EditStep step;
   step.kind = EditStep::Kind::Bulk;
   step.row = edit.records() > 0 ? edit.firstRow() : edit.appendedFrom();
   step.bulk = std::make_shared<const BulkEdit>(std::move(edit));
   bool wrote = false;
-  if (Status applied = Apply(step, true, &wrote); !applied.ok()) {
-    return Fail(kBulkFailed, applied, wrote);
+  Status later;
+  if (Status applied = Apply(step, true, &wrote, &later); !applied.ok()) {
+    return Fail(EditChange::kBulk, applied, wrote);
   }
   history_.Made(std::move(step));
-  return Outcome{true, done, {}, {}, {}, TakeWarning()};
+  Outcome done = Done(EditChange::kBulk, std::move(later));
+  done.bulk = counts;
+  return done;
 }
 
-std::string EditSession::BulkWhat(const BulkEdit& edit) {
-  std::string what;
-  if (edit.records() > 0 || edit.appendedCount() == 0) {
-    what = RecordsAndCells(edit.records(), edit.cells());
-  }
-  if (edit.appendedCount() > 0) {
-    what += (what.empty() ? "追加 " : "，追加 ") + GroupedCount(edit.appendedCount()) + " 条记录";
-  }
-  return what;
-}
-
-Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile) {
+Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile, Status* later) {
   *wroteToFile = false;
   const int64_t n = rows_.size();
   if (step.kind == EditStep::Kind::Bulk) {
@@ -242,7 +254,7 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
     // are the last ones still.
     const int64_t listed = forward ? edit.appendedFrom() : edit.appendedFrom() + added;
     if (edit.lastRow() >= n - (forward ? 0 : added) || (added > 0 && n != listed)) {
-      return Status::Invalid("改动所涉及的记录已不在原处");
+      return Status::Failure(StatusCode::kChangeMoved);
     }
     *wroteToFile = true;
     const std::vector<uint8_t>& bytes = forward ? edit.after() : edit.before();
@@ -253,7 +265,7 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
     } else {
       tail.removedCount = added;
     }
-    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail);
+    if (Status written = file_->OverwriteRanges(n, edit.ranges(), bytes.data(), tail, later);
         !written.ok()) {
       return written;
     }
@@ -283,10 +295,12 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   // Taking a record away (undo of add, redo of delete) or putting one in.
   const bool removes = (step.kind == EditStep::Kind::Add) != forward;
   if (step.kind == EditStep::Kind::Save) {
-    if (row >= n) return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录已不在文件中");
+    if (row >= n) return Status::Of(StatusCode::kRecordGone, {std::to_string(row + 1)});
     const std::vector<uint8_t>& bytes = forward ? step.after : step.before;
     *wroteToFile = true;
-    if (Status written = file_->OverwriteRecord(row, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->OverwriteRecord(row, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     rows_.Changed(row);
     Notify(RowEvent::Changed, row);
     if (std::optional<int64_t> id = IdOf(bytes)) ids_.Changed(row, *id);
@@ -295,10 +309,10 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   if (removes) {
     // An added record is taken back only while it is still the last one.
     if (step.kind == EditStep::Kind::Add ? row != n - 1 : row >= n) {
-      return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录已不在原处");
+      return Status::Of(StatusCode::kRecordMoved, {std::to_string(row + 1)});
     }
     *wroteToFile = true;
-    if (Status written = file_->DeleteRecord(row, n); !written.ok()) return written;
+    if (Status written = file_->DeleteRecord(row, n, later); !written.ok()) return written;
     if (selected_ && *selected_ >= row) selected_.reset();
     Notify(RowEvent::BeginRemove, row);
     rows_.Removed(row);
@@ -308,16 +322,20 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   }
   const std::vector<uint8_t>& bytes = step.kind == EditStep::Kind::Add ? step.after : step.before;
   if (step.kind == EditStep::Kind::Add ? row != n : row > n) {
-    return Status::Invalid("第 " + std::to_string(row + 1) + " 条记录无法放回原处");
+    return Status::Of(StatusCode::kRecordNoPlace, {std::to_string(row + 1)});
   }
   *wroteToFile = true;
   if (row == n) {
-    if (Status written = file_->AppendRecord(n, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->AppendRecord(n, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     Notify(RowEvent::BeginAppend, row);
     rows_.Appended();
     Notify(RowEvent::EndAppend, row);
   } else {
-    if (Status written = file_->InsertRecord(row, n, bytes.data()); !written.ok()) return written;
+    if (Status written = file_->InsertRecord(row, n, bytes.data(), later); !written.ok()) {
+      return written;
+    }
     if (selected_ && *selected_ >= row) selected_.reset();
     Notify(RowEvent::BeginInsert, row);
     rows_.Inserted(row);
@@ -327,18 +345,23 @@ Status EditSession::Apply(const EditStep& step, bool forward, bool* wroteToFile)
   return Status::Ok();
 }
 
-std::optional<Outcome> EditSession::Undo() { return Replay(false); }
+Outcome EditSession::Undo() { return Replay(false); }
 
-std::optional<Outcome> EditSession::Redo() { return Replay(true); }
+Outcome EditSession::Redo() { return Replay(true); }
 
-std::optional<Outcome> EditSession::Replay(bool forward) {
+Outcome EditSession::Replay(bool forward) {
+  const EditChange change = forward ? EditChange::kRedo : EditChange::kUndo;
   const EditStep* step = forward ? history_.ToRedo() : history_.ToUndo();
-  if (step == nullptr) return std::nullopt;
-  const std::string_view failed = forward ? kRedoFailed : kUndoFailed;
-  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(failed, refusal, false);
+  if (step == nullptr) {
+    return Fail(change,
+                Status::Failure(forward ? StatusCode::kNothingToRedo : StatusCode::kNothingToUndo),
+                false);
+  }
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(change, refusal, false);
   bool wrote = false;
-  if (Status applied = Apply(*step, forward, &wrote); !applied.ok()) {
-    return Fail(failed, applied, wrote);
+  Status later;
+  if (Status applied = Apply(*step, forward, &wrote, &later); !applied.ok()) {
+    return Fail(change, applied, wrote);
   }
   // The row stays when the step left a record there: not after undoing an
   // add or redoing a delete.
@@ -346,16 +369,17 @@ std::optional<Outcome> EditSession::Replay(bool forward) {
   const bool bulk = step->kind == EditStep::Kind::Bulk;
   const bool rowStays = step->kind != gone;
   const int64_t row = step->row;
-  const std::string what = bulk ? "：" + BulkWhat(*step->bulk) : std::string();
+  std::optional<BulkCounts> counts;
+  if (bulk) counts = step->bulk->counts();
   if (forward) {
     history_.Redone();
   } else {
     history_.Undone();
   }
   if (!bulk) ShowRow(rowStays ? std::optional<int64_t>(row) : std::nullopt);
-  return Outcome{true, std::string(forward ? kRedoSucceeded : kUndoSucceeded) + what,
-                 {},   {},
-                 {},   TakeWarning()};
+  Outcome done = Done(change, std::move(later));
+  done.bulk = counts;
+  return done;
 }
 
 void EditSession::ShowRow(std::optional<int64_t> row) {
@@ -417,28 +441,28 @@ Status EditSession::FindUsedId(std::optional<UsedId>* used) {
   return Status::Ok();
 }
 
-std::optional<Outcome> EditSession::Duplicate() {
-  if (!selected_) return std::nullopt;
-  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(kAddFailed, refusal, false);
+Outcome EditSession::Duplicate() {
+  if (!selected_) {
+    return Fail(EditChange::kAdd, Status::Failure(StatusCode::kNoRecordSelected), false);
+  }
+  if (Status refusal = WriteRefusal(); !refusal.ok()) return Fail(EditChange::kAdd, refusal, false);
   std::vector<uint8_t> record(schema_.recordSize);
   if (Status read = file_->ReadRecord(*selected_, record.data()); !read.ok()) {
-    return Fail(kAddFailed, read, false);
+    return Fail(EditChange::kAdd, read, false);
   }
-  if (Status built = NeedIds(); !built.ok()) return Fail(kAddFailed, built, false);
+  if (Status built = NeedIds(); !built.ok()) return Fail(EditChange::kAdd, built, false);
   const FieldPlace idPlace = ColumnPlace(schema_, 0);
   const std::optional<int64_t> largest = ids_.Largest();
   if (!largest || *largest == INT64_MAX || !PutId(idPlace, *largest + 1, record.data())) {
-    return Fail(kAddFailed, Status::Invalid("没有比最大编号更大的编号可用"), false);
+    return Fail(EditChange::kAdd, Status::Failure(StatusCode::kNoFreeId), false);
   }
   const int64_t row = rows_.size();
-  if (Status written = Append(record); !written.ok()) return Fail(kAddFailed, written, true);
+  Status later;
+  if (Status written = Append(record, &later); !written.ok()) {
+    return Fail(EditChange::kAdd, written, true);
+  }
   ShowRow(row);
-  return Outcome{true, std::string(kAddSucceeded), {}, {}, {}, TakeWarning()};
-}
-
-std::string EditSession::TakeWarning() {
-  Status warning = file_->TakeWarning();
-  return warning.ok() ? std::string() : "改动已写入，但之后" + Describe(warning);
+  return Done(EditChange::kAdd, std::move(later));
 }
 
 Status EditSession::Close() {

@@ -27,21 +27,29 @@
 
 namespace tbl {
 
-// What add, save or delete reports.
+// Which change an outcome is of.
+enum class EditChange { kAdd, kSave, kDelete, kUndo, kRedo, kBulk };
+
+// What add, save, delete, duplicate (an add), undo, redo and a change to
+// many records report; the edges word it (editor/OutcomeWords.h).
 struct Outcome {
-  bool ok = false;
-  std::string sentence;  // "增加成功", "增加失败", ...: the message box text
-  std::string reason;    // on failure, the second line: why; empty on success
+  EditChange change = EditChange::kAdd;
+  // Success, or why the change failed. kNeedsRecovery: the change could not
+  // be rolled back either, so the file may be part way through it until it
+  // is recovered.
+  Status status;
+  // After a write that failed: listing the file's records again failed too
+  // (the rows may not match the file); success otherwise.
+  Status relisted;
   // Fields (indices into schema.fields) whose text was not an accepted
   // number and were stored as their parse default (add and save only).
   std::vector<size_t> defaulted;
-  // On failure, the failure itself (its code); `reason` is its sentence.
-  // kNeedsRecovery: the change could not be rolled back either, so the file
-  // may be part way through it until it is recovered.
-  Status status;
+  // A change to many records, or the undo or redo of one: what it touched;
+  // absent for a change of one record.
+  std::optional<BulkCounts> bulk;
   // On success: the change is in the file, but a step after it failed
-  // (a sentence for a warning); empty otherwise.
-  std::string warning;
+  // (flushing the folder); success otherwise.
+  Status warning;
 };
 
 // How the list rows change, for a view that mirrors them. Begin events come
@@ -134,15 +142,15 @@ class EditSession {
   Outcome Add();
   // Writes a record built from the boxes over the selected one; bytes that
   // no field covers keep the values the file holds. Without a selected row
-  // nothing happens and nullopt is returned. Afterwards the boxes show the
-  // record as read back from the file (a text stored as its parse default
-  // shows that default).
-  std::optional<Outcome> Save();
+  // nothing happens and it fails with kNoRecordSelected. Afterwards the
+  // boxes show the record as read back from the file (a text stored as its
+  // parse default shows that default).
+  Outcome Save();
   // Deletes the selected record. Without a selected row nothing happens and
-  // nullopt is returned. Afterwards the record that took its row is
-  // selected and shown, or the new last one when it was the last; with no
-  // record left none is selected and the boxes stay.
-  std::optional<Outcome> Delete();
+  // it fails with kNoRecordSelected. Afterwards the record that took its
+  // row is selected and shown, or the new last one when it was the last;
+  // with no record left none is selected and the boxes stay.
+  Outcome Delete();
   // Large deletes from now on replace the file whole (see
   // TableFile::ReplaceOnLargeDeletes); for a session that closes soon after.
   void ReplaceOnLargeDeletes(uint64_t movedBytes) { file_->ReplaceOnLargeDeletes(movedBytes); }
@@ -151,7 +159,8 @@ class EditSession {
   // newest change undone, each with the exact bytes the change replaced or
   // wrote: an add is undone by deleting that last record, a save by
   // writing the record's previous bytes back, a delete by inserting the
-  // record at its old row. Nothing to undo or redo: nullopt. Afterwards the
+  // record at its old row. Nothing to undo or redo: nothing happens and it
+  // fails with kNothingToUndo or kNothingToRedo. Afterwards the
   // changed row is selected and shown (none after taking a record away).
   // A failure is reported like any failed write, the rows follow the file,
   // and the change stays where it was, to be tried again. Undoing an add
@@ -160,19 +169,16 @@ class EditSession {
   // before is not brought back.
   bool canUndo() const { return history_.ToUndo() != nullptr; }
   bool canRedo() const { return history_.ToRedo() != nullptr; }
-  std::optional<Outcome> Undo();
-  std::optional<Outcome> Redo();
+  Outcome Undo();
+  Outcome Redo();
 
   // Writes `edit` to the file as one change, all of its records or none,
   // and makes it one step of undo and redo. The rows show the new values
   // (ValuesChanged) and the records it appends (appended rows, taken away
   // again by its undo); the selected record, when the change touched it,
-  // shows the file again. The outcome's sentence names the records and
-  // cells. An edit that changes nothing writes nothing and is no step.
+  // shows the file again. The outcome counts the records and cells. An
+  // edit that changes nothing writes nothing and is no step.
   Outcome ApplyBulk(BulkEdit edit);
-  // What such a change touches: "N 条记录的 M 个单元格", with "，追加 K 条记录"
-  // (or that alone) for the records it appends.
-  static std::string BulkWhat(const BulkEdit& edit);
 
   // Another record that has the ID of the record add would build from the
   // boxes (list column 0), in *used; nullopt when none has, when the boxes
@@ -181,8 +187,9 @@ class EditSession {
   Status FindUsedId(std::optional<UsedId>* used);
   // Appends a copy of the selected record, byte for byte, but with the next
   // free ID (the largest ID + 1) as one add (undone like any add), then
-  // selects and shows it. Without a selected row: nullopt.
-  std::optional<Outcome> Duplicate();
+  // selects and shows it. Without a selected row it fails with
+  // kNoRecordSelected.
+  Outcome Duplicate();
 
   // Lists the records again from the file, as another program left it, and
   // keeps the selected record by its ID: the row holding that ID now (the
@@ -204,16 +211,17 @@ class EditSession {
   Status WriteRefusal() const;
   // A failed outcome; after a failed write the rows are listed again from the
   // file so that they keep matching its records.
-  Outcome Fail(std::string_view sentence, const Status& failure, bool wroteToFile);
+  Outcome Fail(EditChange change, Status failure, bool wroteToFile);
+  // A successful outcome, with what failed after the change committed.
+  Outcome Done(EditChange change, Status later);
   void Notify(RowEvent event, int64_t row);
-  // The table file's warning after a change that committed, as a sentence.
-  std::string TakeWarning();
   // Runs `step` forward (redo) or backward (undo) in the file and the rows.
-  Status Apply(const EditStep& step, bool forward, bool* wroteToFile);
+  // *later as TableFile's changes give it.
+  Status Apply(const EditStep& step, bool forward, bool* wroteToFile, Status* later);
   // Undo (forward false) or redo (forward true) of the next step.
-  std::optional<Outcome> Replay(bool forward);
+  Outcome Replay(bool forward);
   // Appends `record` as one add: file, rows, ID index and history.
-  Status Append(std::vector<uint8_t> record);
+  Status Append(std::vector<uint8_t> record, Status* later);
   // Builds the ID index if it is not yet.
   Status NeedIds();
   std::optional<int64_t> IdOf(const std::vector<uint8_t>& record) const;

@@ -13,24 +13,28 @@
 #include "editor/TextField.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl {
 namespace {
 
-// How the field is named in a reason: by its label, or by its offset when
-// it has none.
-std::string FieldName(std::string_view label, uint32_t offset) {
-  if (!label.empty()) return "字段“" + std::string(label) + "”";
-  return "偏移 " + std::to_string(offset) + " 处的字段";
-}
+// A field as a failure names it: its label (none for a fixed field), its
+// offset, and whether it is a fixed field (see kFieldTooLong and its kin).
+struct FieldFacts {
+  std::string_view label;
+  uint32_t offset;
+  bool fixed;
+
+  // A failure of kind `code` about this field, with the code's further facts.
+  Status Fails(StatusCode code, std::string more = {}, std::string further = {}) const {
+    return Status::Of(code, {std::string(label), std::to_string(offset), fixed ? "fixed" : "",
+                             std::move(more), std::move(further)});
+  }
+};
 
 // Encodes `text` and writes it with its terminating zero at `offset`, or
 // fails without writing when it cannot be encoded or does not fit in
-// `width` bytes including the zero. `name()` names the field in a reason;
-// it is called only on failure.
-template <typename Name>
-Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const Name& name,
+// `width` bytes including the zero. `field` names the field in a failure.
+Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const FieldFacts& field,
                  uint8_t* record) {
   // Plain ASCII without a zero byte is its own encoding.
   size_t ascii = 0;
@@ -40,18 +44,18 @@ Status StoreText(std::string_view text, uint32_t offset, uint32_t width, const N
   std::string_view bytes = text;
   if (ascii < text.size()) {
     if (Status encodes = EncodeGbkTo(text, &encoded); !encodes.ok()) {
-      return Status::Invalid(name() + "：" + Describe(encodes));
+      return field.Fails(StatusCode::kFieldNotEncodable).Because(std::move(encodes));
     }
     // A zero byte inside would end the text there and silently lose the rest.
     if (encoded.find('\0') != std::string::npos) {
-      return Status::Invalid(name() + "含有空字符(U+0000)，无法保存");
+      return field.Fails(StatusCode::kFieldHasZero);
     }
     bytes = encoded;
   }
   const uint32_t limit = width > 0 ? width - 1 : 0;
   if (width == 0 || bytes.size() > limit) {
-    return Status::Invalid(name() + "过长：" + std::to_string(bytes.size()) + " 字节，最多 " +
-                           std::to_string(limit) + " 字节");
+    return field.Fails(StatusCode::kFieldTooLong, std::to_string(bytes.size()),
+                       std::to_string(limit));
   }
   // An empty view may point nowhere, which memcpy may not be given.
   if (!bytes.empty()) std::memcpy(record + offset, bytes.data(), bytes.size());
@@ -244,8 +248,8 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
   if (defaulted) *defaulted = false;
   uint8_t* at = record + place.offset;
   if (place.kind == FieldKind::Text) {
-    return StoreText(
-        text, place.offset, place.width, [&] { return FieldName(label, place.offset); }, record);
+    return StoreText(text, place.offset, place.width, FieldFacts{label, place.offset, false},
+                     record);
   }
   if (place.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(text, place.width);
@@ -258,7 +262,9 @@ Status StoreField(const FieldPlace& place, std::string_view text, int64_t parseD
     return Status::Ok();
   }
   const int bits = Bits(place.kind);
-  if (bits == 0) return Status::Invalid(FieldName(label, place.offset) + "的类型未知");
+  if (bits == 0) {
+    return FieldFacts{label, place.offset, false}.Fails(StatusCode::kFieldKindUnknown);
+  }
   std::optional<uint64_t> pattern = IsFloatKind(place.kind)
                                         ? ParseFloatBits(text, bits)
                                         : ParseIntegerBits(text, bits, IsSignedKind(place.kind));
@@ -282,30 +288,28 @@ std::string ParseDefaultText(const FieldSpec& field) {
 }
 
 Status StoreFixedField(const FixedField& fixed, uint8_t* record) {
-  // Made only for a reason.
-  const auto name = [&] { return "偏移 " + std::to_string(fixed.offset) + " 处的固定字段"; };
+  const FieldFacts field{{}, fixed.offset, true};
   uint8_t* at = record + fixed.offset;
   if (fixed.kind == FieldKind::Text) {
-    return StoreText(fixed.text, fixed.offset, fixed.width, name, record);
+    return StoreText(fixed.text, fixed.offset, fixed.width, field, record);
   }
   if (fixed.kind == FieldKind::Bytes) {
     std::optional<std::vector<uint8_t>> bytes = ParseHexBytes(fixed.text, fixed.width);
     if (!bytes) {
-      return Status::Invalid(name() + "的常量“" + fixed.text + "”不是 " +
-                             std::to_string(fixed.width) + " 字节的十六进制数据");
+      return field.Fails(StatusCode::kFixedNotHex, fixed.text, std::to_string(fixed.width));
     }
     std::memcpy(at, bytes->data(), bytes->size());
     return Status::Ok();
   }
   const int bits = Bits(fixed.kind);
-  if (bits == 0) return Status::Invalid(name() + "的类型未知");
+  if (bits == 0) return field.Fails(StatusCode::kFieldKindUnknown);
   if (IsFloatKind(fixed.kind)) {
     StoreLittleEndian(RealBits(fixed.real, bits), bits / 8, at);
     return Status::Ok();
   }
   if (!IntegerFits(fixed.kind, fixed.number)) {
-    return Status::Invalid(name() + "的常量 " + std::to_string(fixed.number) + " 超出 " +
-                           KindDescription(fixed.kind) + "范围");
+    return field.Fails(StatusCode::kFixedOutOfRange, std::to_string(fixed.number),
+                       KindName(fixed.kind));
   }
   StoreLittleEndian(static_cast<uint64_t>(fixed.number), bits / 8, at);
   return Status::Ok();

@@ -47,7 +47,7 @@ Status IdIndex::Build(TableFile* file, const FieldPlace& place, int64_t rows) {
       &count);
   if (!listed.ok()) return listed;
   if (static_cast<int64_t>(ids.size()) != rows) {
-    return Status::Invalid("文件中的记录数与列表不符");
+    return Status::Failure(StatusCode::kRowsOutOfStep);
   }
   ids_ = std::move(ids);
   built_ = true;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -148,16 +147,12 @@ const Tables& GetTables() {
 Status Unencodable(char32_t c) {
   std::string shown;
   AppendUtf8(c, &shown);
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  return Status::Invalid("字符“" + shown + "”(" + code + ")无法用 GBK 编码");
+  return Status::Of(StatusCode::kNotGbk, {shown, std::to_string(static_cast<uint32_t>(c))});
 }
 
 Status Malformed(std::string_view text, size_t pos) {
-  char reason[96];
-  std::snprintf(reason, sizeof reason, "文本含有无效的 UTF-8 字节 0x%02X（第 %zu 字节）",
-                static_cast<unsigned>(static_cast<unsigned char>(text[pos])), pos + 1);
-  return Status::Invalid(reason);
+  return Status::Of(StatusCode::kBadUtf8, {std::to_string(static_cast<unsigned char>(text[pos])),
+                                           std::to_string(pos + 1)});
 }
 
 }  // namespace
@@ -287,7 +282,7 @@ Status EncodeGbkTo(std::string_view utf8, std::string* bytes) {
       if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
       *out++ = static_cast<char>(code & 0xFF);
     } else if (!tables.available) {
-      return Status::Invalid("系统不支持 GBK（代码页 936）转换，无法编码文本");
+      return Status::Failure(StatusCode::kNoGbkConverter);
     } else {
       return Unencodable(c);
     }

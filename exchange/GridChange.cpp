@@ -169,7 +169,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           const FieldSpec& field = schema.fields[cells[i].field];
           const BoxCheck check = CheckBoxText(field, texts[i]);
           if (check.verdict != BoxCheck::Verdict::Fine) {
-            Refuse(change, {cells[i], {}, check, {}});
+            Refuse(change, {cells[i], {}, check.why});
             continue;
           }
           std::vector<uint8_t> scratch(field.width, 0);
@@ -177,7 +177,7 @@ Status MakePaste(const EditSession& session, const std::vector<GridCell>& cells,
           if (Status failure = StoreField(place, texts[i], field.parseDefault, field.name(),
                                           scratch.data(), nullptr, field.parseDefaultReal);
               !failure.ok()) {
-            Refuse(change, {cells[i], {}, {}, std::move(failure)});
+            Refuse(change, {cells[i], {}, std::move(failure)});
             continue;
           }
           if (!std::equal(scratch.begin(), scratch.end(), record + field.offset)) {
@@ -201,7 +201,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
       const auto field = static_cast<uint32_t>(firstField + j);
       const BoxCheck check = CheckBoxText(schema.fields[field], rows[i][j]);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        Refuse(change, {{row, field}, {}, check, {}});
+        Refuse(change, {{row, field}, {}, check.why});
         fine = false;
       }
       boxes[field] = rows[i][j];
@@ -209,7 +209,7 @@ void MakeAppend(const EditSession& session, uint32_t firstField,
     if (!fine) continue;
     std::fill(record.begin(), record.end(), uint8_t{0});
     if (Status built = BoxesToRecord(schema, boxes, record.data()); !built.ok()) {
-      Refuse(change, {{row, firstField}, {}, {}, std::move(built)});
+      Refuse(change, {{row, firstField}, {}, std::move(built)});
       continue;
     }
     if (change->refusedCount == 0) change->edit.Append(row, record.data());

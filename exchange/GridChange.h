@@ -30,13 +30,11 @@ struct GridCell {
 };
 
 // A cell that cannot take the change, and why: `problem` for arithmetic or
-// a replaced text; for a pasted text the box check that refuses it (its
-// verdict not Fine), or else the failure to store it.
+// a replaced text, `why` (the box check's) for a pasted text.
 struct RefusedCell {
   GridCell cell;
   ChangeProblem problem;
-  BoxCheck check;
-  Status failure;
+  Status why;
 };
 
 // What a change came to: the edit to apply, or the refused cells (the

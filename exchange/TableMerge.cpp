@@ -526,7 +526,7 @@ std::vector<MergeChange> TableMerge::Changes() const {
   return changes;
 }
 
-ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, ValueRefusal* why) {
+ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, Status* why) {
   if (n >= conflicts_.size()) return ChoiceFault::kNoConflict;
   const MergeConflict& c = conflicts_[n];
   if (choice.take == MergeChoice::Take::Value) {
@@ -536,14 +536,14 @@ ChoiceFault TableMerge::Choose(size_t n, const MergeChoice& choice, ValueRefusal
       // default, as the editor warns; a choice is refused instead.
       const BoxCheck check = CheckBoxText(m.schema->fields[c.field], choice.value);
       if (check.verdict != BoxCheck::Verdict::Fine) {
-        if (why) *why = {check, {}};
+        if (why) *why = check.why;
         return ChoiceFault::kBadValue;
       }
       std::vector<uint8_t> record(m.pool.begin() + m.places[n].pool,
                                   m.pool.begin() + m.places[n].pool + m.size);
       Status stored = StoreBoxText(*m.schema, c.field, choice.value, record.data());
       if (!stored.ok()) {
-        if (why) *why = {{}, std::move(stored)};
+        if (why) *why = std::move(stored);
         return ChoiceFault::kBadValue;
       }
     } else if (c.kind == MergeConflict::Kind::Bytes) {

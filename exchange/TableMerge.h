@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/BoxCheck.h"
 #include "exchange/TableDiff.h"
 #include "schemas/TableSchema.h"
 #include "tablefile/Env.h"
@@ -89,16 +88,9 @@ struct MergeChoice {
 enum class ChoiceFault {
   kNone,
   kNoValue,     // a typed value for a conflict of whole records
-  kBadValue,    // a field's text it does not take as typed (ValueRefusal says why)
+  kBadValue,    // a field's text it does not take as typed (the Status says why)
   kBadBytes,    // raw bytes not of the run's width
   kNoConflict,  // no conflict with that number
-};
-
-// Why a field's text is not taken: the box check that finds it would not
-// be stored as typed (its verdict not Fine), or else the failure to store it.
-struct ValueRefusal {
-  BoxCheck check;
-  Status failure;
 };
 
 class TableMerge {
@@ -124,7 +116,7 @@ class TableMerge {
 
   // Sets the choice for conflict `n`. A fault leaves the choice as it was;
   // for kBadValue *why (if given) says why the text cannot be stored.
-  ChoiceFault Choose(size_t n, const MergeChoice& choice, ValueRefusal* why = nullptr);
+  ChoiceFault Choose(size_t n, const MergeChoice& choice, Status* why = nullptr);
 
   // The choice for conflict `n` (Undecided until one is made).
   const MergeChoice& choice(size_t n) const;

@@ -110,6 +110,11 @@ run set-not-gbk set HairColour.tbl 0 名称=😀
 run set-unknown-field set HairColour.tbl 0 颜料=1
 run set-no-equals set HairColour.tbl 0 名称
 run set-bad-number set HairColour.tbl 0 颜色=abc
+run set-out-of-range set HairColour.tbl 0 颜色=99999999999
+run set-bad-utf8 set HairColour.tbl 0 $'名称=a\xffb'
+run add-not-gbk add HairColour.tbl 名称=😀
+run add-too-long add HairColour.tbl 名称=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
+run add-example-too-long --layout Example.layout.json add Example.tbl 名称=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx
 
 # Faulty layout files.
 run layout-not-json 'echo "{" > bad.json' -- --layout bad.json list Example.tbl

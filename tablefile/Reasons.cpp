@@ -1,5 +1,9 @@
 #include "tablefile/Reasons.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
 namespace tbl {
 
 namespace {
@@ -22,6 +26,16 @@ std::string Failures(const Status& status) {
 }
 
 // What led to `status`, for a failure that names only where it happened.
+// How a failure about a field names it (facts 0-2): by its label, or by its
+// offset when it has none.
+std::string FieldNamed(const Status& status) {
+  const std::string& label = status.fact(0);
+  if (status.fact(2) == "fixed") return "偏移 " + status.fact(1) + " 处的固定字段";
+  if (!label.empty()) return "字段“" + label + "”";
+  return "偏移 " + status.fact(1) + " 处的字段";
+}
+
+// The sentence of the failure that led to `status`.
 std::string Because(const Status& status) {
   return status.cause() ? Describe(*status.cause()) : std::string();
 }
@@ -39,6 +53,28 @@ std::string KindWords(const std::string& name) {
                 {"text", "文本"},           {"bytes", "十六进制字节"}};
   for (const auto& kind : kKinds) {
     if (name == kind.name) return kind.words;
+// A number given in decimal, in hexadecimal: "U+4E00" for a code point,
+// "0xC3" for a byte.
+std::string Hex(const std::string& decimal, const char* format) {
+  char text[24];
+  std::snprintf(text, sizeof text, format, std::strtoul(decimal.c_str(), nullptr, 10));
+  return text;
+}
+std::string CodePoint(const std::string& decimal) { return Hex(decimal, "U+%04lX"); }
+std::string HexByte(const std::string& decimal) { return Hex(decimal, "0x%02lX"); }
+
+// A field kind's name as people read it ("8 位无符号整数" for uint8).
+std::string KindWords(const std::string& kind) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"int8", "8 位整数"},       {"uint8", "8 位无符号整数"},
+      {"int16", "16 位整数"},     {"uint16", "16 位无符号整数"},
+      {"int32", "32 位整数"},     {"uint32", "32 位无符号整数"},
+      {"int64", "64 位整数"},     {"uint64", "64 位无符号整数"},
+      {"float32", "32 位浮点数"}, {"float64", "64 位浮点数"},
+      {"text", "文本"},           {"bytes", "十六进制字节"},
+  };
+  for (const auto& [name, words] : kWords) {
+    if (kind == name) return words;
   }
   return "?";
 }
@@ -354,6 +390,62 @@ std::string Reason(const Status& status) {
     }
     case StatusCode::kRecordNotJson:
       return "记录 " + status.fact(0) + " 无法写成 JSON：" + status.fact(1);
+    case StatusCode::kNotGbk:
+      return "字符“" + detail + "”(" + CodePoint(status.fact(1)) + ")无法用 GBK 编码";
+    case StatusCode::kBadUtf8:
+      return "文本含有无效的 UTF-8 字节 " + HexByte(detail) + "（第 " + status.fact(1) + " 字节）";
+    case StatusCode::kNoGbkConverter:
+      return "系统不支持 GBK（代码页 936）转换，无法编码文本";
+    case StatusCode::kFieldNotEncodable:
+      return FieldNamed(status) + "：" + Because(status);
+    case StatusCode::kFieldHasZero:
+      return FieldNamed(status) + "含有空字符(U+0000)，无法保存";
+    case StatusCode::kFieldTooLong:
+      return FieldNamed(status) + "过长：" + status.fact(3) + " 字节，最多 " + status.fact(4) +
+             " 字节";
+    case StatusCode::kFieldKindUnknown:
+      return FieldNamed(status) + "的类型未知";
+    case StatusCode::kFixedNotHex:
+      return FieldNamed(status) + "的常量“" + status.fact(3) + "”不是 " + status.fact(4) +
+             " 字节的十六进制数据";
+    case StatusCode::kFixedOutOfRange:
+      return FieldNamed(status) + "的常量 " + status.fact(3) + " 超出 " +
+             KindWords(status.fact(4)) + "范围";
+    case StatusCode::kRangesOutOfOrder:
+      return "改动的字节范围次序不对";
+    case StatusCode::kRowsOutOfStep:
+      return "文件中的记录数与列表不符";
+    case StatusCode::kNoSuchRow:
+      return "没有第 " + detail + " 行记录";
+    case StatusCode::kNoRecordSelected:
+      return "没有选中的记录";
+    case StatusCode::kNothingToUndo:
+      return "没有可撤销的改动";
+    case StatusCode::kNothingToRedo:
+      return "没有可重做的改动";
+    case StatusCode::kChangeMoved:
+      return "改动所涉及的记录已不在原处";
+    case StatusCode::kRecordGone:
+      return "第 " + detail + " 条记录已不在文件中";
+    case StatusCode::kRecordMoved:
+      return "第 " + detail + " 条记录已不在原处";
+    case StatusCode::kRecordNoPlace:
+      return "第 " + detail + " 条记录无法放回原处";
+    case StatusCode::kNoFreeId:
+      return "没有比最大编号更大的编号可用";
+    case StatusCode::kBoxNotEncodable:
+      return Because(status) + "，无法保存";
+    case StatusCode::kBoxHasZero:
+      return "含有空字符(U+0000)，无法保存";
+    case StatusCode::kBoxTooLong:
+      return "超出长度：" + detail + " 字节，最多 " + status.fact(1) + " 字节";
+    case StatusCode::kBoxOutOfRange:
+      return "超出 " + detail + " 的范围 " + status.fact(1) + "～" + status.fact(2) +
+             "，将保存为 " + status.fact(3);
+    case StatusCode::kBoxNotNumber:
+      return "不是有效的数字，将保存为 " + detail;
+    case StatusCode::kBoxNotHex:
+      return "不是有效的十六进制字节，将保存为 " + detail;
     case StatusCode::kInvalidInput:
       return detail;
   }

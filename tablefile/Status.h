@@ -170,6 +170,41 @@ enum class StatusCode {
   kImportNotOfKind,    // facts: the text (its first 64 characters), "1" when it was cut,
                        // the kind's name, the field's width
   kRecordNotJson,      // facts: the record's index, the JSON library's message
+  // The editing core: text in code page 936, a record's fields, the
+  // session's changes. A field is named by its facts 0-2: its label (empty
+  // when it has none), its offset, "fixed" for a fixed field (else empty).
+  kNotGbk,             // a character code page 936 lacks; facts: the character,
+                       // its code point (decimal)
+  kBadUtf8,            // text that is not UTF-8; facts: the byte (decimal), its
+                       // place counting from 1
+  kNoGbkConverter,     // the system cannot convert to code page 936
+  kFieldNotEncodable,  // a field's text; facts: the field; cause = why
+  kFieldHasZero,       // a field's text holds U+0000; facts: the field
+  kFieldTooLong,       // facts: the field, the text's bytes, the most it holds
+  kFieldKindUnknown,   // facts: the field
+  kFixedNotHex,        // a fixed field's constant; facts: the field, the
+                       // constant, the field's width in bytes
+  kFixedOutOfRange,    // facts: the field, the constant, its kind's name
+  kRangesOutOfOrder,   // a change's byte ranges out of order, or its tail at odds
+  kRowsOutOfStep,      // the file's records no longer the listed ones
+  kNoSuchRow,          // facts: the row asked for, counting from 0
+  kNoRecordSelected,   // save, delete or duplicate with no record selected
+  kNothingToUndo,      // no change left to undo
+  kNothingToRedo,      // no change left to redo
+  kChangeMoved,        // a change to many records whose records are not where they were
+  kRecordGone,         // facts: the record, counting from 1
+  kRecordMoved,        // facts: the record, counting from 1
+  kRecordNoPlace,      // facts: the record, counting from 1
+  kNoFreeId,           // no ID above the largest is left
+  // A box's text that add and save refuse or store as the field's default
+  // (editor/BoxCheck.h):
+  kBoxNotEncodable,  // cause = why
+  kBoxHasZero,       // U+0000 in it
+  kBoxTooLong,       // facts: the text's bytes, the most the field holds
+  kBoxOutOfRange,    // facts: the kind's name, its least and largest value,
+                     // the default stored
+  kBoxNotNumber,     // facts: the default stored
+  kBoxNotHex,        // facts: the default stored
   kInvalidInput,         // anything else; detail = the whole sentence
 };
 

@@ -7,13 +7,14 @@
 namespace tbl {
 namespace {
 
-// The system's own description of `code`, in the user's language, as UTF-8.
+// The system's own description of `code`, in the user's language, as UTF-8;
+// empty when it has none (the catalogue then says the error is unknown).
 std::string SystemMessage(DWORD code) {
   wchar_t* wide = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
-  if (length == 0 || wide == nullptr) return "未知错误";
+  if (length == 0 || wide == nullptr) return {};
   // Drop the line break and full stop the system appends.
   while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' ||
                         wide[length - 1] == L'.' || wide[length - 1] == L'\x3002')) {
@@ -28,7 +29,7 @@ std::string SystemMessage(DWORD code) {
                         nullptr);
   }
   LocalFree(wide);
-  return text.empty() ? "未知错误" : text;
+  return text;
 }
 
 }  // namespace

@@ -186,12 +186,6 @@ TableFile::~TableFile() {
   if (file_) file_->Close();
 }
 
-Status TableFile::TakeWarning() {
-  Status warning = warning_;
-  warning_ = Status::Ok();
-  return warning;
-}
-
 Status TableFile::WaitForLock(bool exclusive) {
   const auto deadline = std::chrono::steady_clock::now() + lockWait_;
   // Whether this open holds the pending byte. A change takes it once and
@@ -326,7 +320,8 @@ Status TableFile::BeginChange() {
 
 void TableFile::EndChange() { Unlock(true); }
 
-Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>& change) {
+Status TableFile::Commit(const JournalPlan& plan, Status* later,
+                         const std::function<Status()>& change) {
   const std::string& journal = journal_;
   if (Status written = WriteJournal(env_, journal, *file_, plan); !written.ok()) {
     return written;  // the table was not touched
@@ -339,9 +334,8 @@ Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>&
     result = env_->RemoveFile(journal);  // the change commits here
   }
   if (result.ok()) {
-    if (Status synced = env_->SyncFolder(journal); !synced.ok()) {
-      warning_ = synced;
-    }
+    Status synced = env_->SyncFolder(journal);
+    if (later) *later = std::move(synced);
     return Status::Ok();
   }
   JournalState state = JournalState::None;
@@ -355,7 +349,7 @@ Status TableFile::Commit(const JournalPlan& plan, const std::function<Status()>&
   }
   if (removing && state == JournalState::None) {
     // The journal was gone after all: the change did commit.
-    warning_ = result;
+    if (later) *later = std::move(result);
     return Status::Ok();
   }
   return result;
@@ -463,7 +457,7 @@ Status TableFile::ReadRecord(int64_t index, uint8_t* buffer) {
   return Status::Ok();
 }
 
-Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
+Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer, Status* later) {
   if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
     return Status::Failure(StatusCode::kTableFull);
   }
@@ -481,14 +475,15 @@ Status TableFile::AppendRecord(int64_t listedCount, const uint8_t* buffer) {
     return shaped;
   }
   const uint64_t start = RecordOffset(listedCount, recordSize_);
-  return Commit(PlanInsert(recordSize_, oldLength, count, buffer), [&]() -> Status {
+  return Commit(PlanInsert(recordSize_, oldLength, count, buffer), later, [&]() -> Status {
     if (Status cut = file_->Truncate(start + recordSize_); !cut.ok()) return cut;
     if (Status written = file_->WriteAt(start, buffer, recordSize_); !written.ok()) return written;
     return WriteCount(*file_, listedCount + 1);
   });
 }
 
-Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer) {
+Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer,
+                               Status* later) {
   if (listedCount >= kMaxRecords && file_ && recordSize_ != 0) {
     return Status::Failure(StatusCode::kTableFull);
   }
@@ -506,7 +501,7 @@ Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t
   }
   const uint64_t base = RecordOffset(index, recordSize_);
   const uint64_t moveLength = RecordOffset(listedCount, recordSize_) - base;
-  return Commit(PlanInsert(recordSize_, oldLength, index, buffer), [&]() -> Status {
+  return Commit(PlanInsert(recordSize_, oldLength, index, buffer), later, [&]() -> Status {
     // Longer first: the moved records end beyond the old end.
     if (Status grown = file_->Truncate(RecordOffset(listedCount + 1, recordSize_)); !grown.ok()) {
       return grown;
@@ -517,7 +512,7 @@ Status TableFile::InsertRecord(int64_t index, int64_t listedCount, const uint8_t
   });
 }
 
-Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
+Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer, Status* later) {
   ChangeScope changing(*this);
   if (!changing.status().ok()) return changing.status();
   uint64_t size = 0;
@@ -529,24 +524,24 @@ Status TableFile::OverwriteRecord(int64_t index, const uint8_t* buffer) {
   int64_t count = 0;
   if (Status shaped = CheckShape(*file_, size, recordSize_, &count); !shaped.ok()) return shaped;
   const uint64_t offset = RecordOffset(index, recordSize_);
-  return Commit(PlanOverwrite(recordSize_, count, index, buffer),
+  return Commit(PlanOverwrite(recordSize_, count, index, buffer), later,
                 [&] { return file_->WriteAt(offset, buffer, recordSize_); });
 }
 
-Status TableFile::OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes) {
+Status TableFile::OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes, Status* later) {
   int64_t count = 0;
   if (Status counted = CountRecords(&count); !counted.ok()) return counted;
-  return OverwriteRanges(count, ranges, bytes, {});
+  return OverwriteRanges(count, ranges, bytes, {}, later);
 }
 
 Status TableFile::OverwriteRanges(int64_t listedCount, const ByteRanges& ranges,
-                                  const uint8_t* bytes, const TailChange& tail) {
+                                  const uint8_t* bytes, const TailChange& tail, Status* later) {
   const bool resizes = tail.addedCount > 0 || tail.removedCount > 0;
   if (ranges.empty() && !resizes) return MayChange();
   if (!ranges.Ordered() || tail.addedCount < 0 || tail.removedCount < 0 ||
       (tail.addedCount > 0 && tail.removedCount > 0) ||
       (tail.addedCount > 0 && tail.added == nullptr)) {
-    return Status::Invalid("改动的字节范围次序不对");
+    return Status::Failure(StatusCode::kRangesOutOfOrder);
   }
   if (listedCount + tail.addedCount > kMaxRecords && file_ && recordSize_ != 0) {
     return Status::Failure(StatusCode::kTableFull);
@@ -568,7 +563,8 @@ Status TableFile::OverwriteRanges(int64_t listedCount, const ByteRanges& ranges,
   }
   const int64_t newCount = count + tail.addedCount - tail.removedCount;
   const uint64_t newLength = RecordOffset(newCount, recordSize_);
-  return Commit(PlanOverwriteRanges(recordSize_, size, ranges, bytes, tail), [&]() -> Status {
+  const JournalPlan plan = PlanOverwriteRanges(recordSize_, size, ranges, bytes, tail);
+  return Commit(plan, later, [&]() -> Status {
     // Longer first, so that the appended records have their room.
     if (tail.addedCount > 0) {
       if (Status grown = file_->Truncate(newLength); !grown.ok()) return grown;
@@ -607,7 +603,7 @@ Status TableFile::OverwriteRanges(int64_t listedCount, const ByteRanges& ranges,
   });
 }
 
-Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
+Status TableFile::DeleteRecord(int64_t index, int64_t listedCount, Status* later) {
   // This open keeps every other writer out, so the length cannot change
   // before the change's own lock is taken.
   if (Status allowed = MayChange(); !allowed.ok()) return allowed;
@@ -635,14 +631,14 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
       // Should the new file not take the old one's place (on Windows the
       // name stays while a reader has the table open), the old one is
       // whole, and the records move in place after all.
-      Status replaced = DeleteByReplacing(base, newLength, listedCount - 1);
+      Status replaced = DeleteByReplacing(base, newLength, listedCount - 1, later);
       if (replaced.ok() || !file_) return replaced;
     }
   }
   ChangeScope changing(*this);
   if (!changing.status().ok()) return changing.status();
   // Everything from the deleted record to the end changes or is cut off.
-  return Commit(PlanDelete(recordSize_, count, index), [&]() -> Status {
+  return Commit(PlanDelete(recordSize_, count, index), later, [&]() -> Status {
     // The file is shortened only once every later record has moved down.
     if (Status moved = MoveDown(*file_, base, recordSize_, newLength - base); !moved.ok()) {
       return moved;
@@ -652,7 +648,8 @@ Status TableFile::DeleteRecord(int64_t index, int64_t listedCount) {
   });
 }
 
-Status TableFile::DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount) {
+Status TableFile::DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount,
+                                    Status* later) {
   std::string target;
   if (Status resolved = env_->ResolveLink(path_, &target); !resolved.ok()) return resolved;
   RemoveStaleTemporaries(env_, target);
@@ -672,16 +669,16 @@ Status TableFile::DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t n
     return written;
   }
   std::unique_ptr<RawFile> kept;
-  Status later;
+  Status afterwards;
   Status replaced =
-      PutInPlace(env_, std::move(fresh), temporary, target, std::move(file_), &later, &kept);
+      PutInPlace(env_, std::move(fresh), temporary, target, std::move(file_), &afterwards, &kept);
   if (!replaced.ok()) {
     // The old file, as it was, was let go for the rename: take it up again.
     if (!env_->OpenFile(path_, Access::ReadWrite, &file_).ok()) file_.reset();
     return replaced;
   }
   file_ = std::move(kept);
-  if (!later.ok()) warning_ = later;
+  if (later) *later = std::move(afterwards);
   return Status::Ok();
 }
 

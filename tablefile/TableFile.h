@@ -44,9 +44,10 @@
 //  5. Changing (ReadWrite): the exclusive lock bytes are held and the
 //     journal of the change exists; the file may be part way. Entered only
 //     by Commit() under a ChangeScope (BeginChange()), and left by Commit()
-//     to 4 (the journal removed: done, perhaps with warning_ set) or, when
-//     the rollback fails too, to 6. A large delete (DeleteByReplacing)
-//     writes a new file instead of a journal and goes to 4 or 1.
+//     to 4 (the journal removed: done, a failure after it handed to the
+//     caller's `later`) or, when the rollback fails too, to 6. A large
+//     delete (DeleteByReplacing) writes a new file instead of a journal and
+//     goes to 4 or 1.
 //  6. Needs recovery (ReadWrite): needsRecovery_ is set; the journal lies
 //     beside the table and the file may be part way. Every later read or
 //     change tries RecoverLeftJournal() first (ReadyToRead(), MayChange())
@@ -54,8 +55,7 @@
 //
 // Invariants: access_, recordSize_, path_ and journal_ do not change after
 // Open(); readHolds_ > 0 only for ReadOnly; needsRecovery_ only for
-// ReadWrite; warning_ holds a failure after a change that committed (the
-// folder could not be flushed) until TakeWarning().
+// ReadWrite.
 #pragma once
 
 #include <chrono>
@@ -146,10 +146,6 @@ class TableFile {
   // call tries again first).
   bool needsRecovery() const { return needsRecovery_; }
 
-  // A change that committed but whose clean-up afterwards failed reports
-  // success and leaves that failure here; returns it and clears it.
-  Status TakeWarning();
-
   void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
   // Reads the file once, front to back, and hands every whole record to
@@ -177,34 +173,39 @@ class TableFile {
   // the buffer's contents are then unspecified.
   Status ReadRecords(int64_t first, int64_t count, uint8_t* buffer);
 
+  // Every change below that commits succeeds, even when a step after it
+  // failed (the folder could not be flushed): that failure goes to *later
+  // when `later` is given, success there otherwise.
+
   // Makes record n the buffer and the file exactly 4 + (n+1)*R bytes long
   // with count n+1. n is the listed count.
   // Refused when n is already kMaxRecords.
-  Status AppendRecord(int64_t listedCount, const uint8_t* buffer);
+  Status AppendRecord(int64_t listedCount, const uint8_t* buffer, Status* later = nullptr);
 
   // Makes the buffer record i of the n listed, i from 0 to n: records i and
   // later move up by R, the file becomes 4 + (n+1)*R bytes long with count
   // n+1. Undoing a delete uses this.
-  Status InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer);
+  Status InsertRecord(int64_t index, int64_t listedCount, const uint8_t* buffer,
+                      Status* later = nullptr);
 
   // Replaces record i in place; length and count stay as they were.
-  Status OverwriteRecord(int64_t index, const uint8_t* buffer);
+  Status OverwriteRecord(int64_t index, const uint8_t* buffer, Status* later = nullptr);
 
   // Overwrites every one of `ranges` in place with its bytes, back to back
   // in `bytes`, and then appends `tail.added` records or takes the last
   // `tail.removedCount` away (rewriting the count field), as one change:
   // all of it or, should anything fail, none. Every range must lie within
   // the records that stay (kNoSuchRecord), the ranges in ascending order
-  // without overlap (kInvalidInput); `listedCount` is the listed count
+  // without overlap (kRangesOutOfOrder); `listedCount` is the listed count
   // (kLengthChanged when the file holds another). Without a tail, length
   // and count stay as they were. Nothing to do: nothing is written.
-  Status OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes);
+  Status OverwriteRanges(const ByteRanges& ranges, const uint8_t* bytes, Status* later = nullptr);
   Status OverwriteRanges(int64_t listedCount, const ByteRanges& ranges, const uint8_t* bytes,
-                         const TailChange& tail);
+                         const TailChange& tail, Status* later = nullptr);
 
   // Removes record i of the n listed: later records move down by R, the
   // file becomes 4 + (n-1)*R bytes long with count n-1.
-  Status DeleteRecord(int64_t index, int64_t listedCount);
+  Status DeleteRecord(int64_t index, int64_t listedCount, Status* later = nullptr);
 
   // From now on a delete that moves at least `movedBytes` bytes, and more
   // than half of what the table keeps, is made as a whole-file replacement
@@ -240,7 +241,7 @@ class TableFile {
   Status BeginChange();
   // Deletes by writing the `newLength` bytes without the record at `base`
   // beside the file and renaming them over it.
-  Status DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount);
+  Status DeleteByReplacing(uint64_t base, uint64_t newLength, int64_t newCount, Status* later);
   void EndChange();
   // Holds a lock taken by `Begin` until the end of a scope, then lets it go
   // with `End` (when it was taken): the exclusive lock of a change, or a
@@ -255,8 +256,8 @@ class TableFile {
   // The number of whole records the file holds now; the caller holds a lock.
   Status HeldRecordCount(int64_t* count);
   // Journals `plan`, runs `change` (which makes it), flushes and commits,
-  // or rolls back.
-  Status Commit(const JournalPlan& plan, const std::function<Status()>& change);
+  // or rolls back; *later (if given) as the change methods say.
+  Status Commit(const JournalPlan& plan, Status* later, const std::function<Status()>& change);
   // A ReadWrite table that needs recovery tries it before a read.
   Status ReadyToRead();
   // Waits for the lock bytes: shared for a reader, exclusive for a change.
@@ -276,7 +277,6 @@ class TableFile {
   std::unique_ptr<RawFile> file_;  // null: closed (1)
   int readHolds_ = 0;              // > 0: reading (3)
   bool needsRecovery_ = false;     // needs recovery (6)
-  Status warning_;                 // a committed change's later failure
 };
 
 }  // namespace tbl

@@ -6,13 +6,18 @@
 #include <QWidget>
 
 #include "editor/window/FieldFacts.h"
+#include "editor/window/MessageSink.h"
 
 namespace tbl::gui {
 
 QString BoxToolTip(const FieldSpec& field, const BoxCheck& check) {
   QStringList lines;
   lines << FieldToolTip(field);
-  if (!check.note.empty()) lines << QString::fromStdString(check.note);
+  if (!check.why.ok()) {
+    lines << FailureText(check.why);
+  } else if (check.measured) {
+    lines << QStringLiteral("已用 %1 / %2 字节").arg(check.bytes).arg(check.limit);
+  }
   return lines.join(QLatin1Char('\n'));
 }
 

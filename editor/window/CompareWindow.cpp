@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "editor/window/MessageSink.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -215,7 +215,7 @@ void CompareWindow::BuildControls() {
   changedOnly_->setObjectName(QStringLiteral("ChangedOnly"));
   connect(changedOnly_, &QCheckBox::toggled, this, &CompareWindow::ShowSelected);
   summary_ = new QLabel(status_.ok() ? DiffSummary(entries_)
-                                     : QStringLiteral("无法比较：%1").arg(Qs(Describe(status_))));
+                                     : QStringLiteral("无法比较：%1").arg(FailureText(status_)));
   summary_->setObjectName(QStringLiteral("Summary"));
 
   auto* bottom = new QHBoxLayout;
@@ -250,7 +250,7 @@ void CompareWindow::ShowSelected() {
                          &newRecord);
   }
   if (!read.ok()) {
-    summary_->setText(QStringLiteral("无法读取记录：%1").arg(Qs(Describe(read))));
+    summary_->setText(QStringLiteral("无法读取记录：%1").arg(FailureText(read)));
     return;
   }
   const std::vector<FieldRow> rows =

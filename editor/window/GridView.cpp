@@ -28,11 +28,12 @@
 
 #include "editor/BoxCheck.h"
 #include "editor/Messages.h"
+#include "editor/OutcomeWords.h"
 #include "editor/window/BoxTips.h"
 #include "editor/window/GridModel.h"
+#include "editor/window/MessageSink.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RuleBoxes.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 namespace {
@@ -209,8 +210,7 @@ GridView::GridView(EditSession& session, RecordListModel* list, MessageSink* mes
     }
   });
   connect(model_, &GridModel::Failed, this, [this](const Status& status) {
-    Refuse(QStringLiteral("无法读取文件，表格没有排序或筛选"),
-           QString::fromStdString(Describe(status)));
+    Refuse(QStringLiteral("无法读取文件，表格没有排序或筛选"), FailureText(status));
   });
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &GridView::CurrentChanged);
@@ -466,7 +466,7 @@ void GridView::Paste(const QString& text) {
   }
   GridChange change(schema.recordSize);
   if (Status made = MakePaste(session_, cells, texts, &change); !made.ok()) {
-    Refuse(QStringLiteral("无法读取文件，没有粘贴"), QString::fromStdString(Describe(made)));
+    Refuse(QStringLiteral("无法读取文件，没有粘贴"), FailureText(made));
     return;
   }
   MakeAppend(session_, static_cast<uint32_t>(first), appended, &change);
@@ -504,7 +504,7 @@ void GridView::Fill(const QString& text) {
   }
   GridChange change(session_.schema().recordSize);
   if (Status made = MakeFill(session_, cells, fields, perField, &change); !made.ok()) {
-    Refuse(QStringLiteral("无法读取文件，没有填充"), QString::fromStdString(Describe(made)));
+    Refuse(QStringLiteral("无法读取文件，没有填充"), FailureText(made));
     return;
   }
   Offer(std::move(change), true);
@@ -542,7 +542,7 @@ void GridView::Replace(const QString& from, const QString& to, bool regex, Scope
   if (Status made = MakeReplace(session_, cells, from.toStdString(), to.toStdString(), regex,
                                 &fault, &change);
       !made.ok()) {
-    Refuse(QStringLiteral("无法读取文件，没有替换"), QString::fromStdString(Describe(made)));
+    Refuse(QStringLiteral("无法读取文件，没有替换"), FailureText(made));
     return;
   }
   if (fault) {
@@ -573,7 +573,7 @@ void GridView::WriteCell(const QModelIndex& index, const QString& text) {
   if (Status made = MakePaste(session_, {{record, static_cast<uint32_t>(index.column())}},
                               {text.toStdString()}, &change);
       !made.ok()) {
-    Refuse(QStringLiteral("无法读取文件，没有写入"), QString::fromStdString(Describe(made)));
+    Refuse(QStringLiteral("无法读取文件，没有写入"), FailureText(made));
     return;
   }
   Offer(std::move(change), false);
@@ -588,7 +588,7 @@ void GridView::Offer(GridChange change, bool ask) {
     emit Said(QStringLiteral("没有需要修改的单元格"));
     return;
   }
-  const QString what = QString::fromStdString(EditSession::BulkWhat(change.edit));
+  const QString what = QString::fromStdString(BulkWhat(change.edit.counts()));
   if (ask &&
       !questions_->AskYesNo(this, AppTitle(), QStringLiteral("将修改 %1，继续吗？").arg(what))) {
     return;
@@ -612,12 +612,8 @@ void GridView::ShowRefused(const GridChange& change) {
                   .arg(refused.cell.record + 1)
                   .arg(field)
             : QStringLiteral("追加的第 %1 条记录 %2").arg(refused.cell.record + 1).arg(field);
-    QString why;
-    if (refused.check.verdict != BoxCheck::Verdict::Fine) {
-      why = QString::fromStdString(refused.check.note);
-    } else if (!refused.failure.ok()) {
-      why = QString::fromStdString(Describe(refused.failure));
-    } else {
+    QString why = FailureText(refused.why);
+    if (refused.why.ok()) {
       const QString value = QString::fromStdString(refused.problem.value);
       switch (refused.problem.kind) {
         case ChangeProblem::Kind::kOutOfRange:

@@ -14,9 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "editor/window/MessageSink.h"
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -330,14 +330,13 @@ void MergeWindow::TakeTyped() {
     }
     choice.value = bytes;
   }
-  ValueRefusal why;
+  Status why;
   ChoiceFault fault = problem.isEmpty() ? merge_.Choose(static_cast<size_t>(n), choice, &why)
                                         : ChoiceFault::kBadBytes;
   if (fault == ChoiceFault::kBadBytes && problem.isEmpty()) {
     problem = QStringLiteral("应是 %1 个字节").arg(c.width);
   } else if (fault == ChoiceFault::kBadValue) {
-    problem =
-        Qs(why.check.verdict != BoxCheck::Verdict::Fine ? why.check.note : Describe(why.failure));
+    problem = FailureText(why);
   }
   if (fault == ChoiceFault::kNone) {
     choices_[static_cast<size_t>(n)] = choice;
@@ -363,7 +362,7 @@ void MergeWindow::Refresh() {
     }
   }
   if (!status_.ok()) {
-    summary_->setText(QStringLiteral("无法合并：%1").arg(Qs(Describe(status_))));
+    summary_->setText(QStringLiteral("无法合并：%1").arg(FailureText(status_)));
     save_->setEnabled(false);
     return;
   }
@@ -385,14 +384,14 @@ void MergeWindow::Save() {
   Status written = WriteMergedTable(Env::Default(), &merge_, schema_.recordSize,
                                     outPath_.toStdString(), &count, &later);
   if (!written.ok()) {
-    summary_->setText(QStringLiteral("保存失败，文件没有改动：%1").arg(Qs(Describe(written))));
+    summary_->setText(QStringLiteral("保存失败，文件没有改动：%1").arg(FailureText(written)));
     return;
   }
   // The three files were let go of for the replacement: saved once.
   saved_ = true;
   save_->setEnabled(false);
   QString done = QStringLiteral("已保存合并结果：共 %1 条记录").arg(count);
-  if (!later.ok()) done += QStringLiteral("（之后%1）").arg(Qs(Describe(later)));
+  if (!later.ok()) done += QStringLiteral("（之后%1）").arg(FailureText(later));
   summary_->setText(done);
 }
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
+#include "tablefile/Reasons.h"
+
 namespace tbl::gui {
 
 QString AppTitle() { return QStringLiteral("TBL_工具"); }
@@ -29,6 +31,15 @@ QString ForLabel(QString text) {
 }
 
 }  // namespace
+
+QString FailureText(const Status& status) { return QString::fromStdString(Describe(status)); }
+
+void ShowFailure(MessageSink* sink, QWidget* parent, const QString& text, const Status& status,
+                 const QString& more) {
+  QString detail = FailureText(status);
+  if (!more.isEmpty()) detail += QLatin1Char('\n') + more;
+  sink->Show(parent, MessageKind::Warning, AppTitle(), text, detail);
+}
 
 void FitTitle(QMessageBox* box) {
   // A message box is as wide as its text; a short text would cut the

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "tablefile/Status.h"
+
 class QMessageBox;
 class QWidget;
 
@@ -34,6 +36,15 @@ class MessageSink {
   virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& question,
                         const QString& detail) = 0;
 };
+
+// Why `status` failed, in the catalogue's words (tablefile/Reasons.h): the
+// one way the windows word a failure.
+QString FailureText(const Status& status);
+
+// A failure as a warning box: `text` says what could not be done ("无法打开
+// “…”"), the next line why `status` failed, and `more` (if any) after it.
+void ShowFailure(MessageSink* sink, QWidget* parent, const QString& text, const Status& status,
+                 const QString& more = {});
 
 // The program's message boxes (QMessageBox with one OK button). A QObject so
 // that a window can own it as a named component.

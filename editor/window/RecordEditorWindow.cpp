@@ -29,6 +29,7 @@
 #include "editor/BoxCheck.h"
 #include "editor/MemoText.h"
 #include "editor/Messages.h"
+#include "editor/OutcomeWords.h"
 #include "editor/window/BoxTips.h"
 #include "editor/window/EditActions.h"
 #include "editor/window/EditorLayout.h"
@@ -41,7 +42,6 @@
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 
@@ -415,10 +415,14 @@ void RecordEditorWindow::AddClicked() {
 }
 
 bool RecordEditorWindow::MayStoreDefaults(const QString& action) {
-  const std::vector<std::string> lines = DefaultedBoxes(session_->schema(), session_->boxes());
-  if (lines.empty()) return true;
+  const std::vector<DefaultedBox> defaulted = DefaultedBoxes(session_->schema(), session_->boxes());
+  if (defaulted.empty()) return true;
   QStringList text;
-  for (const std::string& line : lines) text << QString::fromStdString(line);
+  for (const DefaultedBox& box : defaulted) {
+    text << QStringLiteral("%1：“%2”%3")
+                .arg(QString::fromStdString(session_->schema().fields[box.field].name()),
+                     QString::fromStdString(session_->boxes()[box.field]), FailureText(box.why));
+  }
   text << QStringLiteral("仍要%1吗？").arg(action);
   return questions_->AskYesNo(this, AppTitle(), text.join(QLatin1Char('\n')));
 }
@@ -439,36 +443,36 @@ void RecordEditorWindow::SaveClicked() { SaveRecord(); }
 
 bool RecordEditorWindow::SaveRecord() {
   PushBoxes();
-  if (session_->selectedRow() && !MayStoreDefaults(QStringLiteral("保存"))) return false;
-  std::optional<Outcome> outcome;
+  if (!session_->selectedRow()) return false;  // nothing to save
+  if (!MayStoreDefaults(QStringLiteral("保存"))) return false;
+  Outcome outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Save();
   }
-  if (!outcome) return false;  // no selected row: nothing to save
   // The boxes show the record read back: what was stored, not what was typed.
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
   UpdateStatus();
-  ShowOutcome(*outcome);
-  return outcome->ok;
+  ShowOutcome(outcome);
+  return outcome.status.ok();
 }
 
 void RecordEditorWindow::DeleteClicked() {
   PushBoxes();
-  std::optional<Outcome> outcome;
+  if (!session_->selectedRow()) return;  // nothing to delete
+  Outcome outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Delete();
   }
-  if (!outcome) return;  // no selected row: nothing to delete
   // The next record (or the one before, at the end) is selected and shown.
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
   UpdateStatus();
-  ShowOutcome(*outcome);
+  ShowOutcome(outcome);
 }
 
 void RecordEditorWindow::PushBoxes() {
@@ -514,17 +518,16 @@ void RecordEditorWindow::MirrorSelection() {
 }
 
 void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
-  const QString sentence = QString::fromStdString(outcome.sentence);
-  const QString reason = QString::fromStdString(outcome.reason);
+  const QString sentence = QString::fromStdString(OutcomeSentence(outcome));
+  const QString reason = QString::fromStdString(OutcomeReason(outcome));
   Say(reason.isEmpty() ? sentence : sentence + QStringLiteral("：") + reason);
-  messages_->Show(this, outcome.ok ? MessageKind::Information : MessageKind::Warning, AppTitle(),
-                  sentence, reason);
+  messages_->Show(this, outcome.status.ok() ? MessageKind::Information : MessageKind::Warning,
+                  AppTitle(), sentence, reason);
 }
 
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {
   Say(text);
-  messages_->Show(this, MessageKind::Warning, AppTitle(), text,
-                  QString::fromStdString(Describe(status)));
+  ShowFailure(messages_, this, text, status);
 }
 
 void RecordEditorWindow::SetUpFindBar() {
@@ -644,8 +647,8 @@ void RecordEditorWindow::SetUpGrid() {
     ShowBoxes();
     UpdateCaption();
     UpdateStatus();
-    if (outcome.ok) {
-      Say(QString::fromStdString(outcome.sentence));
+    if (outcome.status.ok()) {
+      Say(QString::fromStdString(OutcomeSentence(outcome)));
     } else {
       ShowOutcome(outcome);
     }
@@ -715,8 +718,7 @@ void RecordEditorWindow::TintBox(size_t field) {
   if (!session_->selectedRow() && session_->boxes()[field].empty()) check = BoxCheck{};
   ShowBoxCheck(box, fieldSpec, check);
   // A value against the folder's rules is red like one add refuses.
-  if (rules_ != nullptr &&
-      rules_->ShowRuleCheck(field, check.verdict == BoxCheck::Verdict::Fine)) {
+  if (rules_ != nullptr && rules_->ShowRuleCheck(field, check.verdict == BoxCheck::Verdict::Fine)) {
     return;
   }
   std::optional<QColor> base;
@@ -790,41 +792,40 @@ void RecordEditorWindow::UndoOrRedo(bool undo) {
   // nothing more is undone or redone this time.
   bool saved = false;
   if (!MayLeaveRecord(&saved) || saved) return;
-  std::optional<Outcome> outcome;
+  if (!(undo ? session_->canUndo() : session_->canRedo())) return;
+  Outcome outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = undo ? session_->Undo() : session_->Redo();
   }
-  if (!outcome) return;
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
   UpdateStatus();
   // A success shows itself in the list; a failure is reported like any failed write.
-  if (!outcome->ok) {
-    ShowOutcome(*outcome);
+  if (!outcome.status.ok()) {
+    ShowOutcome(outcome);
   } else {
-    Say(QString::fromStdString(outcome->sentence));
+    Say(QString::fromStdString(OutcomeSentence(outcome)));
   }
 }
 
 void RecordEditorWindow::DuplicateRecord() {
-  if (!session_->selectedRow() || !MayLeaveRecord()) return;
-  std::optional<Outcome> outcome;
+  if (!session_->selectedRow() || !MayLeaveRecord() || !session_->selectedRow()) return;
+  Outcome outcome;
   {
     QScopedValueRollback<bool> guard(mirroring_, true);
     outcome = session_->Duplicate();
   }
-  if (!outcome) return;
   MirrorSelection();
   ShowBoxes();
   UpdateCaption();
   UpdateStatus();
-  if (!outcome->ok) {
-    ShowOutcome(*outcome);
+  if (!outcome.status.ok()) {
+    ShowOutcome(outcome);
     return;
   }
-  Say(QString::fromStdString(outcome->sentence));
+  Say(QString::fromStdString(OutcomeSentence(outcome)));
   // The copy usually wants a new name next.
   if (boxes_.size() > 1) boxes_[1]->setFocus();
 }
@@ -878,7 +879,7 @@ void RecordEditorWindow::ReadFileAgain() {
   UpdateCaption();
   UpdateStatus();
   if (!read.ok()) {
-    Say(QStringLiteral("无法重新读取文件：") + QString::fromStdString(Describe(read)));
+    Say(QStringLiteral("无法重新读取文件：") + FailureText(read));
     return;
   }
   Say(QStringLiteral("已重新读取文件（%1）")

@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "editor/window/MessageSink.h"
 #include "editor/window/RuleBoxes.h"
 #include "exchange/RulesFile.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 namespace {
@@ -148,7 +148,7 @@ void ReferrersDialog::Done(const Status& status) {
   }
   progress_->hide();
   if (!status.ok()) {
-    said_->setText(QStringLiteral("查找未完成：") + Q(Describe(status)));
+    said_->setText(QStringLiteral("查找未完成：") + FailureText(status));
   } else if (referrers_.empty()) {
     said_->setText(QStringLiteral("没有记录引用它"));
   } else {

@@ -22,12 +22,12 @@
 
 #include "editor/RecordBoxes.h"
 #include "editor/window/BoxTips.h"
+#include "editor/window/MessageSink.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/ReferrersDialog.h"
 #include "exchange/ReferenceWords.h"
 #include "schemas/FieldKinds.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 
 namespace tbl::gui {
 namespace {
@@ -372,7 +372,7 @@ RuleBoxes::Verdict RuleBoxes::Judge(size_t field, const std::string& text, bool 
       return out;
     }
     if (!check.read.ok()) {
-      out.notes << QStringLiteral("无法读取引用的表：") + Q(Describe(check.read));
+      out.notes << QStringLiteral("无法读取引用的表：") + FailureText(check.read);
       return out;
     }
     references_->ResolveRead(field, text, &found);
@@ -380,7 +380,7 @@ RuleBoxes::Verdict RuleBoxes::Judge(size_t field, const std::string& text, bool 
     out.shown << QStringLiteral("读取 %1…").arg(Q(rule->refTable));
     return out;
   } else if (Status resolved = references_->Resolve(field, text, &found); !resolved.ok()) {
-    out.notes << QStringLiteral("无法读取引用的表：") + Q(Describe(resolved));
+    out.notes << QStringLiteral("无法读取引用的表：") + FailureText(resolved);
   }
   for (const ReferredRecord& r : found) {
     if (!r.found) {
@@ -551,8 +551,7 @@ void RuleBoxes::OpenReferenced(size_t field) {
   std::vector<ReferredRecord> found;
   Status resolved = references_->Resolve(field, text, &found);
   if (!resolved.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(), QStringLiteral("无法打开引用"),
-                    Q(Describe(resolved)));
+    ShowFailure(messages_, window_, QStringLiteral("无法打开引用"), resolved);
     return;
   }
   if (found.empty()) return;  // 0 or empty: it refers to nothing
@@ -578,8 +577,7 @@ void RuleBoxes::OpenReferenced(size_t field) {
   std::string path;
   SchemaPtr schema;
   if (Status s = references_->ReferredFile(field, &path, &schema); !s.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(), QStringLiteral("无法打开引用"),
-                    Q(Describe(s)));
+    ShowFailure(messages_, window_, QStringLiteral("无法打开引用"), s);
     return;
   }
   OpenRecordBeside(window_, messages_, path, schema, target.row, references_->rules());
@@ -590,8 +588,7 @@ void RuleBoxes::ShowReferrers() {
   if (!row) return;
   std::vector<uint8_t> record(session_.schema().recordSize);
   if (Status read = session_.ReadRecords(*row, 1, record.data()); !read.ok()) {
-    messages_->Show(window_, MessageKind::Warning, AppTitle(),
-                    QStringLiteral("无法读取第 %1 行记录").arg(*row + 1), Q(Describe(read)));
+    ShowFailure(messages_, window_, QStringLiteral("无法读取第 %1 行记录").arg(*row + 1), read);
     return;
   }
   const QString id = Q(ColumnText(session_.schema(), 0, record.data()));
@@ -607,14 +604,12 @@ void OpenRecordBeside(QWidget* editor, MessageSink* messages, const std::string&
   std::unique_ptr<EditSession> session;
   Status opened = EditSession::Open(Env::Default(), *schema, path, Access::ReadOnly, &session);
   if (!opened.ok()) {
-    messages->Show(editor, MessageKind::Warning, AppTitle(),
-                   QStringLiteral("无法打开“%1”").arg(Q(FileNameOf(path))), Q(Describe(opened)));
+    ShowFailure(messages, editor, QStringLiteral("无法打开“%1”").arg(Q(FileNameOf(path))), opened);
     return;
   }
   if (row >= 0 && row < session->rowCount()) {
     if (Status shown = session->Select(row); !shown.ok()) {
-      messages->Show(editor, MessageKind::Warning, AppTitle(),
-                     QStringLiteral("无法读取第 %1 行记录").arg(row + 1), Q(Describe(shown)));
+      ShowFailure(messages, editor, QStringLiteral("无法读取第 %1 行记录").arg(row + 1), shown);
     }
   }
   auto* window = new RecordEditorWindow(std::move(session), messages, editor);
@@ -651,12 +646,11 @@ void UseRulesFile(RecordEditorWindow* window, const std::string& given, MessageS
   }
   const QString without = QStringLiteral("编辑器将不按规则文件显示引用的名称和检查取值。");
   if (!s.ok()) {
-    messages->Show(window, MessageKind::Warning, AppTitle(), QStringLiteral("无法读取规则文件"),
-                   Q(Describe(s)) + QLatin1Char('\n') + without);
+    ShowFailure(messages, window, QStringLiteral("无法读取规则文件"), s, without);
     return;
   }
   if (!fault.ok()) {
-    messages->Show(window, MessageKind::Warning, AppTitle(), Q(Describe(fault)), without);
+    messages->Show(window, MessageKind::Warning, AppTitle(), FailureText(fault), without);
     return;
   }
   if (refs) window->UseReferences(std::move(refs));

@@ -21,46 +21,92 @@ FieldSpec Field(FieldKind kind, uint32_t width, int64_t parseDefault = 0) {
   return field;
 }
 
+// What a check gives the window to word: the facts of why, or for a text
+// that fits, the bytes it takes and the most the field holds.
+std::vector<std::string> Said(const BoxCheck& check) {
+  if (check.why.ok()) {
+    if (!check.measured) return {};
+    return {std::to_string(check.bytes), std::to_string(check.limit)};
+  }
+  std::vector<std::string> facts;
+  for (size_t i = 0; !check.why.fact(i).empty(); ++i) facts.push_back(check.why.fact(i));
+  return facts;
+}
+
 TEST(BoxCheck, SaysWhatAddAndSaveWillStore) {
   using V = BoxCheck::Verdict;
+  using C = StatusCode;
+  using Facts = std::vector<std::string>;
   const struct {
     const char* name;
     FieldSpec field;
     std::string text;
     V verdict;
-    std::string note;
+    StatusCode why;
+    Facts said;
   } cases[] = {
-      {"number", Field(FieldKind::Int32, 4), "  -$1F", V::Fine, ""},
-      {"not a number", Field(FieldKind::Int32, 4), "12a", V::Defaulted,
-       "不是有效的数字，将保存为 0"},
-      {"trailing space", Field(FieldKind::Int64, 8), "5 ", V::Defaulted,
-       "不是有效的数字，将保存为 0"},
-      {"own parse default", Field(FieldKind::Int32, 4, -1), "", V::Defaulted,
-       "不是有效的数字，将保存为 -1"},
-      {"out of range", Field(FieldKind::Int32, 4), "2147483648", V::Defaulted,
-       "超出 int32 的范围 -2147483648～2147483647，将保存为 0"},
-      {"above uint8", Field(FieldKind::UInt8, 1), "300", V::Defaulted,
-       "超出 uint8 的范围 0～255，将保存为 0"},
-      {"below int8", Field(FieldKind::Int8, 1), " -200", V::Defaulted,
-       "超出 int8 的范围 -128～127，将保存为 0"},
-      {"negative unsigned", Field(FieldKind::UInt64, 8), "-1", V::Defaulted,
-       "超出 uint64 的范围 0～18446744073709551615，将保存为 0"},
-      {"float", Field(FieldKind::Float32, 4), "1.5x", V::Defaulted, "不是有效的数字，将保存为 0"},
-      {"bytes", Field(FieldKind::Bytes, 2), "0G00", V::Defaulted,
-       "不是有效的十六进制字节，将保存为 0000"},
-      {"text within", Field(FieldKind::Text, 8), "剑a", V::Fine, "已用 3 / 7 字节"},
-      {"text full", Field(FieldKind::Text, 8), "1234567", V::Fine, "已用 7 / 7 字节"},
-      {"text one past", Field(FieldKind::Text, 8), "一二三四", V::Refused,
-       "超出长度：8 字节，最多 7 字节"},
-      {"memo lines count CR LF", Field(FieldKind::Text, 8), "ab\r\ncd", V::Fine, "已用 6 / 7 字节"},
-      {"not in code page 936", Field(FieldKind::Text, 16), "a😀b", V::Refused,
-       "字符“😀”(U+1F600)无法用 GBK 编码，无法保存"},
+      {"number", Field(FieldKind::Int32, 4), "  -$1F", V::Fine, C::kOk, {}},
+      {"not a number", Field(FieldKind::Int32, 4), "12a", V::Defaulted, C::kBoxNotNumber, {"0"}},
+      {"trailing space", Field(FieldKind::Int64, 8), "5 ", V::Defaulted, C::kBoxNotNumber, {"0"}},
+      {"own parse default",
+       Field(FieldKind::Int32, 4, -1),
+       "",
+       V::Defaulted,
+       C::kBoxNotNumber,
+       {"-1"}},
+      {"out of range",
+       Field(FieldKind::Int32, 4),
+       "2147483648",
+       V::Defaulted,
+       C::kBoxOutOfRange,
+       {"int32", "-2147483648", "2147483647", "0"}},
+      {"above uint8",
+       Field(FieldKind::UInt8, 1),
+       "300",
+       V::Defaulted,
+       C::kBoxOutOfRange,
+       {"uint8", "0", "255", "0"}},
+      {"below int8",
+       Field(FieldKind::Int8, 1),
+       " -200",
+       V::Defaulted,
+       C::kBoxOutOfRange,
+       {"int8", "-128", "127", "0"}},
+      {"negative unsigned",
+       Field(FieldKind::UInt64, 8),
+       "-1",
+       V::Defaulted,
+       C::kBoxOutOfRange,
+       {"uint64", "0", "18446744073709551615", "0"}},
+      {"float", Field(FieldKind::Float32, 4), "1.5x", V::Defaulted, C::kBoxNotNumber, {"0"}},
+      {"bytes", Field(FieldKind::Bytes, 2), "0G00", V::Defaulted, C::kBoxNotHex, {"0000"}},
+      {"text within", Field(FieldKind::Text, 8), "剑a", V::Fine, C::kOk, {"3", "7"}},
+      {"text full", Field(FieldKind::Text, 8), "1234567", V::Fine, C::kOk, {"7", "7"}},
+      {"text one past",
+       Field(FieldKind::Text, 8),
+       "一二三四",
+       V::Refused,
+       C::kBoxTooLong,
+       {"8", "7"}},
+      {"memo lines count CR LF",
+       Field(FieldKind::Text, 8),
+       "ab\r\ncd",
+       V::Fine,
+       C::kOk,
+       {"6", "7"}},
+      {"not in code page 936",
+       Field(FieldKind::Text, 16),
+       "a😀b",
+       V::Refused,
+       C::kBoxNotEncodable,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const BoxCheck check = CheckBoxText(c.field, c.text);
     EXPECT_EQ(check.verdict, c.verdict);
-    EXPECT_EQ(check.note, c.note);
+    EXPECT_EQ(check.why.code(), c.why);
+    EXPECT_EQ(Said(check), c.said);
     // The advice agrees with what storing the text does.
     std::vector<uint8_t> record(c.field.width, 0);
     bool defaulted = false;
@@ -70,6 +116,11 @@ TEST(BoxCheck, SaysWhatAddAndSaveWillStore) {
     EXPECT_EQ(!stored.ok(), c.verdict == V::Refused);
     EXPECT_EQ(defaulted, c.verdict == V::Defaulted);
   }
+  // A character the code page lacks is named by the failure behind the refusal.
+  const BoxCheck emoji = CheckBoxText(Field(FieldKind::Text, 16), "a😀b");
+  ASSERT_NE(emoji.why.cause(), nullptr);
+  EXPECT_EQ(emoji.why.cause()->code(), StatusCode::kNotGbk);
+  EXPECT_EQ(emoji.why.cause()->fact(0), "😀");
 }
 
 TEST(BoxCheck, NamesEveryBoxStoredAsItsDefault) {
@@ -81,9 +132,12 @@ TEST(BoxCheck, NamesEveryBoxStoredAsItsDefault) {
   FieldSpec hp = Field(FieldKind::Int32, 4, -1);
   hp.label = "生命";
   schema.fields = {level, name, hp};
-  EXPECT_EQ(DefaultedBoxes(schema, {"8级", "abc", "x"}),
-            (std::vector<std::string>{"等级：“8级”不是有效的数字，将保存为 0",
-                                      "生命：“x”不是有效的数字，将保存为 -1"}));
+  const std::vector<DefaultedBox> defaulted = DefaultedBoxes(schema, {"8级", "abc", "x"});
+  ASSERT_EQ(defaulted.size(), 2u);
+  EXPECT_EQ(defaulted[0].field, 0u);
+  EXPECT_EQ(defaulted[0].why.code(), StatusCode::kBoxNotNumber);
+  EXPECT_EQ(defaulted[1].field, 2u);
+  EXPECT_EQ(defaulted[1].why.fact(0), "-1");
   EXPECT_TRUE(DefaultedBoxes(schema, {"8", "abc", "-5"}).empty());
 }
 

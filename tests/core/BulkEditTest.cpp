@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/TestFiles.h"
 #include "editor/EditSession.h"
 #include "editor/Messages.h"
+#include "editor/OutcomeWords.h"
 #include "exchange/GridChange.h"
 #include "support/FaultyEnv.h"
+#include "support/TestFiles.h"
 #include "tablefile/Journal.h"
 #include "tablefile/Reasons.h"
 
@@ -155,17 +156,17 @@ TEST_F(BulkEditTest, AChangeIsOneWriteAndOneUndoStep) {
     GridChange change = c.make(*session);
     ASSERT_EQ(change.refusedCount, 0);
     Outcome done = session->ApplyBulk(std::move(change.edit));
-    ASSERT_TRUE(done.ok) << done.reason;
-    EXPECT_EQ(done.sentence, c.said);
+    ASSERT_TRUE(done.status.ok()) << Describe(done.status);
+    EXPECT_EQ(OutcomeSentence(done), c.said);
     EXPECT_EQ(changedEvents, 1);
     const Bytes after = With(c.after);
     EXPECT_EQ(FileBytes(), after);
     EXPECT_EQ(session->rows().Text(2, 1),
               DisplayField({4, 8, FieldKind::Text}, c.after[2].data(), LineMode::SingleLine));
-    ASSERT_TRUE(session->Undo()->ok);
+    ASSERT_TRUE(session->Undo().status.ok());
     EXPECT_EQ(FileBytes(), before);
     EXPECT_FALSE(session->canUndo());
-    ASSERT_TRUE(session->Redo()->ok);
+    ASSERT_TRUE(session->Redo().status.ok());
     EXPECT_EQ(FileBytes(), after);
     EXPECT_FALSE(std::filesystem::exists(JournalPath(path_)));
   }
@@ -221,9 +222,10 @@ TEST_F(BulkEditTest, ARefusedCellLeavesNothingWritten) {
     ASSERT_EQ(change.refused.size(), 1u);
     EXPECT_EQ(change.refused[0].cell, c.refused);
     const RefusedCell& refused = change.refused[0];
-    EXPECT_EQ(refused.check.verdict, c.check);
+    // Arithmetic and replacing refuse with a problem; a paste with the box
+    // check's reason.
     EXPECT_EQ(static_cast<bool>(refused.problem), c.check == Verdict::Fine);
-    EXPECT_TRUE(refused.failure.ok());
+    EXPECT_EQ(refused.why.ok(), c.check == Verdict::Fine);
     EXPECT_EQ(FileBytes(), With(records_));
     EXPECT_FALSE(session->canUndo());
   }
@@ -245,8 +247,8 @@ TEST_F(BulkEditTest, APasteThatAppendsIsOneChangeToo) {
   MakeAppend(*session, kName, {{"fox", "3"}, {"owl"}}, &change);
   ASSERT_EQ(change.refusedCount, 0);
   Outcome done = session->ApplyBulk(std::move(change.edit));
-  ASSERT_TRUE(done.ok) << done.reason;
-  EXPECT_EQ(done.sentence, "已修改 1 条记录的 2 个单元格，追加 2 条记录");
+  ASSERT_TRUE(done.status.ok()) << Describe(done.status);
+  EXPECT_EQ(OutcomeSentence(done), "已修改 1 条记录的 2 个单元格，追加 2 条记录");
   EXPECT_EQ(appendedRows, 2);
   EXPECT_EQ(session->rowCount(), 5);
   const Bytes after = TableFileBytes(5, {records_[0], records_[1], Record(3, "cub", 9, 300),
@@ -261,13 +263,13 @@ TEST_F(BulkEditTest, APasteThatAppendsIsOneChangeToo) {
                                            return r;
                                          }()});
   EXPECT_EQ(FileBytes(), after);
-  std::optional<Outcome> undone = session->Undo();
-  ASSERT_TRUE(undone && undone->ok);
-  EXPECT_EQ(undone->sentence, "撤销成功：1 条记录的 2 个单元格，追加 2 条记录");
+  Outcome undone = session->Undo();
+  ASSERT_TRUE(undone.status.ok());
+  EXPECT_EQ(OutcomeSentence(undone), "撤销成功：1 条记录的 2 个单元格，追加 2 条记录");
   EXPECT_EQ(FileBytes(), before);
   EXPECT_EQ(session->rowCount(), 3);
   EXPECT_EQ(appendedRows, 0);
-  ASSERT_TRUE(session->Redo()->ok);
+  ASSERT_TRUE(session->Redo().status.ok());
   EXPECT_EQ(FileBytes(), after);
 
   GridChange refused(GridSchema().recordSize);
@@ -315,8 +317,8 @@ TEST_F(BulkEditTest, AFailingDiskLeavesTheOldTable) {
   {
     auto session = Open(&probe);
     GridChange change = Fill(*session, Column(kExp), "+5");
-    faults = test::EveryCallOf(probe,
-                               [&] { ASSERT_TRUE(session->ApplyBulk(std::move(change.edit)).ok); });
+    faults = test::EveryCallOf(
+        probe, [&] { ASSERT_TRUE(session->ApplyBulk(std::move(change.edit)).status.ok()); });
   }
   ASSERT_FALSE(faults.empty());
   const Bytes before = With(records_);
@@ -335,13 +337,13 @@ TEST_F(BulkEditTest, AFailingDiskLeavesTheOldTable) {
     Outcome done = session->ApplyBulk(std::move(change.edit));
     env.Disarm();
     if (!env.struck()) continue;
-    if (done.ok) {
+    if (done.status.ok()) {
       EXPECT_EQ(FileBytes(), after);
       EXPECT_TRUE(session->canUndo());
       continue;
     }
     ++failed;
-    EXPECT_EQ(done.sentence, "修改失败");
+    EXPECT_EQ(OutcomeSentence(done), "修改失败");
     EXPECT_EQ(FileBytes(), before);
     EXPECT_FALSE(session->canUndo());
     EXPECT_EQ(session->rows().Text(0, 0), "1");
@@ -361,7 +363,7 @@ TEST_F(BulkEditTest, AColumnKeepsOnlyTheChangedBytes) {
   EXPECT_EQ(change.edit.records(), kRecords);
   EXPECT_EQ(change.edit.after().size(), static_cast<size_t>(kRecords));  // one byte of 经验 each
   EXPECT_EQ(change.edit.before().size(), static_cast<size_t>(kRecords));
-  ASSERT_TRUE(session->ApplyBulk(std::move(change.edit)).ok);
+  ASSERT_TRUE(session->ApplyBulk(std::move(change.edit)).status.ok());
   const Bytes file = FileBytes();
   EXPECT_EQ(test::GetInt32(file, 4 + 20 * (kRecords - 1) + 16), 7);
   EXPECT_EQ(file[4 + 20 * 5 + 13], 0xEE);

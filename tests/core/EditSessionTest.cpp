@@ -102,8 +102,8 @@ TEST_F(EditSessionTest, AddAppendsTheBoxesAndShowsTheNewRecordAsStored) {
   session->SetBox(1, "弓");
   session->SetBox(3, "x\r\ny");
   Outcome outcome = session->Add();
-  ASSERT_TRUE(outcome.ok) << outcome.reason;
-  EXPECT_EQ(outcome.sentence, "增加成功");
+  ASSERT_TRUE(outcome.status.ok()) << Describe(outcome.status);
+  EXPECT_EQ(outcome.change, EditChange::kAdd);
   // The empty level box stores its parse default -1 and is reported as such;
   // the empty 64-bit box stores 0.
   EXPECT_EQ(outcome.defaulted, (std::vector<size_t>{2, 4}));
@@ -124,9 +124,9 @@ TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
   auto session = OpenSession();
   ASSERT_TRUE(session->Select(0).ok());
   session->SetBox(0, "007");
-  auto outcome = session->Save();
-  ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
-  EXPECT_EQ(outcome->sentence, "保存成功");
+  Outcome outcome = session->Save();
+  ASSERT_TRUE(outcome.status.ok()) << Describe(outcome.status);
+  EXPECT_EQ(outcome.change, EditChange::kSave);
 
   // The fixed field gets its constant back; the row and the boxes show
   // what was stored, read back from the file.
@@ -142,9 +142,9 @@ TEST_F(EditSessionTest, SaveRewritesTheSelectedRecordFromZero) {
 TEST_F(EditSessionTest, DeleteRemovesTheRowAndShowsTheNextOne) {
   auto session = OpenSession();
   ASSERT_TRUE(session->Select(0).ok());
-  auto outcome = session->Delete();
-  ASSERT_TRUE(outcome && outcome->ok) << outcome->reason;
-  EXPECT_EQ(outcome->sentence, "删除成功");
+  Outcome outcome = session->Delete();
+  ASSERT_TRUE(outcome.status.ok()) << Describe(outcome.status);
+  EXPECT_EQ(outcome.change, EditChange::kDelete);
   EXPECT_EQ(FileBytes(), TableFileBytes(2, {records_[1], records_[2]}));
   ASSERT_EQ(session->rowCount(), 2);
   EXPECT_EQ(session->rows().Text(0, 1), "盾");
@@ -153,10 +153,10 @@ TEST_F(EditSessionTest, DeleteRemovesTheRowAndShowsTheNextOne) {
   EXPECT_EQ(session->boxes()[1], "盾");
   // At the end the one before takes the selection; the last leaves none.
   ASSERT_TRUE(session->Select(1).ok());
-  ASSERT_TRUE(session->Delete()->ok);
+  ASSERT_TRUE(session->Delete().status.ok());
   EXPECT_EQ(session->selectedRow(), 0);
   EXPECT_EQ(session->boxes()[1], "盾");
-  ASSERT_TRUE(session->Delete()->ok);
+  ASSERT_TRUE(session->Delete().status.ok());
   EXPECT_FALSE(session->selectedRow());
   EXPECT_EQ(session->rowCount(), 0);
 }
@@ -205,11 +205,43 @@ TEST_F(EditSessionTest, SaveAndDeleteNeedASelectedRowAddDoesNot) {
   auto session = OpenSession();
   session->ClearSelection();
   Bytes before = FileBytes();
-  EXPECT_FALSE(session->Save());
-  EXPECT_FALSE(session->Delete());
+  EXPECT_EQ(session->Save().status.code(), StatusCode::kNoRecordSelected);
+  EXPECT_EQ(session->Delete().status.code(), StatusCode::kNoRecordSelected);
+  EXPECT_EQ(session->Duplicate().status.code(), StatusCode::kNoRecordSelected);
   EXPECT_EQ(FileBytes(), before);
-  EXPECT_TRUE(session->Add().ok);
+  EXPECT_FALSE(session->canUndo());
+  EXPECT_TRUE(session->Add().status.ok());
   EXPECT_EQ(session->rowCount(), 4);
+}
+
+// The folder not flushed after a change that committed: the change stands,
+// and its outcome carries that failure as a warning, for each kind of change.
+TEST_F(EditSessionTest, AFailureAfterTheChangeCommittedComesWithItsOutcome) {
+  const std::function<Outcome(EditSession&)> changes[] = {
+      [](EditSession& s) { return s.Add(); },
+      [](EditSession& s) { return s.Save(); },
+      [](EditSession& s) { return s.Delete(); },
+      [](EditSession& s) { return s.Duplicate(); },
+  };
+  for (const auto& change : changes) {
+    SetUp();
+    test::FaultyEnv env;
+    std::unique_ptr<EditSession> session;
+    ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
+    session->SetBox(0, "77");
+    const Bytes before = FileBytes();
+    env.Arm({test::FileCall::SyncFolder, 2});  // the first makes the journal last
+    Outcome done = change(*session);
+    ASSERT_TRUE(done.status.ok()) << Describe(done.status);
+    EXPECT_EQ(done.warning.code(), StatusCode::kNoSpace);
+    EXPECT_NE(FileBytes(), before);
+    env.Disarm();
+    // Undo commits cleanly: no warning is left over from the change before.
+    Outcome undone = session->Undo();
+    ASSERT_TRUE(undone.status.ok()) << Describe(undone.status);
+    EXPECT_TRUE(undone.warning.ok());
+    EXPECT_EQ(FileBytes(), before);
+  }
 }
 
 TEST_F(EditSessionTest, ReselectingDiscardsTyping) {
@@ -224,21 +256,22 @@ TEST_F(EditSessionTest, TextThatDoesNotFitIsRefusedAndNothingIsWritten) {
   struct Case {
     size_t box;
     std::string text;
+    StatusCode code;
   };
   // 8 bytes in a field of width 8 leaves no room for the zero; an emoji has no code.
-  for (const Case& c : {Case{1, "12345678"}, Case{1, "\xF0\x9F\x98\x80"}, Case{3, "四个汉字"}}) {
+  for (const Case& c : {Case{1, "12345678", StatusCode::kFieldTooLong},
+                        Case{1, "\xF0\x9F\x98\x80", StatusCode::kFieldNotEncodable},
+                        Case{3, "四个汉字", StatusCode::kFieldTooLong}}) {
     auto session = OpenSession();
     Bytes before = FileBytes();
     session->SetBox(c.box, c.text);
     Outcome added = session->Add();
-    EXPECT_FALSE(added.ok);
-    EXPECT_EQ(added.sentence, "增加失败");
-    EXPECT_NE(added.reason.find(MiniSchema().fields[c.box].label), std::string::npos)
-        << added.reason;
-    auto saved = session->Save();
-    ASSERT_TRUE(saved);
-    EXPECT_FALSE(saved->ok);
-    EXPECT_EQ(saved->sentence, "保存失败");
+    EXPECT_EQ(added.change, EditChange::kAdd);
+    EXPECT_EQ(added.status.code(), c.code) << Describe(added.status);
+    EXPECT_EQ(added.status.fact(0), MiniSchema().fields[c.box].label);
+    Outcome saved = session->Save();
+    EXPECT_EQ(saved.change, EditChange::kSave);
+    EXPECT_EQ(saved.status.code(), c.code) << Describe(saved.status);
     EXPECT_EQ(FileBytes(), before);
     EXPECT_EQ(session->rowCount(), 3);
   }
@@ -248,10 +281,10 @@ TEST_F(EditSessionTest, RowEventsBracketEveryChange) {
   auto session = OpenSession();
   std::vector<std::pair<RowEvent, int64_t>> events;
   session->SetRowObserver([&](RowEvent e, int64_t row) { events.emplace_back(e, row); });
-  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Add().status.ok());
   ASSERT_TRUE(session->Select(0).ok());  // add selected the new row
-  ASSERT_TRUE(session->Save()->ok);
-  ASSERT_TRUE(session->Delete()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
+  ASSERT_TRUE(session->Delete().status.ok());
   using E = RowEvent;
   EXPECT_EQ(events, (std::vector<std::pair<RowEvent, int64_t>>{{E::BeginAppend, 3},
                                                                {E::EndAppend, 3},
@@ -269,8 +302,7 @@ TEST_F(EditSessionTest, ReadersShareTheFileButCannotWrite) {
   ASSERT_EQ(reader->rowCount(), 3);
   Bytes before = FileBytes();
   Outcome added = reader->Add();
-  EXPECT_FALSE(added.ok);
-  EXPECT_EQ(added.sentence, "增加失败");
+  EXPECT_EQ(added.status.code(), StatusCode::kReadOnly);
   EXPECT_EQ(FileBytes(), before);
 }
 
@@ -278,8 +310,7 @@ TEST_F(EditSessionTest, ClosedSessionRefusesToWrite) {
   auto session = OpenSession();
   ASSERT_TRUE(session->Close().ok());
   Outcome added = session->Add();
-  EXPECT_FALSE(added.ok);
-  EXPECT_FALSE(added.reason.empty());
+  EXPECT_EQ(added.status.code(), StatusCode::kClosed);
   // The file is free again for the next writer.
   auto next = OpenSession();
   EXPECT_EQ(next->rowCount(), 3);
@@ -293,14 +324,14 @@ TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
   struct Case {
     Op op;
     test::Fault fault;
-    std::string sentence;
+    EditChange change;
   };
   const Case cases[] = {
-      {Op::Add, {test::FileCall::WriteAt, 1, true}, "增加失败"},
-      {Op::Add, {test::FileCall::Sync, 1}, "增加失败"},
-      {Op::Save, {test::FileCall::WriteAt, 1, true}, "保存失败"},
-      {Op::Delete, {test::FileCall::Truncate, 1}, "删除失败"},
-      {Op::Delete, {test::FileCall::WriteAt, 1, true}, "删除失败"},
+      {Op::Add, {test::FileCall::WriteAt, 1, true}, EditChange::kAdd},
+      {Op::Add, {test::FileCall::Sync, 1}, EditChange::kAdd},
+      {Op::Save, {test::FileCall::WriteAt, 1, true}, EditChange::kSave},
+      {Op::Delete, {test::FileCall::Truncate, 1}, EditChange::kDelete},
+      {Op::Delete, {test::FileCall::WriteAt, 1, true}, EditChange::kDelete},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -309,11 +340,10 @@ TEST_F(EditSessionTest, FailedWritesReportTheReasonAndKeepRowsMatchingTheFile) {
     ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
     session->SetBox(1, "新");
     Outcome outcome = c.op == Op::Add    ? session->Add()
-                      : c.op == Op::Save ? *session->Save()
-                                         : *session->Delete();
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.sentence, c.sentence);
-    EXPECT_EQ(outcome.status.code(), StatusCode::kNoSpace) << outcome.reason;
+                      : c.op == Op::Save ? session->Save()
+                                         : session->Delete();
+    EXPECT_EQ(outcome.change, c.change);
+    EXPECT_EQ(outcome.status.code(), StatusCode::kNoSpace) << Describe(outcome.status);
     ASSERT_TRUE(session->Close().ok());
 
     Bytes file = FileBytes();
@@ -352,13 +382,13 @@ TEST_F(EditSessionTest, RowsAreReadWhenShownAndFollowEveryChange) {
   EXPECT_EQ(env.calls(test::FileCall::ReadAt), readsBefore);  // from the cache
 
   ASSERT_TRUE(session->Select(1819).ok());
-  ASSERT_TRUE(session->Delete()->ok);
+  ASSERT_TRUE(session->Delete().status.ok());
   session->ClearBoxes();
   session->SetBox(0, "9999");
-  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Add().status.ok());
   ASSERT_TRUE(session->Select(0).ok());
   session->SetBox(0, "-5");
-  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
   ASSERT_EQ(session->rowCount(), kRecords);
   EXPECT_EQ(ids(probe), (std::vector<std::string>{"-5", "2", "1821", "1822", "2502", "9999"}));
   EXPECT_EQ(session->rows().Text(kRecords, 0), "");  // no such row
@@ -378,19 +408,19 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
       {"add", 1,
        [](EditSession& s) {
          s.SetBox(0, "40");
-         return s.Add().ok;
+         return s.Add().status.ok();
        },
        std::nullopt, 3},
       {"save", 1,
        [](EditSession& s) {
          s.SetBox(1, "弓");
          s.SetBox(2, "junk");  // stored as its parse default
-         return s.Save()->ok;
+         return s.Save().status.ok();
        },
        1, 1},
-      {"delete first", 0, [](EditSession& s) { return s.Delete()->ok; }, 0, std::nullopt},
-      {"delete last", 2, [](EditSession& s) { return s.Delete()->ok; }, 2, std::nullopt},
-      {"duplicate", 2, [](EditSession& s) { return s.Duplicate()->ok; }, std::nullopt, 3},
+      {"delete first", 0, [](EditSession& s) { return s.Delete().status.ok(); }, 0, std::nullopt},
+      {"delete last", 2, [](EditSession& s) { return s.Delete().status.ok(); }, 2, std::nullopt},
+      {"duplicate", 2, [](EditSession& s) { return s.Duplicate().status.ok(); }, std::nullopt, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -405,8 +435,8 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
     ASSERT_NE(changed, original);
     const int64_t changedRows = session->rowCount();
 
-    std::optional<Outcome> undone = session->Undo();
-    ASSERT_TRUE(undone && undone->ok) << (undone ? undone->reason : "nothing to undo");
+    Outcome undone = session->Undo();
+    ASSERT_TRUE(undone.status.ok()) << Describe(undone.status);
     EXPECT_EQ(FileBytes(), original);
     EXPECT_EQ(session->rowCount(), 3);
     EXPECT_EQ(session->selectedRow(), c.shownAfterUndo);
@@ -417,13 +447,13 @@ TEST_F(EditSessionTest, UndoRestoresTheExactBytesAndRedoMakesTheChangeAgain) {
     EXPECT_FALSE(session->canUndo());
     ASSERT_TRUE(session->canRedo());
 
-    std::optional<Outcome> redone = session->Redo();
-    ASSERT_TRUE(redone && redone->ok) << (redone ? redone->reason : "nothing to redo");
+    Outcome redone = session->Redo();
+    ASSERT_TRUE(redone.status.ok()) << Describe(redone.status);
     EXPECT_EQ(FileBytes(), changed);
     EXPECT_EQ(session->rowCount(), changedRows);
     EXPECT_EQ(session->selectedRow(), c.shownAfterRedo);
     EXPECT_FALSE(session->canRedo());
-    EXPECT_FALSE(session->Redo().has_value());
+    EXPECT_EQ(session->Redo().status.code(), StatusCode::kNothingToRedo);
   }
 }
 
@@ -433,36 +463,36 @@ TEST_F(EditSessionTest, SeveralChangesUndoAndRedoInOrderAndANewChangeEndsRedo) {
   auto session = OpenSession();
   std::vector<Bytes> states = {original};
   session->SetBox(0, "50");
-  ASSERT_TRUE(session->Add().ok);  // 1 2 3 50
+  ASSERT_TRUE(session->Add().status.ok());  // 1 2 3 50
   states.push_back(FileBytes());
   ASSERT_TRUE(session->Select(1).ok());
-  ASSERT_TRUE(session->Delete()->ok);  // 1 3 50
+  ASSERT_TRUE(session->Delete().status.ok());  // 1 3 50
   states.push_back(FileBytes());
   ASSERT_TRUE(session->Select(2).ok());
   session->SetBox(0, "60");
-  ASSERT_TRUE(session->Save()->ok);  // 1 3 60
+  ASSERT_TRUE(session->Save().status.ok());  // 1 3 60
   states.push_back(FileBytes());
   ASSERT_TRUE(session->Select(0).ok());
-  ASSERT_TRUE(session->Delete()->ok);  // 3 60
+  ASSERT_TRUE(session->Delete().status.ok());  // 3 60
   states.push_back(FileBytes());
 
   for (size_t i = states.size() - 1; i > 0; --i) {
-    ASSERT_TRUE(session->Undo()->ok);
+    ASSERT_TRUE(session->Undo().status.ok());
     EXPECT_EQ(FileBytes(), states[i - 1]) << "after undoing change " << i;
   }
-  EXPECT_FALSE(session->Undo().has_value());
+  EXPECT_EQ(session->Undo().status.code(), StatusCode::kNothingToUndo);
   for (size_t i = 1; i < states.size(); ++i) {
-    ASSERT_TRUE(session->Redo()->ok);
+    ASSERT_TRUE(session->Redo().status.ok());
     EXPECT_EQ(FileBytes(), states[i]) << "after redoing change " << i;
   }
-  ASSERT_TRUE(session->Undo()->ok);
-  ASSERT_TRUE(session->Undo()->ok);
+  ASSERT_TRUE(session->Undo().status.ok());
+  ASSERT_TRUE(session->Undo().status.ok());
   ASSERT_TRUE(session->canRedo());
   ASSERT_TRUE(session->Select(0).ok());
   session->SetBox(0, "70");
-  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
   EXPECT_FALSE(session->canRedo());
-  ASSERT_TRUE(session->Undo()->ok);
+  ASSERT_TRUE(session->Undo().status.ok());
   EXPECT_EQ(FileBytes(), states[2]);
 }
 
@@ -489,33 +519,31 @@ TEST_F(EditSessionTest, FailedUndoAndRedoKeepFileAndRowsInStepAndCanBeRetried) {
     ASSERT_TRUE(EditSession::Open(&env, MiniSchema(), path_, Access::ReadWrite, &session).ok());
     ASSERT_TRUE(session->Select(c.select).ok());
     session->SetBox(0, "77");
-    ASSERT_TRUE(c.save ? session->Save()->ok : session->Delete()->ok);
+    ASSERT_TRUE(c.save ? session->Save().status.ok() : session->Delete().status.ok());
     const Bytes changed = FileBytes();
 
     test::Fault fault = c.fault;
     fault.persistent = true;
     env.Arm(fault);
-    std::optional<Outcome> undone = session->Undo();
-    ASSERT_TRUE(undone.has_value());
-    EXPECT_FALSE(undone->ok);
-    EXPECT_EQ(undone->sentence, "撤销失败");
-    EXPECT_NE(undone->reason.find("磁盘已满"), std::string::npos) << undone->reason;
+    Outcome undone = session->Undo();
+    EXPECT_EQ(undone.change, EditChange::kUndo);
+    EXPECT_EQ(undone.status.code(), StatusCode::kNoSpace) << Describe(undone.status);
     EXPECT_EQ(FileBytes(), changed);
     const int64_t whole = (static_cast<int64_t>(changed.size()) - 4) / static_cast<int64_t>(kR);
     EXPECT_EQ(session->rowCount(), whole);
     EXPECT_TRUE(session->canUndo());
 
     env.Disarm();
-    ASSERT_TRUE(session->Undo()->ok);
+    ASSERT_TRUE(session->Undo().status.ok());
     EXPECT_EQ(FileBytes(), original);
     env.Arm(fault);
-    std::optional<Outcome> redone = session->Redo();
-    EXPECT_FALSE(redone->ok);
-    EXPECT_EQ(redone->sentence, "重做失败");
+    Outcome redone = session->Redo();
+    EXPECT_FALSE(redone.status.ok());
+    EXPECT_EQ(redone.change, EditChange::kRedo);
     EXPECT_EQ(FileBytes(), original);
     EXPECT_EQ(session->rowCount(), 3);
     env.Disarm();
-    ASSERT_TRUE(session->Redo()->ok);
+    ASSERT_TRUE(session->Redo().status.ok());
     EXPECT_EQ(FileBytes(), changed);
   }
 }
@@ -528,16 +556,16 @@ TEST_F(EditSessionTest, ModifiedWhileTheBoxesDifferFromWhatWasLastShown) {
   session->SetBox(1, "剑");  // typed back to what the record holds
   EXPECT_FALSE(session->modified());
   session->SetBox(2, "8");
-  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
   EXPECT_FALSE(session->modified());
   session->SetBox(0, "9");
-  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Add().status.ok());
   EXPECT_FALSE(session->modified());
   session->SetBox(0, "10");
   ASSERT_TRUE(session->Select(1).ok());
   EXPECT_FALSE(session->modified());
   session->SetBox(0, "11");
-  ASSERT_TRUE(session->Undo()->ok);  // of the add: row 1 shows the file again
+  ASSERT_TRUE(session->Undo().status.ok());  // of the add: row 1 shows the file again
   EXPECT_FALSE(session->modified());
   EXPECT_EQ(session->boxes()[0], "2");
 }
@@ -562,7 +590,7 @@ TEST_F(EditSessionTest, UsedIdsAndTheNextFreeIdFollowEveryChange) {
   EXPECT_EQ(used("junk"), -1);  // stores 0, which no record has
 
   ASSERT_TRUE(session->Select(2).ok());
-  ASSERT_TRUE(session->Duplicate()->ok);
+  ASSERT_TRUE(session->Duplicate().status.ok());
   EXPECT_EQ(session->rowCount(), 5);
   EXPECT_EQ(session->selectedRow(), 4);
   EXPECT_EQ(session->boxes()[0], "8");
@@ -570,21 +598,21 @@ TEST_F(EditSessionTest, UsedIdsAndTheNextFreeIdFollowEveryChange) {
   EXPECT_EQ(used("8"), 4);
   ASSERT_TRUE(session->Select(0).ok());
   session->SetBox(0, "20");
-  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
   EXPECT_EQ(used("7"), -1);
-  ASSERT_TRUE(session->Delete()->ok);
+  ASSERT_TRUE(session->Delete().status.ok());
   EXPECT_EQ(used("20"), -1);
   EXPECT_EQ(used("8"), 3);
-  ASSERT_TRUE(session->Undo()->ok);  // the delete
+  ASSERT_TRUE(session->Undo().status.ok());  // the delete
   EXPECT_EQ(used("20"), 0);
   ASSERT_TRUE(session->Select(1).ok());
-  ASSERT_TRUE(session->Duplicate()->ok);
+  ASSERT_TRUE(session->Duplicate().status.ok());
   EXPECT_EQ(session->boxes()[0], "21");
-  ASSERT_TRUE(session->Undo()->ok);
-  ASSERT_TRUE(session->Undo()->ok);  // the save
+  ASSERT_TRUE(session->Undo().status.ok());
+  ASSERT_TRUE(session->Undo().status.ok());  // the save
   EXPECT_EQ(used("20"), -1);
   ASSERT_TRUE(session->Select(3).ok());
-  ASSERT_TRUE(session->Duplicate()->ok);
+  ASSERT_TRUE(session->Duplicate().status.ok());
   EXPECT_EQ(session->boxes()[0], "9");
 }
 

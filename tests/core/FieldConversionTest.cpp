@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/FieldConversion.h"
 #include "support/TestFiles.h"
@@ -100,24 +101,31 @@ TEST_F(FieldConversionTest, TextOfWidthMinusOneBytesFits) {
 }
 
 TEST_F(FieldConversionTest, RefusedTextWritesNothing) {
+  // The field by its label and offset, then the bytes and the limit; a
+  // text the code page cannot hold has the encoding's failure as its cause.
   struct Case {
     std::string text;
     std::string_view label;
-    std::string_view reason;
+    StatusCode code;
+    std::vector<std::string> facts;
+    StatusCode cause;
   };
+  using C = StatusCode;
   const Case cases[] = {
-      {Repeat("名称", 10), "名称", "字段“名称”过长：40 字节，最多 31 字节"},
-      {Repeat("a", 32), "名称", "字段“名称”过长：32 字节，最多 31 字节"},
-      {"魂魄😀", "名称", "字段“名称”：字符“😀”(U+1F600)无法用 GBK 编码"},
-      {"한", "", "偏移 4 处的字段：字符“한”(U+D55C)无法用 GBK 编码"},
-      {std::string("名\0称", 7), "名称", "字段“名称”含有空字符(U+0000)，无法保存"},
+      {Repeat("名称", 10), "名称", C::kFieldTooLong, {"名称", "4", "", "40", "31"}, C::kOk},
+      {Repeat("a", 32), "名称", C::kFieldTooLong, {"名称", "4", "", "32", "31"}, C::kOk},
+      {"魂魄😀", "名称", C::kFieldNotEncodable, {"名称", "4", ""}, C::kNotGbk},
+      {"한", "", C::kFieldNotEncodable, {"", "4", ""}, C::kNotGbk},
+      {std::string("名\0称", 7), "名称", C::kFieldHasZero, {"名称", "4", ""}, C::kOk},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     Bytes record = Filled();
     Status status = StoreField(kName, c.text, 0, c.label, record.data());
-    EXPECT_FALSE(status.ok());
-    EXPECT_EQ(Describe(status), c.reason);
-    EXPECT_EQ(record, Filled()) << c.reason;
+    EXPECT_EQ(status.code(), c.code);
+    for (size_t i = 0; i < c.facts.size(); ++i) EXPECT_EQ(status.fact(i), c.facts[i]) << i;
+    EXPECT_EQ(status.cause() ? status.cause()->code() : StatusCode::kOk, c.cause);
+    EXPECT_EQ(record, Filled());
   }
 }
 
@@ -164,10 +172,16 @@ TEST_F(FieldConversionTest, FixedFieldsWriteTheirConstant) {
 
   const Bytes before = record;
   Status tooBig = StoreFixedField({36, 4, FieldKind::Int32, int64_t{1} << 32, ""}, record.data());
-  EXPECT_FALSE(tooBig.ok());
-  EXPECT_EQ(Describe(tooBig), "偏移 36 处的固定字段的常量 4294967296 超出 32 位整数范围");
+  EXPECT_EQ(tooBig.code(), StatusCode::kFixedOutOfRange);
+  EXPECT_EQ(tooBig.fact(1), "36");
+  EXPECT_EQ(tooBig.fact(2), "fixed");
+  EXPECT_EQ(tooBig.fact(3), "4294967296");
+  EXPECT_EQ(tooBig.fact(4), "int32");
   Status tooLong = StoreFixedField({4, 4, FieldKind::Text, 0, "名称"}, record.data());
-  EXPECT_EQ(Describe(tooLong), "偏移 4 处的固定字段过长：4 字节，最多 3 字节");
+  EXPECT_EQ(tooLong.code(), StatusCode::kFieldTooLong);
+  EXPECT_EQ(tooLong.fact(2), "fixed");
+  EXPECT_EQ(tooLong.fact(3), "4");
+  EXPECT_EQ(tooLong.fact(4), "3");
   EXPECT_EQ(record, before);
 }
 

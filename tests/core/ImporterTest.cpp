@@ -164,7 +164,7 @@ TEST_F(ImporterTest, ALayoutNoRecordCanBeBuiltWithIsRefusedFirst) {
   ImportResult result;
   const Status imported =
       importer.Run(fresh, {dir_.File("not-there.csv"), Format::Csv, false}, &result);
-  EXPECT_EQ(imported.code(), StatusCode::kInvalidInput);
+  EXPECT_EQ(imported.code(), StatusCode::kFixedOutOfRange);
   EXPECT_EQ(imported.step(), StatusStep::kNone);
   EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(fresh)));
 }

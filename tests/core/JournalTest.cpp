@@ -30,7 +30,8 @@ Bytes Rec(uint8_t seed) { return SeedRecord(seed, kR); }
 struct Change {
   const char* name;
   Bytes before;
-  std::function<Status(TableFile&)> run;
+  // Makes the change; *later as TableFile gives it.
+  std::function<Status(TableFile&, Status* later)> run;
   Bytes after;
   // False for a change made by writing a new file and renaming it over the
   // table, which needs no journal.
@@ -62,20 +63,20 @@ std::vector<Change> Changes() {
   }();
   return {
       {"overwrite ranges", three,
-       [](TableFile& t) {
+       [](TableFile& t, Status* later) {
          const Bytes fresh = {0xA1, 0xA2, 0xB1, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
-         return t.OverwriteRanges(ThreeRanges(), fresh.data());
+         return t.OverwriteRanges(ThreeRanges(), fresh.data(), later);
        },
        patched},
       {"overwrite a range and append two", three,
-       [](TableFile& t) {
+       [](TableFile& t, Status* later) {
          ByteRanges ranges;
          ranges.Add(4 + kR + 1, 1);
          const Bytes fresh = {0xEE};
          Bytes added = Rec(8);
          const Bytes nine = Rec(9);
          added.insert(added.end(), nine.begin(), nine.end());
-         return t.OverwriteRanges(3, ranges, fresh.data(), {added.data(), 2, 0});
+         return t.OverwriteRanges(3, ranges, fresh.data(), {added.data(), 2, 0}, later);
        },
        [] {
          Bytes second = Rec(2);
@@ -83,11 +84,11 @@ std::vector<Change> Changes() {
          return TableFileBytes(5, {Rec(1), second, Rec(3), Rec(8), Rec(9)});
        }()},
       {"overwrite a range and take the last two away", three,
-       [](TableFile& t) {
+       [](TableFile& t, Status* later) {
          ByteRanges ranges;
          ranges.Add(4 + 2, 2);
          const Bytes fresh = {0xEE, 0xEF};
-         return t.OverwriteRanges(3, ranges, fresh.data(), {nullptr, 0, 2});
+         return t.OverwriteRanges(3, ranges, fresh.data(), {nullptr, 0, 2}, later);
        },
        [] {
          Bytes first = Rec(1);
@@ -97,33 +98,39 @@ std::vector<Change> Changes() {
        }()},
       {"append two to an empty file",
        {},
-       [](TableFile& t) {
+       [](TableFile& t, Status* later) {
          Bytes added = Rec(8);
          const Bytes nine = Rec(9);
          added.insert(added.end(), nine.begin(), nine.end());
-         return t.OverwriteRanges(0, ByteRanges{}, nullptr, {added.data(), 2, 0});
+         return t.OverwriteRanges(0, ByteRanges{}, nullptr, {added.data(), 2, 0}, later);
        },
        TableFileBytes(2, {Rec(8), Rec(9)})},
-      {"append", three, [=](TableFile& t) { return t.AppendRecord(3, nine.data()); },
+      {"append", three,
+       [=](TableFile& t, Status* later) { return t.AppendRecord(3, nine.data(), later); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(3), Rec(9)})},
       {"append to an empty file",
        {},
-       [=](TableFile& t) { return t.AppendRecord(0, nine.data()); },
+       [=](TableFile& t, Status* later) { return t.AppendRecord(0, nine.data(), later); },
        TableFileBytes(1, {Rec(9)})},
-      {"overwrite", three, [=](TableFile& t) { return t.OverwriteRecord(1, nine.data()); },
+      {"overwrite", three,
+       [=](TableFile& t, Status* later) { return t.OverwriteRecord(1, nine.data(), later); },
        TableFileBytes(3, {Rec(1), Rec(9), Rec(3)})},
-      {"delete first", three, [](TableFile& t) { return t.DeleteRecord(0, 3); },
+      {"delete first", three,
+       [](TableFile& t, Status* later) { return t.DeleteRecord(0, 3, later); },
        TableFileBytes(2, {Rec(2), Rec(3)})},
-      {"delete last", three, [](TableFile& t) { return t.DeleteRecord(2, 3); },
+      {"delete last", three,
+       [](TableFile& t, Status* later) { return t.DeleteRecord(2, 3, later); },
        TableFileBytes(2, {Rec(1), Rec(2)})},
-      {"insert first", three, [=](TableFile& t) { return t.InsertRecord(0, 3, nine.data()); },
+      {"insert first", three,
+       [=](TableFile& t, Status* later) { return t.InsertRecord(0, 3, nine.data(), later); },
        TableFileBytes(4, {Rec(9), Rec(1), Rec(2), Rec(3)})},
-      {"insert middle", three, [=](TableFile& t) { return t.InsertRecord(2, 3, nine.data()); },
+      {"insert middle", three,
+       [=](TableFile& t, Status* later) { return t.InsertRecord(2, 3, nine.data(), later); },
        TableFileBytes(4, {Rec(1), Rec(2), Rec(9), Rec(3)})},
       {"delete first by replacing the file", three,
-       [](TableFile& t) {
+       [](TableFile& t, Status* later) {
          t.ReplaceOnLargeDeletes(0);
-         return t.DeleteRecord(0, 3);
+         return t.DeleteRecord(0, 3, later);
        },
        TableFileBytes(2, {Rec(2), Rec(3)}), false},
   };
@@ -166,9 +173,11 @@ TEST_F(JournalTest, ChangesLeaveNoJournal) {
     WriteFileBytes(path_, c.before);
     std::unique_ptr<TableFile> table;
     ASSERT_TRUE(TableFile::Open(System(), path_, kR, Access::ReadWrite, &table).ok());
-    Status changed = c.run(*table);
+    // A change that commits sets it: success, as nothing failed after it.
+    Status later = Status::Failure(StatusCode::kIoError);
+    Status changed = c.run(*table, &later);
     EXPECT_TRUE(changed.ok()) << Describe(changed);
-    EXPECT_TRUE(table->TakeWarning().ok());
+    EXPECT_TRUE(later.ok()) << Describe(later);
     ASSERT_TRUE(table->Close().ok());
     EXPECT_EQ(ReadFileBytes(path_), c.after);
     EXPECT_FALSE(JournalLeft());
@@ -214,9 +223,9 @@ TEST_F(JournalTest, RangesOutsideTheRecordsOrOutOfOrderAreRefusedWithNothingWrit
       {"in a record taken away", {{4 + 2 * kR, 1}}, StatusCode::kNoSuchRecord, 1},
       {"more records taken away than there are", {}, StatusCode::kNoSuchRecord, 4},
       {"past the last record", {{4 + 2 * kR + 4, 3}}, StatusCode::kNoSuchRecord},
-      {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kInvalidInput},
-      {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kInvalidInput},
-      {"empty range", {{4, 0}}, StatusCode::kInvalidInput},
+      {"overlapping", {{5, 3}, {6, 1}}, StatusCode::kRangesOutOfOrder},
+      {"descending", {{4 + kR, 1}, {4, 1}}, StatusCode::kRangesOutOfOrder},
+      {"empty range", {{4, 0}}, StatusCode::kRangesOutOfOrder},
       {"a listed count the file does not have", {{4, 1}}, StatusCode::kLengthChanged, 0, 2},
   };
   for (const auto& c : cases) {
@@ -260,7 +269,7 @@ TEST_F(JournalTest, EveryFailingStepEndsOldOrNewNeverMixed) {
             Fault fault{call, nth, torn};
             fault.persistent = persistent;
             auto table = OpenThrough(env, fault);
-            Status changed = c.run(*table);
+            Status changed = c.run(*table, nullptr);
             const bool needsRecovery = table->needsRecovery();
             table->Close();
             if (!env.struck()) break;  // past the last call of that kind
@@ -313,7 +322,7 @@ TEST_F(JournalTest, OpeningForWritingRollsBackALeftJournal) {
         Fault stop{FileCall::Remove, 1};
         stop.persistent = true;
         auto table = OpenThrough(env, stop);
-        c.run(*table);
+        c.run(*table, nullptr);
         table->Close();
       }
       ASSERT_TRUE(JournalLeft());
@@ -519,7 +528,7 @@ TEST_F(JournalTest, TheJournalIsInItsFolderBeforeTheTableIsTouched) {
     WriteFileBytes(path_, c.before);
     FaultyEnv env;
     auto table = OpenThrough(env, Fault{FileCall::SyncFolder, 1});
-    Status changed = c.run(*table);
+    Status changed = c.run(*table, nullptr);
     table->Close();
     EXPECT_EQ(changed.code(), StatusCode::kNoSpace) << Describe(changed);
     EXPECT_EQ(ReadFileBytes(path_), c.before);
@@ -616,10 +625,11 @@ TEST_F(JournalTest, ALargeDeleteReplacesTheFileAndTheWriterGoesOn) {
   table->ReplaceOnLargeDeletes(2 * kR);
   ASSERT_TRUE(table->DeleteRecord(2, 4).ok());  // moves 1 record: in place
   EXPECT_EQ(env.calls(FileCall::Rename), 0);
-  Status replaced = table->DeleteRecord(0, 3);  // moves 2 records of 2: replaced
+  Status later = Status::Failure(StatusCode::kIoError);
+  Status replaced = table->DeleteRecord(0, 3, &later);  // moves 2 records of 2: replaced
   ASSERT_TRUE(replaced.ok()) << Describe(replaced);
   EXPECT_EQ(env.calls(FileCall::Rename), 1);
-  EXPECT_TRUE(table->TakeWarning().ok());
+  EXPECT_TRUE(later.ok()) << Describe(later);
 
   std::unique_ptr<TableFile> other;
   EXPECT_EQ(TableFile::Open(System(), path_, kR, Access::ReadWrite, &other).code(),

@@ -242,9 +242,9 @@ TEST(LayoutGaps, SaveKeepsTheStoredBytesAndAddWritesZeros) {
   std::unique_ptr<EditSession> session;
   ASSERT_TRUE(EditSession::Open(Env::Default(), *schema, path, Access::ReadWrite, &session).ok());
   session->SetBox(1, "xy");
-  ASSERT_TRUE(session->Save()->ok);
+  ASSERT_TRUE(session->Save().status.ok());
   session->SetBox(0, "6");
-  ASSERT_TRUE(session->Add().ok);
+  ASSERT_TRUE(session->Add().status.ok());
   ASSERT_TRUE(session->Close().ok());
 
   const test::Bytes after = test::ReadFileBytes(path);

@@ -87,9 +87,8 @@ class TableLayoutsTest : public ::testing::Test {
   }
 
   static void ExpectSaved(EditSession& session) {
-    std::optional<Outcome> saved = session.Save();
-    ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->ok) << saved->reason;
+    Outcome saved = session.Save();
+    EXPECT_TRUE(saved.status.ok()) << Describe(saved.status);
   }
 
   test::TempDir dir_;
@@ -223,7 +222,7 @@ TEST_F(TableLayoutsTest, EmptyBoxesAddZerosButFixedFieldsAndDefaults) {
     auto session = OpenWith(*schema, {});
     session->ClearBoxes();
     Outcome added = session->Add();
-    ASSERT_TRUE(added.ok) << added.reason;
+    ASSERT_TRUE(added.status.ok()) << Describe(added.status);
 
     Bytes expected(4 + schema->recordSize, 0);
     test::PutInt32(expected, 0, 1);

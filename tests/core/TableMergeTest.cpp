@@ -355,10 +355,10 @@ TEST(TableMerge, ValuesThatDoNotFitAreRefused) {
   EXPECT_EQ(merge.conflicts()[1].offset, 12u);
   EXPECT_EQ(merge.conflicts()[2].kind, K::BothAdded);
   using Take = MergeChoice::Take;
-  ValueRefusal why;
+  Status why;
   EXPECT_EQ(merge.Choose(0, {Take::Value, "far too long"}, &why), ChoiceFault::kBadValue);
-  EXPECT_EQ(why.check.verdict, BoxCheck::Verdict::Refused);
-  EXPECT_EQ(why.check.bytes, 12u);
+  EXPECT_EQ(why.code(), StatusCode::kBoxTooLong);
+  EXPECT_EQ(why.fact(0), "12");
   EXPECT_EQ(merge.Choose(1, {Take::Value, std::string(3, '\0')}), ChoiceFault::kBadBytes);
   EXPECT_EQ(merge.Choose(2, {Take::Value, "x"}), ChoiceFault::kNoValue);
   EXPECT_FALSE(merge.Decided());

@@ -121,28 +121,35 @@ TEST(TextCodecTest, UndecodableBytesBecomePlaceholdersAndComeBack) {
 }
 
 TEST(TextCodecTest, RefusesWhatCodePage936CannotHold) {
+  // A character: itself and its code point; a byte that is not UTF-8: its
+  // value and its place.
   struct Case {
     std::string_view utf8;
-    std::string_view reason;
+    StatusCode code;
+    std::string_view what;
+    std::string_view which;
   };
+  constexpr StatusCode kNotGbk = StatusCode::kNotGbk;
+  constexpr StatusCode kBadUtf8 = StatusCode::kBadUtf8;
   const Case cases[] = {
-      {"😀", "字符“😀”(U+1F600)无法用 GBK 编码"},
-      {"魂魄한", "字符“한”(U+D55C)无法用 GBK 编码"},
-      {"\uF741", "字符“\uF741”(U+F741)无法用 GBK 编码"},  // no placeholder: 0x41 is ASCII
-      {"\uE000", "字符“\uE000”(U+E000)无法用 GBK 编码"},  // user-defined on some systems
-      {"\uE4C6", "字符“\uE4C6”(U+E4C6)无法用 GBK 编码"},
-      {"\uE765", "字符“\uE765”(U+E765)无法用 GBK 编码"},
-      {"名\xC3", "文本含有无效的 UTF-8 字节 0xC3（第 4 字节）"},
-      {"\xC0\xAF", "文本含有无效的 UTF-8 字节 0xC0（第 1 字节）"},      // overlong "/"
-      {"\xED\xA0\x80", "文本含有无效的 UTF-8 字节 0xED（第 1 字节）"},  // surrogate
-      {"\xF4\x90\x80\x80", "文本含有无效的 UTF-8 字节 0xF4（第 1 字节）"},
-      {"a\x80", "文本含有无效的 UTF-8 字节 0x80（第 2 字节）"},
+      {"😀", kNotGbk, "😀", "128512"},
+      {"魂魄한", kNotGbk, "한", "54620"},
+      {"\uF741", kNotGbk, "\uF741", "63297"},  // no placeholder: 0x41 is ASCII
+      {"\uE000", kNotGbk, "\uE000", "57344"},  // user-defined on some systems
+      {"\uE4C6", kNotGbk, "\uE4C6", "58566"},
+      {"\uE765", kNotGbk, "\uE765", "59237"},
+      {"名\xC3", kBadUtf8, "195", "4"},
+      {"\xC0\xAF", kBadUtf8, "192", "1"},      // overlong "/"
+      {"\xED\xA0\x80", kBadUtf8, "237", "1"},  // surrogate
+      {"\xF4\x90\x80\x80", kBadUtf8, "244", "1"},
+      {"a\x80", kBadUtf8, "128", "2"},
   };
   for (const auto& c : cases) {
     std::string bytes = "untouched";
     Status status = EncodeGbk(c.utf8, &bytes);
-    EXPECT_FALSE(status.ok()) << c.utf8;
-    EXPECT_EQ(Describe(status), c.reason);
+    EXPECT_EQ(status.code(), c.code) << c.utf8;
+    EXPECT_EQ(status.fact(0), c.what);
+    EXPECT_EQ(status.fact(1), c.which);
     EXPECT_EQ(bytes, "untouched");
   }
 }

@@ -112,14 +112,14 @@ void WindowTruthTest::readOnlyWindowFollowsItsFile() {
   QVERIFY(
       EditSession::Open(Env::Default(), FixtureSchema(), path_, Access::ReadWrite, &writer).ok());
   QVERIFY(writer->Select(0).ok());
-  QVERIFY(writer->Delete()->ok);
+  QVERIFY(writer->Delete().status.ok());
   writer->ClearBoxes();
   writer->SetBox(0, "9");
   writer->SetBox(1, "新");
-  QVERIFY(writer->Add().ok);
+  QVERIFY(writer->Add().status.ok());
   QVERIFY(writer->Select(0).ok());
   writer->SetBox(1, "乙改");
-  QVERIFY(writer->Save()->ok);
+  QVERIFY(writer->Save().status.ok());
 
   if (byKey) QTest::keyClick(window_.get(), Qt::Key_F5);
   QTRY_COMPARE_WITH_TIMEOUT(ListIds(list_), (QList<int>{2, 3, 9}),
@@ -131,7 +131,7 @@ void WindowTruthTest::readOnlyWindowFollowsItsFile() {
   QVERIFY(messages_.shown.empty());
 
   // The record gone, none is shown.
-  QVERIFY(writer->Delete()->ok);
+  QVERIFY(writer->Delete().status.ok());
   if (byKey) QTest::keyClick(window_.get(), Qt::Key_F5);
   QTRY_COMPARE_WITH_TIMEOUT(ListIds(list_), (QList<int>{3, 9}),
                             RecordEditorWindow::kPollMilliseconds * 3);
