@@ -113,7 +113,7 @@ Status MakeFill(const EditSession& session, const std::vector<GridCell>& cells,
           const size_t k = IndexOf(fields, cells[i].field);
           if (k == fields.size()) continue;
           if (ChangeProblem problem = ApplyAssignments(schema, single[k], record, &changed)) {
-            Refuse(change, {cells[i], problem, {}, {}});
+            Refuse(change, {cells[i], problem, {}});
           }
         }
         if (change->refusedCount == 0) change->edit.Change(row, before, record, changed);
@@ -151,7 +151,7 @@ Status MakeReplace(const EditSession& session, const std::vector<GridCell>& cell
           if (r < 0) continue;
           if (ChangeProblem problem = ApplyReplacement(schema, replacements[static_cast<size_t>(r)],
                                                        record, &changed)) {
-            Refuse(change, {cells[i], problem, {}, {}});
+            Refuse(change, {cells[i], problem, {}});
           }
         }
         if (change->refusedCount == 0) change->edit.Change(row, before, record, changed);

@@ -25,7 +25,6 @@ std::string Failures(const Status& status) {
   return Describe(*first) + "；复原也失败：" + Describe(*last);
 }
 
-// What led to `status`, for a failure that names only where it happened.
 // How a failure about a field names it (facts 0-2): by its label, or by its
 // offset when it has none.
 std::string FieldNamed(const Status& status) {
@@ -40,19 +39,6 @@ std::string Because(const Status& status) {
   return status.cause() ? Describe(*status.cause()) : std::string();
 }
 
-// The words for a field kind named as layout files name it ("int32").
-std::string KindWords(const std::string& name) {
-  static const struct {
-    const char* name;
-    const char* words;
-  } kKinds[] = {{"int8", "8 位整数"},       {"uint8", "8 位无符号整数"},
-                {"int16", "16 位整数"},     {"uint16", "16 位无符号整数"},
-                {"int32", "32 位整数"},     {"uint32", "32 位无符号整数"},
-                {"int64", "64 位整数"},     {"uint64", "64 位无符号整数"},
-                {"float32", "32 位浮点数"}, {"float64", "64 位浮点数"},
-                {"text", "文本"},           {"bytes", "十六进制字节"}};
-  for (const auto& kind : kKinds) {
-    if (name == kind.name) return kind.words;
 // A number given in decimal, in hexadecimal: "U+4E00" for a code point,
 // "0xC3" for a byte.
 std::string Hex(const std::string& decimal, const char* format) {
