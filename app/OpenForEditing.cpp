@@ -1,8 +1,8 @@
 #include "app/OpenForEditing.h"
 
-#include "exchange/ProblemWords.h"
 #include "exchange/TableCheck.h"
 #include "tablefile/FileSteps.h"
+#include "words/ProblemWords.h"
 
 namespace tbl::gui {
 

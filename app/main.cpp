@@ -16,7 +16,7 @@
 #include "exchange/TableDiff.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 extern "C" double memmove_delete_first(const char* path, uint32_t record_size);
 

@@ -20,8 +20,8 @@
 #include "exchange/TableDiff.h"
 #include "schemas/UnitPetBase.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "schemas/UnitObject.h"
 #include "schemas/UnitPetBase.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace {
 

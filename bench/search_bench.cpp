@@ -20,7 +20,7 @@
 #include "editor/EditSession.h"
 #include "editor/RecordSearch.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace {
 

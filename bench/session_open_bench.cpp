@@ -17,8 +17,8 @@
 #include "editor/EditSession.h"
 #include "editor/RecordBoxes.h"
 #include "schemas/UnitNpcBase.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace {
 

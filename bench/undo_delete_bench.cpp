@@ -19,7 +19,7 @@
 
 #include "editor/EditSession.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace {
 

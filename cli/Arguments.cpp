@@ -5,7 +5,7 @@
 #include "editor/MemoText.h"
 #include "exchange/Formats.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 

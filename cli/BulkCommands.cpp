@@ -19,9 +19,9 @@
 #include "exchange/BulkChange.h"
 #include "exchange/Formats.h"
 #include "schemas/FieldKinds.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -88,7 +88,7 @@ std::string ProblemLine(const TableSchema& schema, int64_t index, const uint8_t*
     case ChangeProblem::Kind::kNone:
       break;
     case ChangeProblem::Kind::kOutOfRange:
-      line += "结果 " + p.value + " 超出 " + KindDescription(field.kind) + "范围";
+      line += "结果 " + p.value + " 超出 " + KindWords(KindName(field.kind)) + "范围";
       break;
     case ChangeProblem::Kind::kNotANumber:
       line += "现有的值 " + p.value + " 不是数字";
@@ -142,16 +142,16 @@ Status Count(const TableSchema& schema, TableFile& table, const RecordCondition&
       &count);
 }
 
-int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
-            const RecordCondition& where, const Change& change) {
+int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema, const RecordCondition& where,
+            const Change& change) {
   const std::string& path = o.file.file;
   Tally tally;
   auto report = [&]() {
     ErrorLine(kUpdateFailed);
     for (const std::string& line : tally.shown) ErrorLine(line);
     if (tally.problems > static_cast<int64_t>(tally.shown.size())) {
-      ErrorLine("……还有 " + std::to_string(tally.problems - static_cast<int64_t>(tally.shown.size())) +
-                " 处");
+      ErrorLine("……还有 " +
+                std::to_string(tally.problems - static_cast<int64_t>(tally.shown.size())) + " 处");
     }
     ErrorLine("共 " + std::to_string(tally.problems) + " 处错误，文件没有改动");
     return kExitFailed;
@@ -163,13 +163,15 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
   if (o.dryRun) {
     std::unique_ptr<TableFile> table;
     Status opened = TableFile::Open(env, path, schema.recordSize, Access::ReadOnly, &table);
-    if (!opened.ok()) return Failed(kUpdateFailed, Describe(opened.In(StatusStep::kOpenFile, path)));
+    if (!opened.ok())
+      return Failed(kUpdateFailed, Describe(opened.In(StatusStep::kOpenFile, path)));
     if (Status read = table->BeginRead(); !read.ok()) {
       return Failed(kUpdateFailed, Describe(read.In(StatusStep::kReadFile, path)));
     }
     Status counted = Count(schema, *table, where, change, &tally);
     table->EndRead();
-    if (!counted.ok()) return Failed(kUpdateFailed, Describe(counted.In(StatusStep::kReadFile, path)));
+    if (!counted.ok())
+      return Failed(kUpdateFailed, Describe(counted.In(StatusStep::kReadFile, path)));
     if (tally.problems > 0) return report();
     return PrintDone("将修改 " + summary() + "（--dry-run：文件没有改动）");
   }
@@ -177,8 +179,8 @@ int RunBulk(Env* env, const BulkOptions& o, const TableSchema& schema,
   // One pass: every record is changed as the new table is written; a
   // problem in any record, or no change at all, stops the writing at the
   // last record, and the old table stays.
-  bool stopped = false;     // by problems
-  bool unchanged = false;   // nothing to change: nothing written
+  bool stopped = false;    // by problems
+  bool unchanged = false;  // nothing to change: nothing written
   Status later;
   const uint32_t size = schema.recordSize;
   std::vector<uint8_t> piece;
@@ -297,7 +299,9 @@ void AddBulkCommands(CLI::App& app, Runner* run) {
               "  tbltool replace NpcBase.tbl --field 名称 --from 野狼 --to 灰狼\n"
               "  tbltool replace NpcBase.tbl --field 名称 --from '^(.*)狼$' --to '$1犬' --regex");
   AddFileArgs(sub, &replace->file);
-  sub->add_option("--field", replace->field, "文本字段（标签或控件名）")->required()->type_name("FIELD");
+  sub->add_option("--field", replace->field, "文本字段（标签或控件名）")
+      ->required()
+      ->type_name("FIELD");
   sub->add_option("--from", replace->from, "要找的文本")->required()->type_name("TEXT");
   sub->add_option("--to", replace->to, "换成的文本（可以为空）")->required()->type_name("TEXT");
   sub->add_flag("--regex", replace->regex, "--from 是正则表达式（ECMAScript），--to 中可用 $1 …");

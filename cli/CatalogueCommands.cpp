@@ -13,7 +13,7 @@
 #include "editor/FieldConversion.h"
 #include "exchange/LayoutFile.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

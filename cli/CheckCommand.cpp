@@ -10,9 +10,9 @@
 #include "cli/FolderCommands.h"
 #include "cli/Output.h"
 #include "exchange/JsonStream.h"
-#include "exchange/ProblemWords.h"
 #include "exchange/TableCheck.h"
-#include "tablefile/Reasons.h"
+#include "words/ProblemWords.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -60,8 +60,8 @@ Json ProblemJson(const TableProblem& p) {
 
 int RunCheck(Env* env, const CheckOptions& o) {
   // A folder is what lists.
-  if (PathKind kind = PathKind::kMissing; env->KindOf(o.file.file, &kind).ok() &&
-                                          kind == PathKind::kOther) {
+  if (PathKind kind = PathKind::kMissing;
+      env->KindOf(o.file.file, &kind).ok() && kind == PathKind::kOther) {
     std::vector<std::string> names;
     if (env->ListFolder(o.file.file, &names).ok()) {
       return RunCheckFolder(env, o.file.file, o.rules, o.json);

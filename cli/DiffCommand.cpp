@@ -19,8 +19,8 @@
 #include "exchange/LayoutFile.h"
 #include "exchange/TableDiff.h"
 #include "tablefile/Journal.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

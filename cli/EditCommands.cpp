@@ -16,12 +16,12 @@
 #include "cli/ProcessEdge.h"
 #include "editor/EditSession.h"
 #include "editor/FieldConversion.h"
-#include "editor/Messages.h"
-#include "editor/OutcomeWords.h"
 #include "tablefile/FileSteps.h"
 #include "tablefile/Journal.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Messages.h"
+#include "words/OutcomeWords.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/Utf8Text.h"
 #include "tablefile/Journal.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 

@@ -12,8 +12,8 @@
 #include "exchange/ExportWriter.h"
 #include "exchange/Formats.h"
 #include "exchange/TextBlock.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitStatus.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 

@@ -12,11 +12,11 @@
 #include "cli/Output.h"
 #include "exchange/FolderCheck.h"
 #include "exchange/JsonStream.h"
-#include "exchange/ProblemWords.h"
 #include "exchange/RulesFile.h"
 #include "exchange/RulesGuess.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
+#include "words/ProblemWords.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

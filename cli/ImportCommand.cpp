@@ -12,10 +12,10 @@
 #include "cli/FileArgs.h"
 #include "cli/Output.h"
 #include "exchange/Formats.h"
-#include "exchange/ImportWords.h"
 #include "exchange/Importer.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/ImportWords.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {
@@ -40,7 +40,7 @@ bool IsContentFault(StatusCode code) {
     case StatusCode::kImportShape:
     case StatusCode::kInputChanged:
     case StatusCode::kCsvEmpty:
-    case StatusCode::kInvalidInput:
+    case StatusCode::kStopped:
       return true;
     default:
       return false;

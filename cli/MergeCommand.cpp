@@ -23,9 +23,9 @@
 #include "exchange/LayoutFile.h"
 #include "exchange/TableMerge.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

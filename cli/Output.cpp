@@ -2,8 +2,8 @@
 
 #include "cli/ExitStatus.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

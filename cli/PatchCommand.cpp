@@ -16,9 +16,9 @@
 #include "exchange/Formats.h"
 #include "exchange/TablePatch.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

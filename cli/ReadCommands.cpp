@@ -15,8 +15,8 @@
 #include "editor/RecordBoxes.h"
 #include "exchange/JsonStream.h"
 #include "exchange/TextBlock.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

@@ -15,8 +15,8 @@
 #include "exchange/Formats.h"
 #include "exchange/TableDiff.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::cli {
 namespace {

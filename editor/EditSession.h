@@ -31,7 +31,7 @@ namespace tbl {
 enum class EditChange { kAdd, kSave, kDelete, kUndo, kRedo, kBulk };
 
 // What add, save, delete, duplicate (an add), undo, redo and a change to
-// many records report; the edges word it (editor/OutcomeWords.h).
+// many records report; the edges word it (words/OutcomeWords.h).
 struct Outcome {
   EditChange change = EditChange::kAdd;
   // Success, or why the change failed. kNeedsRecovery: the change could not

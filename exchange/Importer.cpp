@@ -73,7 +73,7 @@ Status Importer::Import(const std::string& table, const ImportInput& input,
   // Every record is read once and built straight into the new file; the
   // first problem stops the writing (the new file is then removed), and the
   // rest of the input is only read for its problems.
-  const Status kStopped = Status::Failure(StatusCode::kInvalidInput);
+  const Status kStopped = Status::Failure(StatusCode::kStopped);
   // Made before it is needed: making it when memory has run out could fail.
   Status outOfMemory = Status::Failure(StatusCode::kOutOfMemory);
   std::vector<uint8_t> scratch(schema_.recordSize);

@@ -29,7 +29,7 @@ enum class ProblemKind {
   RefusedJournal,    // a journal that is damaged or does not belong: kept, not applied
 };
 
-// A problem and its facts; DescribeProblem (exchange/ProblemWords.h) says it.
+// A problem and its facts; DescribeProblem (words/ProblemWords.h) says it.
 struct TableProblem {
   ProblemKind kind = ProblemKind::PartialTail;
   std::string table;          // the table file's path, as given

@@ -12,9 +12,9 @@
 #include "samples/SampleRecords.h"
 #include "schemas/Catalogue.h"
 #include "tablefile/Env.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/Status.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace tbl::samples {
 namespace {

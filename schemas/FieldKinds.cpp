@@ -10,22 +10,21 @@ struct KindInfo {
   FieldKind kind;
   const char* name;
   uint32_t width;
-  const char* description;
 };
 
 constexpr std::array<KindInfo, 12> kKinds = {{
-    {FieldKind::Int32, "int32", 4, "32 位整数"},
-    {FieldKind::Int64, "int64", 8, "64 位整数"},
-    {FieldKind::Text, "text", 0, "文本"},
-    {FieldKind::Int8, "int8", 1, "8 位整数"},
-    {FieldKind::UInt8, "uint8", 1, "8 位无符号整数"},
-    {FieldKind::Int16, "int16", 2, "16 位整数"},
-    {FieldKind::UInt16, "uint16", 2, "16 位无符号整数"},
-    {FieldKind::UInt32, "uint32", 4, "32 位无符号整数"},
-    {FieldKind::UInt64, "uint64", 8, "64 位无符号整数"},
-    {FieldKind::Float32, "float32", 4, "32 位浮点数"},
-    {FieldKind::Float64, "float64", 8, "64 位浮点数"},
-    {FieldKind::Bytes, "bytes", 0, "十六进制字节"},
+    {FieldKind::Int32, "int32", 4},
+    {FieldKind::Int64, "int64", 8},
+    {FieldKind::Text, "text", 0},
+    {FieldKind::Int8, "int8", 1},
+    {FieldKind::UInt8, "uint8", 1},
+    {FieldKind::Int16, "int16", 2},
+    {FieldKind::UInt16, "uint16", 2},
+    {FieldKind::UInt32, "uint32", 4},
+    {FieldKind::UInt64, "uint64", 8},
+    {FieldKind::Float32, "float32", 4},
+    {FieldKind::Float64, "float64", 8},
+    {FieldKind::Bytes, "bytes", 0},
 }};
 
 const KindInfo* Info(FieldKind kind) {
@@ -72,11 +71,6 @@ bool IsSignedKind(FieldKind kind) {
 
 bool IsFloatKind(FieldKind kind) {
   return kind == FieldKind::Float32 || kind == FieldKind::Float64;
-}
-
-std::string KindDescription(FieldKind kind) {
-  const KindInfo* info = Info(kind);
-  return info ? info->description : "?";
 }
 
 }  // namespace tbl

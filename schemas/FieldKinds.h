@@ -25,8 +25,4 @@ bool IsIntegerKind(FieldKind kind);
 bool IsSignedKind(FieldKind kind);  // the signed integer kinds
 bool IsFloatKind(FieldKind kind);
 
-// How a reason names a value of the kind: "32 位整数", "16 位无符号整数",
-// "64 位浮点数", "十六进制字节", "文本".
-std::string KindDescription(FieldKind kind);
-
 }  // namespace tbl

@@ -3,7 +3,7 @@
 // system's own error number and message, a file name, a field, a row, a
 // value, a limit), each as the code's comment lists them. The sentences
 // people read are made from the code and its facts at the edges (the
-// window, tbltool) by Describe() in tablefile/Reasons.h; below the edges no
+// window, tbltool) by Describe() in words/Reasons.h; below the edges no
 // sentence is made.
 //
 // Every function that can fail returns a Status; a result travels through
@@ -205,7 +205,8 @@ enum class StatusCode {
                      // the default stored
   kBoxNotNumber,     // facts: the default stored
   kBoxNotHex,        // facts: the default stored
-  kInvalidInput,         // anything else; detail = the whole sentence
+  kInvalidInput,     // a failure an edge (tbltool, the window) words itself, never one of
+                     // the core; detail = the whole sentence
 };
 
 // The step of a larger operation a failure happened in, for the sentence
@@ -252,8 +253,7 @@ class Status {
   // lists them (numbers written in decimal).
   static Status Of(StatusCode code, std::initializer_list<std::string> facts) {
     Status s;
-    s.rep_.reset(new Rep{code, std::vector<std::string>(facts), 0, StatusStep::kNone, {},
-                         nullptr});
+    s.rep_.reset(new Rep{code, std::vector<std::string>(facts), 0, StatusStep::kNone, {}, nullptr});
     return s;
   }
   // As above, with facts whose number is known only when the failure is made.
@@ -269,7 +269,8 @@ class Status {
     s.rep_->errorNumber = errorNumber;
     return s;
   }
-  // A failure that is described by `sentence` alone.
+  // A failure that is described by `sentence` alone: only for the edges,
+  // which make their own sentences; below them a failure has a code.
   static Status Invalid(std::string sentence) {
     return Failure(StatusCode::kInvalidInput, std::move(sentence));
   }

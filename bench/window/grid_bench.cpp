@@ -23,7 +23,7 @@
 #include "editor/window/GridView.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
 #include "schemas/Catalogue.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QString>
 #include <algorithm>
 
-#include "editor/Messages.h"
 #include "editor/window/Utf8.h"
+#include "words/Messages.h"
 
 namespace tbl::gui {
 

@@ -27,13 +27,13 @@
 #include <set>
 
 #include "editor/BoxCheck.h"
-#include "editor/Messages.h"
-#include "editor/OutcomeWords.h"
 #include "editor/window/BoxTips.h"
 #include "editor/window/GridModel.h"
 #include "editor/window/MessageSink.h"
 #include "editor/window/RecordListModel.h"
 #include "editor/window/RuleBoxes.h"
+#include "words/Messages.h"
+#include "words/OutcomeWords.h"
 
 namespace tbl::gui {
 namespace {

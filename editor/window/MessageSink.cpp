@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::gui {
 

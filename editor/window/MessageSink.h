@@ -37,7 +37,7 @@ class MessageSink {
                         const QString& detail) = 0;
 };
 
-// Why `status` failed, in the catalogue's words (tablefile/Reasons.h): the
+// Why `status` failed, in the catalogue's words (words/Reasons.h): the
 // one way the windows word a failure.
 QString FailureText(const Status& status);
 

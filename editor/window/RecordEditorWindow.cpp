@@ -28,8 +28,6 @@
 
 #include "editor/BoxCheck.h"
 #include "editor/MemoText.h"
-#include "editor/Messages.h"
-#include "editor/OutcomeWords.h"
 #include "editor/window/BoxTips.h"
 #include "editor/window/EditActions.h"
 #include "editor/window/EditorLayout.h"
@@ -42,6 +40,8 @@
 #include "editor/window/Utf8.h"
 #include "editor/window/WindowFont.h"
 #include "tablefile/FileSteps.h"
+#include "words/Messages.h"
+#include "words/OutcomeWords.h"
 
 namespace tbl::gui {
 

@@ -12,8 +12,8 @@
 #include "schemas/Catalogue.h"
 #include "support/ToolFixtures.h"
 #include "support/ToolRun.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "support/SkipOnWindows.h"
 #include "support/ToolFixtures.h"
 #include "support/ToolRun.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {
@@ -79,8 +79,7 @@ TEST_P(PatchRoundTrip, PatchingOldWithTheDifferencesGivesNew) {
   EXPECT_EQ(again.status, 0) << again.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTable, PatchRoundTrip, ::testing::Range(0, 26),
-                         test::ByTableName());
+INSTANTIATE_TEST_SUITE_P(EveryTable, PatchRoundTrip, ::testing::Range(0, 26), test::ByTableName());
 
 const TableSchema& Hair() { return *FindTable("HairColour"); }
 

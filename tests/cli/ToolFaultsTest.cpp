@@ -18,7 +18,7 @@
 #include "support/CaseName.h"
 #include "support/FaultyEnv.h"
 #include "support/ToolFixtures.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "editor/EditSession.h"
-#include "editor/Messages.h"
-#include "editor/OutcomeWords.h"
 #include "exchange/GridChange.h"
 #include "support/FaultyEnv.h"
 #include "support/TestFiles.h"
 #include "tablefile/Journal.h"
-#include "tablefile/Reasons.h"
+#include "words/Messages.h"
+#include "words/OutcomeWords.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tablefile/Reasons.h"
 #include "tablefile/Status.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

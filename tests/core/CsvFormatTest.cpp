@@ -10,7 +10,7 @@
 #include "exchange/InputBytes.h"
 #include "support/TestFiles.h"
 #include "tablefile/Env.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

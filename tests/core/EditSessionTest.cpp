@@ -13,7 +13,7 @@
 #include "support/FaultyEnv.h"
 #include "support/SchemaBuilder.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/EditSession.h"
-#include "editor/OutcomeWords.h"
-#include "tablefile/Reasons.h"
+#include "words/OutcomeWords.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

@@ -14,7 +14,7 @@
 #include "tablefile/Env.h"
 #include "tablefile/PieceMemory.h"
 #include "tablefile/RawFile.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -5,10 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "exchange/ImportWords.h"
 #include "support/CaseName.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/Status.h"
+#include "words/ImportWords.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "editor/FieldConversion.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

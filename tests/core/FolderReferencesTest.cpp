@@ -17,7 +17,7 @@
 #include "support/FaultyEnv.h"
 #include "support/TestFiles.h"
 #include "tablefile/FileSteps.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

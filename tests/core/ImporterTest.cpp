@@ -13,8 +13,8 @@
 #include "support/SchemaBuilder.h"
 #include "support/TestFiles.h"
 #include "tablefile/Env.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/Status.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

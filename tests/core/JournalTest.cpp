@@ -15,8 +15,8 @@
 #include "support/TestFiles.h"
 #include "tablefile/Journal.h"
 #include "tablefile/LittleEndian.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

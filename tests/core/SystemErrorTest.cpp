@@ -12,8 +12,8 @@
 #include "support/SkipOnWindows.h"
 #include "support/TestFiles.h"
 #include "tablefile/Env.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

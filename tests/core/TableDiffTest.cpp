@@ -14,7 +14,7 @@
 #include "schemas/Catalogue.h"
 #include "support/CaseName.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {
@@ -143,8 +143,7 @@ TEST_P(DiffMatching, FindsTheDifferences) {
   EXPECT_EQ(ChangedPairs(d), c.changed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiffMatching, ::testing::ValuesIn(kMatchCases),
-                         test::ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, DiffMatching, ::testing::ValuesIn(kMatchCases), test::ByName());
 
 // Files of several read blocks, the new one in reverse order with every
 // 97th record changed: nothing is lost between blocks or in out-of-order reads.

@@ -10,9 +10,9 @@
 
 #include "support/FaultyEnv.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "editor/RecordBoxes.h"
 #include "schemas/Catalogue.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

@@ -11,7 +11,7 @@
 #include "exchange/TableMerge.h"
 #include "support/SchemaBuilder.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -15,9 +15,9 @@
 #include "support/SkipOnWindows.h"
 #include "support/TestFiles.h"
 #include "tablefile/RawFile.h"
-#include "tablefile/Reasons.h"
 #include "tablefile/SystemError.h"
 #include "tablefile/TableWriter.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "editor/TextCodec.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 namespace {

@@ -17,7 +17,7 @@
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
 #include "support/WidgetAccess.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;

@@ -21,7 +21,7 @@
 #include "support/GuiFakes.h"
 #include "support/ScratchSettings.h"
 #include "support/TestFiles.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;

@@ -21,7 +21,7 @@
 #include "support/TableFixture.h"
 #include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "editor/EditSession.h"
-#include "editor/Messages.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
 #include "support/EditorWindowFixture.h"
@@ -20,7 +19,8 @@
 #include "support/TableFixture.h"
 #include "support/TestFiles.h"
 #include "support/WidgetAccess.h"
-#include "tablefile/Reasons.h"
+#include "words/Messages.h"
+#include "words/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;

@@ -33,7 +33,7 @@
 #include "support/ScratchSettings.h"
 #include "support/TableFixture.h"
 #include "support/WidgetAccess.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 using namespace tbl;
 using namespace tbl::gui;

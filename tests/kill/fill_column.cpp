@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableLayout.h"
+#include "words/Reasons.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "tablefile/Reasons.h"
 #include "tablefile/TableFile.h"
+#include "words/Reasons.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

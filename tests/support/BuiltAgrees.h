@@ -10,7 +10,7 @@
 
 #include "exchange/ImportCheck.h"
 #include "exchange/ImportSource.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 

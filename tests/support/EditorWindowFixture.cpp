@@ -5,7 +5,7 @@
 
 #include "editor/EditSession.h"
 #include "support/WidgetAccess.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::gui::test {
 

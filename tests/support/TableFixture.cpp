@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "editor/RecordBoxes.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::gui::test {
 

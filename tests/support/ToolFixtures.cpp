@@ -7,7 +7,7 @@
 #include "cli/Tool.h"
 #include "editor/RecordBoxes.h"
 #include "editor/TextCodec.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl::test {
 namespace {

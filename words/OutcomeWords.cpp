@@ -1,7 +1,7 @@
-#include "editor/OutcomeWords.h"
+#include "words/OutcomeWords.h"
 
-#include "editor/Messages.h"
-#include "tablefile/Reasons.h"
+#include "words/Messages.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 

@@ -1,4 +1,4 @@
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,22 +48,6 @@ std::string Hex(const std::string& decimal, const char* format) {
 }
 std::string CodePoint(const std::string& decimal) { return Hex(decimal, "U+%04lX"); }
 std::string HexByte(const std::string& decimal) { return Hex(decimal, "0x%02lX"); }
-
-// A field kind's name as people read it ("8 位无符号整数" for uint8).
-std::string KindWords(const std::string& kind) {
-  static const std::pair<const char*, const char*> kWords[] = {
-      {"int8", "8 位整数"},       {"uint8", "8 位无符号整数"},
-      {"int16", "16 位整数"},     {"uint16", "16 位无符号整数"},
-      {"int32", "32 位整数"},     {"uint32", "32 位无符号整数"},
-      {"int64", "64 位整数"},     {"uint64", "64 位无符号整数"},
-      {"float32", "32 位浮点数"}, {"float64", "64 位浮点数"},
-      {"text", "文本"},           {"bytes", "十六进制字节"},
-  };
-  for (const auto& [name, words] : kWords) {
-    if (kind == name) return words;
-  }
-  return "?";
-}
 
 // "第 L 行第 C 列：" from a line and column given as facts; empty without them.
 std::string LinePlace(const std::string& line, const std::string& column) {
@@ -439,6 +423,21 @@ std::string Reason(const Status& status) {
 }
 
 }  // namespace
+
+std::string KindWords(const std::string& kind) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"int8", "8 位整数"},       {"uint8", "8 位无符号整数"},
+      {"int16", "16 位整数"},     {"uint16", "16 位无符号整数"},
+      {"int32", "32 位整数"},     {"uint32", "32 位无符号整数"},
+      {"int64", "64 位整数"},     {"uint64", "64 位无符号整数"},
+      {"float32", "32 位浮点数"}, {"float64", "64 位浮点数"},
+      {"text", "文本"},           {"bytes", "十六进制字节"},
+  };
+  for (const auto& [name, words] : kWords) {
+    if (kind == name) return words;
+  }
+  return "?";
+}
 
 std::string DescribeAlone(const Status& status) { return Reason(status); }
 

@@ -1,12 +1,12 @@
 // The sentence of an import's problem, beside the reasons of
-// tablefile/Reasons.h: the importer hands over the place and the failure,
+// words/Reasons.h: the importer hands over the place and the failure,
 // and the window and tbltool say them with these words.
 #pragma once
 
 #include <string>
 
 #include "exchange/ImportSource.h"
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 

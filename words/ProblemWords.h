@@ -1,5 +1,5 @@
 // The sentences of the table check's problems, beside the reasons of
-// tablefile/Reasons.h: the core hands over a problem's kind and facts, and
+// words/Reasons.h: the core hands over a problem's kind and facts, and
 // the window and tbltool say it with these words.
 #pragma once
 

@@ -1,6 +1,6 @@
-#include "exchange/ProblemWords.h"
+#include "words/ProblemWords.h"
 
-#include "tablefile/Reasons.h"
+#include "words/Reasons.h"
 
 namespace tbl {
 

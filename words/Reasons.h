@@ -15,6 +15,10 @@ namespace tbl {
 // in when it has one. Empty for success.
 std::string Describe(const Status& status);
 
+// A field kind, named as layout files name it ("uint8"), as people read it
+// ("8 位无符号整数"); "?" for a name that is no kind.
+std::string KindWords(const std::string& kind);
+
 // The sentence for `status` alone, without the step and file it happened in.
 std::string DescribeAlone(const Status& status);
 
