@@ -87,6 +87,7 @@ class ReferencesWindowTest : public QObject {
  private:
   // Opens an editor over `table` in the folder, with the folder's rules.
   std::unique_ptr<RecordEditorWindow> Open(const char* table, Access access = Access::ReadWrite);
+  void WriteManySkills();
   // The grid of `window`, shown as Ctrl+T shows it.
   static GridView* OpenGrid(RecordEditorWindow* window);
   // The grid's column of the field labelled `label`.
@@ -210,10 +211,9 @@ void ReferencesWindowTest::namesFollowTheReferredFile() {
   QVERIFY(!window->findChild<QLineEdit*>("Edit28")->toolTip().contains("中没有这条记录"));
 }
 
-void ReferencesWindowTest::bigReferredTableIsReadAside() {
-  auto window = Open("NpcBase");
-  window->ruleBoxes()->SetReadAsideFrom(0);  // every table counts as big
-  // Another program changes SkillBase: it is read again, aside this time.
+// SkillBase rewritten by another program with 3001 records, 2001 among
+// them, now named 新火焰术.
+void ReferencesWindowTest::WriteManySkills() {
   std::vector<Bytes> skills;
   for (int i = 0; i < 3000; ++i) {
     skills.push_back(Record(*FindTable("SkillBase"),
@@ -221,6 +221,13 @@ void ReferencesWindowTest::bigReferredTableIsReadAside() {
   }
   skills.push_back(Record(*FindTable("SkillBase"), {{"技能ID", "2001"}, {"技能名称", "新火焰术"}}));
   WriteTable(*dir_, "SkillBase.tbl", skills);
+}
+
+void ReferencesWindowTest::bigReferredTableIsReadAside() {
+  auto window = Open("NpcBase");
+  window->ruleBoxes()->SetReadAsideFrom(0);  // every table counts as big
+  // Another program changes SkillBase: it is read again, aside this time.
+  WriteManySkills();
   ClickRow(RecordList(window.get()), 2);
   auto* label = window->findChild<QLabel*>("Edit28Name");
   auto* edit = window->findChild<QLineEdit*>("Edit28");
@@ -526,13 +533,7 @@ void ReferencesWindowTest::gridShowsNamesBesideRawValues() {
 void ReferencesWindowTest::gridReadsABigReferredTableAside() {
   auto window = Open("NpcBase");
   window->ruleBoxes()->SetReadAsideFrom(0);  // every table counts as big
-  std::vector<Bytes> skills;
-  for (int i = 0; i < 3000; ++i) {
-    skills.push_back(Record(*FindTable("SkillBase"),
-                            {{"技能ID", std::to_string(3000 + i)}, {"技能名称", "技能"}}));
-  }
-  skills.push_back(Record(*FindTable("SkillBase"), {{"技能ID", "2001"}, {"技能名称", "新火焰术"}}));
-  WriteTable(*dir_, "SkillBase.tbl", skills);
+  WriteManySkills();
   QCoreApplication::processEvents();  // what the form asked this turn is forgotten
   const int64_t reads = window->ruleBoxes()->references().reads();
   GridView* grid = OpenGrid(window.get());
