@@ -519,10 +519,23 @@ void RecordEditorWindow::MirrorSelection() {
 
 void RecordEditorWindow::ShowOutcome(const Outcome& outcome) {
   const QString sentence = QString::fromStdString(OutcomeSentence(outcome));
-  const QString reason = QString::fromStdString(OutcomeReason(outcome));
+  // A change that was written but whose folder could not be flushed after
+  // it is no plain success: it may not survive a power cut.
+  const bool warned = outcome.status.ok() && !outcome.warning.ok();
+  const QString reason =
+      QString::fromStdString(warned ? OutcomeWarning(outcome) : OutcomeReason(outcome));
   Say(reason.isEmpty() ? sentence : sentence + QStringLiteral("：") + reason);
-  messages_->Show(this, outcome.status.ok() ? MessageKind::Information : MessageKind::Warning,
+  messages_->Show(this,
+                  outcome.status.ok() && !warned ? MessageKind::Information : MessageKind::Warning,
                   AppTitle(), sentence, reason);
+}
+
+void RecordEditorWindow::SayOrShowOutcome(const Outcome& outcome) {
+  if (outcome.status.ok() && outcome.warning.ok()) {
+    Say(QString::fromStdString(OutcomeSentence(outcome)));
+  } else {
+    ShowOutcome(outcome);
+  }
 }
 
 void RecordEditorWindow::Warn(const QString& text, const Status& status) {
@@ -647,11 +660,7 @@ void RecordEditorWindow::SetUpGrid() {
     ShowBoxes();
     UpdateCaption();
     UpdateStatus();
-    if (outcome.status.ok()) {
-      Say(QString::fromStdString(OutcomeSentence(outcome)));
-    } else {
-      ShowOutcome(outcome);
-    }
+    SayOrShowOutcome(outcome);
   });
   connect(grid_, &GridView::Said, this, &RecordEditorWindow::Say);
   auto* toggle = new QAction(QStringLiteral("表格"), this);
@@ -803,11 +812,7 @@ void RecordEditorWindow::UndoOrRedo(bool undo) {
   UpdateCaption();
   UpdateStatus();
   // A success shows itself in the list; a failure is reported like any failed write.
-  if (!outcome.status.ok()) {
-    ShowOutcome(outcome);
-  } else {
-    Say(QString::fromStdString(OutcomeSentence(outcome)));
-  }
+  SayOrShowOutcome(outcome);
 }
 
 void RecordEditorWindow::DuplicateRecord() {
@@ -821,11 +826,8 @@ void RecordEditorWindow::DuplicateRecord() {
   ShowBoxes();
   UpdateCaption();
   UpdateStatus();
-  if (!outcome.status.ok()) {
-    ShowOutcome(outcome);
-    return;
-  }
-  Say(QString::fromStdString(OutcomeSentence(outcome)));
+  SayOrShowOutcome(outcome);
+  if (!outcome.status.ok()) return;
   // The copy usually wants a new name next.
   if (boxes_.size() > 1) boxes_[1]->setFocus();
 }

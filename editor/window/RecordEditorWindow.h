@@ -83,6 +83,9 @@ class RecordEditorWindow : public QDialog {
   // Makes the list's selection the session's.
   void MirrorSelection();
   void ShowOutcome(const Outcome& outcome);
+  // A plain success only in the status line; a failure or a warning also
+  // in a message box.
+  void SayOrShowOutcome(const Outcome& outcome);
   void Warn(const QString& text, const Status& status);
   // Before add or save: boxes whose text would be stored as its default are
   // named in one question; false when the user says no.
@@ -146,7 +149,7 @@ class RecordEditorWindow : public QDialog {
   FindBar* findBar_ = nullptr;
   GridView* grid_ = nullptr;
   RuleBoxes* rules_ = nullptr;  // with a rules file only
-  EditorLayout layout_;  // the laid-out size and places of the controls
+  EditorLayout layout_;         // the laid-out size and places of the controls
   QWidget* help_ = nullptr;
   QWidget* panel_ = nullptr;
   QWidget* fieldsScroll_ = nullptr;  // the boxes' scrolled area, if they have one

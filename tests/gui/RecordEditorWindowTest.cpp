@@ -53,6 +53,8 @@ class RecordEditorWindowTest : public QObject, public EditorWindowFixture {
   void failedSaveKeepsFileAndGivesReason();
   void failedWriteReportsAndListFollowsFile_data();
   void failedWriteReportsAndListFollowsFile();
+  void writtenButNotFlushedWarns_data();
+  void writtenButNotFlushedWarns();
   void failedReadWarnsAndKeepsRecordShown();
   void closingReleasesFile_data();
   void closingReleasesFile();
@@ -336,6 +338,43 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
   QCOMPARE(list_->model()->rowCount(), int(session.rowCount()));
   QCOMPARE(ListIds(list_), FileIds(path_));
   QCOMPARE(SelectedRow(list_), int(session.selectedRow().value_or(-1)));
+}
+
+// The change is in the file, but its folder could not be flushed after
+// it: the window says so instead of a plain success.
+void RecordEditorWindowTest::writtenButNotFlushedWarns_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("sentence");
+  QTest::newRow("add") << "spSkinXFormButton1"
+                       << "增加成功";
+  QTest::newRow("save") << "spSkinXFormButton3"
+                        << "保存成功";
+  QTest::newRow("delete") << "spSkinXFormButton2"
+                          << "删除成功";
+}
+
+void RecordEditorWindowTest::writtenButNotFlushedWarns() {
+  QFETCH(QString, button);
+  QFETCH(QString, sentence);
+  tbl::test::FaultyEnv env;
+  OpenWindow(&env);
+  ClickRow(list_, 1);
+  questions_.yes = true;  // add the record with ID 2 again
+  const Bytes before = tbl::test::ReadFileBytes(path_);
+  if (sentence == QStringLiteral("保存成功")) {
+    QVERIFY(SetBoxText(window_.get(), "Edit2", "改过的名字"));
+  }
+  env.Arm({tbl::test::FileCall::SyncFolder, 2});  // the first makes the journal last
+
+  QVERIFY(ClickButton(window_.get(), button));
+
+  QCOMPARE(messages_.shown.size(), size_t(1));
+  QCOMPARE(messages_.shown[0].kind, MessageKind::Warning);
+  QCOMPARE(messages_.shown[0].text, sentence);
+  QVERIFY2(messages_.shown[0].detail.startsWith(QStringLiteral("改动已写入，但之后")),
+           qPrintable(messages_.shown[0].detail));
+  QVERIFY(tbl::test::ReadFileBytes(path_) != before);
+  QCOMPARE(ListIds(list_), FileIds(path_));
 }
 
 void RecordEditorWindowTest::failedReadWarnsAndKeepsRecordShown() {
