@@ -20,6 +20,8 @@
 #include "schemas/Catalogue.h"
 #include "support/BuiltAgrees.h"
 #include "support/JsonTokensAgree.h"
+#include "words/ImportWords.h"
+#include "words/Reasons.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -62,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       builder.Build(views, record.data(), &fieldProblems);
       read.records.push_back(boxes);
       for (const tbl::ImportProblem& p : problems) {
-        read.problems.push_back(p.where + "|" + p.column + "|" + p.reason);
+        read.problems.push_back(tbl::DescribeImportProblem(p));
       }
       problems.clear();
     }
     read.again = source->ReadAgain();
-    read.status = source->status().ok() ? "" : source->status().detail();
+    read.status = tbl::Describe(source->status());
     std::unique_ptr<tbl::ImportSource> boxed;
     std::unique_ptr<tbl::ImportSource> built;
     for (auto* made : {&boxed, &built}) {
