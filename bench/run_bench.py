@@ -316,7 +316,9 @@ def main():
     # A bulk update of one field of every record against an export of the
     # same table, the two taking turns on one copy (the update adds 1 to
     # every level, so every run changes every record).
-    updated = os.path.join(work, "PetBase-update.tbl")
+    # A folder of its own, so that the copy keeps the name that says its table.
+    os.makedirs(os.path.join(work, "update"), exist_ok=True)
+    updated = os.path.join(work, "update", "PetBase.tbl")
     shutil.copyfile(pet, updated)
     pet_csv = os.path.join(work, "PetBase.csv")
     t = take_turns((("export", [tool, "export", updated, "-o", pet_csv], lambda: warm(updated)),
