@@ -305,15 +305,18 @@ void RecordEditorWindowTest::failedSaveKeepsFileAndGivesReason() {
   QCOMPARE(SelectedRow(list_), 0);
 }
 
-void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile_data() {
+// The add, save and delete buttons, each with the sentence its outcome
+// begins with: "增加" + `outcome` and so on.
+static void WriteButtons(const QString& outcome) {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("sentence");
-  QTest::newRow("add") << "spSkinXFormButton1"
-                       << "增加失败";
-  QTest::newRow("save") << "spSkinXFormButton3"
-                        << "保存失败";
-  QTest::newRow("delete") << "spSkinXFormButton2"
-                          << "删除失败";
+  QTest::newRow("add") << "spSkinXFormButton1" << QStringLiteral("增加") + outcome;
+  QTest::newRow("save") << "spSkinXFormButton3" << QStringLiteral("保存") + outcome;
+  QTest::newRow("delete") << "spSkinXFormButton2" << QStringLiteral("删除") + outcome;
+}
+
+void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile_data() {
+  WriteButtons(QStringLiteral("失败"));
 }
 
 void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
@@ -343,14 +346,7 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
 // The change is in the file, but its folder could not be flushed after
 // it: the window says so instead of a plain success.
 void RecordEditorWindowTest::writtenButNotFlushedWarns_data() {
-  QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("sentence");
-  QTest::newRow("add") << "spSkinXFormButton1"
-                       << "增加成功";
-  QTest::newRow("save") << "spSkinXFormButton3"
-                        << "保存成功";
-  QTest::newRow("delete") << "spSkinXFormButton2"
-                          << "删除成功";
+  WriteButtons(QStringLiteral("成功"));
 }
 
 void RecordEditorWindowTest::writtenButNotFlushedWarns() {
