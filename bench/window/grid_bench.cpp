@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window/Measures.h"
 #include "editor/EditSession.h"
 #include "editor/window/GridModel.h"
 #include "editor/window/GridView.h"
@@ -27,21 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
+using tbl::bench::Clock;
+using tbl::bench::HeapInUse;
+using tbl::bench::Median;
+using tbl::bench::Ms;
 
 class Sink : public tbl::gui::MessageSink {
  public:

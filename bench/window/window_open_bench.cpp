@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window/Measures.h"
 #include "editor/EditSession.h"
 #include "editor/window/RecordEditorWindow.h"
 #include "editor/window/RecordListView.h"
@@ -26,16 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using tbl::bench::Clock;
+using tbl::bench::HeapInUse;
+using tbl::bench::Median;
+using tbl::bench::Ms;
 
 class Sink : public tbl::gui::MessageSink {
  public:
@@ -54,11 +49,6 @@ struct Table {
   long long rows = 0;
   size_t heapBytes = 0;
 };
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 // Opens `table` once; the last open also jumps through the list.
 bool OpenOnce(Table& table, bool timed, bool last) {

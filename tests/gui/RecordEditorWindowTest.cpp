@@ -59,6 +59,9 @@ class RecordEditorWindowTest : public QObject, public EditorWindowFixture {
   void closingReleasesFile_data();
   void closingReleasesFile();
   void longListIsReachedByKeysAndMouse();
+
+ private:
+  void OpenForWriting(tbl::test::FaultyEnv* env);
 };
 
 void RecordEditorWindowTest::init() { WriteFixtureTable(FixtureRecords()); }
@@ -305,6 +308,14 @@ void RecordEditorWindowTest::failedSaveKeepsFileAndGivesReason() {
   QCOMPARE(SelectedRow(list_), 0);
 }
 
+// Opens the window over `env` on the second record, every question to be
+// answered yes (add then adds the record with ID 2 again).
+void RecordEditorWindowTest::OpenForWriting(tbl::test::FaultyEnv* env) {
+  OpenWindow(env);
+  ClickRow(list_, 1);
+  questions_.yes = true;
+}
+
 // The add, save and delete buttons, each with the sentence its outcome
 // begins with: "增加" + `outcome` and so on.
 static void WriteButtons(const QString& outcome) {
@@ -323,9 +334,7 @@ void RecordEditorWindowTest::failedWriteReportsAndListFollowsFile() {
   QFETCH(QString, button);
   QFETCH(QString, sentence);
   tbl::test::FaultyEnv env;
-  OpenWindow(&env);
-  ClickRow(list_, 1);
-  questions_.yes = true;  // add the record with ID 2 again
+  OpenForWriting(&env);
   // From now on every write and every change of length fails, as on a full disk.
   env.Arm({tbl::test::FileCall::WriteAt, 1, false, Status::Failure(StatusCode::kNoSpace), true});
   env.Also({tbl::test::FileCall::Truncate, 1, false, Status::Failure(StatusCode::kNoSpace), true});
@@ -353,9 +362,7 @@ void RecordEditorWindowTest::writtenButNotFlushedWarns() {
   QFETCH(QString, button);
   QFETCH(QString, sentence);
   tbl::test::FaultyEnv env;
-  OpenWindow(&env);
-  ClickRow(list_, 1);
-  questions_.yes = true;  // add the record with ID 2 again
+  OpenForWriting(&env);
   const Bytes before = tbl::test::ReadFileBytes(path_);
   if (sentence == QStringLiteral("保存成功")) {
     QVERIFY(SetBoxText(window_.get(), "Edit2", "改过的名字"));
